@@ -1,0 +1,470 @@
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/prefs/pref_store.h"
+
+namespace bl {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-6;
+// Background loads take a few frames to reach the point where they wait to switch.
+constexpr float kLoadStep = 0.3f;
+constexpr float kLoadReady = 0.9f;
+
+struct NoNames final : Resolver {
+    SceneObject* object(std::string_view) const override { return nullptr; }
+};
+}  // namespace
+
+// --- Registry (kept here: the engine is its only builder of components) -----
+
+const FieldInfo* ClassInfo::field(std::string_view n) const {
+    for (auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+const FieldInfo* ClassInfo::class_field(std::string_view n) const {
+    for (auto& f : class_fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+std::vector<const OpInfo*> ClassInfo::find_ops(std::string_view n) const {
+    std::vector<const OpInfo*> out;
+    for (auto& o : ops)
+        if (o.name == n) out.push_back(&o);
+    return out;
+}
+const ClassInfo* Registry::find(std::string_view name) const {
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second;
+}
+const ClassInfo* Registry::find(std::type_index type) const {
+    auto it = by_type_.find(type);
+    return it == by_type_.end() ? nullptr : it->second;
+}
+void Registry::reset_class_state() const {
+    for (auto& c : classes_)
+        if (c->reset_class_state) c->reset_class_state();
+}
+void Registry::missing(const char* type) {
+    std::fprintf(stderr, "brisklane: component type %s is not registered\n", type);
+    std::abort();
+}
+
+// --- Engine -------------------------------------------------------------------
+
+Engine::Engine(const Registry& registry, PrefStore& prefs, std::uint32_t seed)
+    : registry_(registry), prefs_(prefs), random_(seed) {
+    registry_.reset_class_state();
+}
+
+Engine::~Engine() {
+    // Components go first, in one sweep, so that none sees a half-destroyed scene.
+    for (auto& o : objects_) mark_destroyed(*o);
+    delayed_.clear();
+    objects_.clear();
+}
+
+int Engine::random_range(int low, int high) {
+    if (high <= low) return low;
+    std::uniform_int_distribution<int> d(low, high - 1);
+    return d(random_);
+}
+
+void Engine::register_scene(std::string name, SceneFactory build) { factories_[std::move(name)] = std::move(build); }
+
+bool Engine::has_scene(std::string_view name) const { return factories_.find(name) != factories_.end(); }
+
+void Engine::load_scene(std::string_view name) {
+    if (in_frame_) {
+        pending_load_ = std::string(name);
+        return;
+    }
+    switch_scene(std::string(name));
+}
+
+std::shared_ptr<const AsyncLoad> Engine::load_scene_async(std::string_view name) {
+    auto op = std::make_shared<AsyncLoad>();
+    op->scene = std::string(name);
+    async_loads_.push_back(op);
+    return op;
+}
+
+void Engine::switch_scene(const std::string& name) {
+    auto f = factories_.find(name);
+    if (f == factories_.end()) {
+        log_.write("Scene '" + name + "' couldn't be loaded: it is not registered");
+        return;
+    }
+    for (auto& o : objects_) {
+        const SceneObject* root = o.get();
+        while (root->parent()) root = root->parent();
+        if (!root->survives_loads()) mark_destroyed(*o);
+    }
+    collect_destroyed();
+    auto it = built_.find(name);
+    if (it == built_.end()) it = built_.emplace(name, f->second()).first;
+    scene_name_ = name;
+    instantiate(it->second);
+}
+
+void Engine::instantiate(const SceneData& data) {
+    const std::size_t first = objects_.size();
+    std::vector<SceneObject*> made;
+    made.reserve(data.objects.size());
+    // Objects first, all inactive-as-data-says, so references can resolve.
+    for (auto& od : data.objects) {
+        auto obj = std::make_unique<SceneObject>(*this, od.name);
+        obj->tag_ = od.tag;
+        obj->active_ = od.active;
+        if (od.parent >= 0 && static_cast<std::size_t>(od.parent) < made.size()) {
+            obj->parent_ = made[static_cast<std::size_t>(od.parent)];
+            obj->parent_->children_.push_back(obj.get());
+        }
+        obj->transform_.set_local_position(od.position);
+        obj->transform_.set_local_rotation(od.rotation);
+        made.push_back(obj.get());
+        objects_.push_back(std::move(obj));
+    }
+    struct SceneResolver final : Resolver {
+        const std::vector<SceneObject*>& objs;
+        const Engine& engine;
+        SceneResolver(const std::vector<SceneObject*>& o, const Engine& e) : objs(o), engine(e) {}
+        SceneObject* object(std::string_view n) const override {
+            for (auto* o : objs)
+                if (o->name() == n) return o;
+            return engine.find_any(n);  // survivors of earlier scenes
+        }
+    } resolver(made, *this);
+    for (std::size_t i = 0; i < data.objects.size(); ++i) {
+        for (auto& cd : data.objects[i].components) {
+            const ClassInfo* cls = registry_.find(cd.cls);
+            if (!cls || !cls->create) {
+                scene_errors_.push_back(data.name + ": unknown component class " + cd.cls);
+                continue;
+            }
+            auto c = cls->create();
+            Component& ref = *c;
+            made[i]->attach(std::move(c), *cls);
+            for (auto& [fname, value] : cd.fields) {
+                const FieldInfo* fi = cls->field(fname);
+                if (!fi || !fi->set) {
+                    scene_errors_.push_back(data.name + ": " + cd.cls + " has no field " + fname);
+                } else if (!fi->set(&ref, value, resolver)) {
+                    scene_errors_.push_back(data.name + ": " + data.objects[i].name + "." + cd.cls + "." + fname +
+                                            ": value does not fit");
+                }
+            }
+            apply_overrides(ref);
+        }
+    }
+    for (auto& e : scene_errors_) std::fprintf(stderr, "brisklane: scene data: %s\n", e.c_str());
+    // Creation steps of every active object, in scene order; then scene-start steps.
+    for (std::size_t i = first; i < objects_.size(); ++i) {
+        SceneObject& o = *objects_[i];
+        if (o.destroyed_ || !o.active_in_hierarchy()) continue;
+        for (std::size_t k = 0; k < o.components_.size(); ++k) {
+            Component& c = *o.components_[k];
+            if (c.awoken_) continue;
+            awake(c);
+            if (c.alive() && o.active_in_hierarchy()) enable(c);
+        }
+    }
+    start_pass();
+}
+
+void Engine::apply_overrides(Component& c) {
+    auto it = overrides_.find(c.class_info().name);
+    if (it == overrides_.end()) return;
+    struct R final : Resolver {
+        const Engine& e;
+        explicit R(const Engine& en) : e(en) {}
+        SceneObject* object(std::string_view n) const override { return e.find_any(n); }
+    } r(*this);
+    for (auto& [fname, v] : it->second)
+        if (auto* fi = c.class_info().field(fname); fi && fi->set) fi->set(&c, v, r);
+}
+
+void Engine::set_override(std::string cls, std::string field, Value v) {
+    overrides_[std::move(cls)].emplace_back(std::move(field), std::move(v));
+}
+
+SceneObject& Engine::create_object(std::string name) {
+    objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+    return *objects_.back();
+}
+
+void Engine::destroy(SceneObject& object) {
+    if (object.destroyed_) return;
+    mark_destroyed(object);
+    if (!in_frame_) collect_destroyed();
+}
+
+void Engine::mark_destroyed(SceneObject& o) {
+    if (o.destroyed_) return;
+    bool was_active = o.active_in_hierarchy();
+    for (SceneObject* child : o.children_) mark_destroyed(*child);
+    o.destroyed_ = true;
+    for (auto& c : o.components_) {
+        if (was_active && c->enabled_) disable(*c);
+        scheduler_.stop(*c);
+        c->life_.reset();
+    }
+    any_destroyed_ = true;
+    updaters_dirty_ = true;
+}
+
+void Engine::collect_destroyed() {
+    if (!any_destroyed_) return;
+    any_destroyed_ = false;
+    std::erase_if(updaters_, [](Component* c) { return !c->alive(); });
+    std::erase_if(pending_start_, [](Component* c) { return !c->alive(); });
+    for (auto it = delayed_.begin(); it != delayed_.end();) {
+        if (it->second.life.expired()) it = delayed_.erase(it);
+        else ++it;
+    }
+    // Unlink from surviving parents, then free.
+    for (auto& o : objects_) {
+        if (!o->destroyed_) std::erase_if(o->children_, [](SceneObject* c) { return c->destroyed_; });
+    }
+    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });
+}
+
+SceneObject* Engine::find(std::string_view name) const {
+    for (auto& o : objects_)
+        if (o->name_ == name && o->active_in_hierarchy()) return o.get();
+    return nullptr;
+}
+
+SceneObject* Engine::find_with_tag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (o->tag_ == tag && o->active_in_hierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Engine::find_all_with_tag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    for (auto& o : objects_)
+        if (o->tag_ == tag && o->active_in_hierarchy()) out.push_back(o.get());
+    return out;
+}
+
+SceneObject* Engine::find_any(std::string_view name) const {
+    for (auto& o : objects_)
+        if (o->name_ == name && !o->destroyed_) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Engine::objects() const {
+    std::vector<SceneObject*> out;
+    for (auto& o : objects_)
+        if (!o->destroyed_) out.push_back(o.get());
+    return out;
+}
+
+std::vector<Component*> Engine::components_of(const ClassInfo& cls) const {
+    // Creation order is approximated by scene order, then order on the object.
+    std::vector<Component*> out;
+    for (auto& o : objects_) {
+        if (o->destroyed_) continue;
+        for (auto& c : o->components_)
+            if (&c->class_info() == &cls && c->alive() && c->awoken_) out.push_back(c.get());
+    }
+    return out;
+}
+
+// --- Activation ---------------------------------------------------------------
+
+void Engine::awake(Component& c) {
+    if (c.awoken_) return;
+    c.awoken_ = true;
+    c.Awake();
+}
+
+void Engine::enable(Component& c) {
+    if (c.enabled_ || !c.alive()) return;
+    c.enabled_ = true;
+    if (!c.started_) pending_start_.push_back(&c);
+    if (c.class_info().has_update) {
+        if (!c.updates_) {
+            c.updates_ = true;
+            updaters_.push_back(&c);
+        }
+    }
+    c.OnEnable();
+}
+
+void Engine::disable(Component& c) {
+    if (!c.enabled_) return;
+    c.enabled_ = false;
+    if (c.updates_) updaters_dirty_ = true;
+    scheduler_.stop(c);
+    c.OnDisable();
+}
+
+void Engine::on_activated(SceneObject& o) {
+    if (!o.active_ || o.destroyed_) return;
+    for (std::size_t k = 0; k < o.components_.size(); ++k) {
+        Component& c = *o.components_[k];
+        awake(c);
+        if (!o.active_in_hierarchy()) return;  // a creation step turned it off again
+        enable(c);
+    }
+    for (std::size_t k = 0; k < o.children_.size(); ++k) on_activated(*o.children_[k]);
+}
+
+void Engine::on_deactivated(SceneObject& o) {
+    for (auto& c : o.components_) disable(*c);
+    for (SceneObject* child : o.children_)
+        if (child->active_) on_deactivated(*child);
+}
+
+// --- Frame ----------------------------------------------------------------------
+
+int Engine::add_hooks(FrameHooks hooks) {
+    hooks_.emplace_back(next_hook_, std::move(hooks));
+    return next_hook_++;
+}
+
+void Engine::remove_hooks(int id) {
+    std::erase_if(hooks_, [id](const auto& h) { return h.first == id; });
+}
+
+void Engine::invoke(Component& c, std::string_view op, float seconds) {
+    const OpInfo* found = nullptr;
+    for (auto* o : c.class_info().find_ops(op))
+        if (o->arity == 0 && !o->is_static) found = o;
+    if (!found) {
+        log_.write("Trying to Invoke method: " + c.class_info().name + "." + std::string(op) +
+                   " couldn't be called.");
+        return;
+    }
+    delayed_.emplace(std::pair{clock_.game_time + seconds, delayed_seq_++},
+                     Delayed{&c, c.life_token(), found, clock_.frame});
+}
+
+void Engine::trigger_contact(SceneObject& a, SceneObject& b) {
+    // Copy first: a contact step may add components or deactivate the other side.
+    auto deliver = [](SceneObject& self, SceneObject& other) {
+        std::vector<Component*> cs;
+        for (auto& c : self.components_) cs.push_back(c.get());
+        for (Component* c : cs)
+            if (c->alive() && c->enabled_) c->OnTriggerEnter(other);
+    };
+    deliver(a, b);
+    deliver(b, a);
+}
+
+void Engine::collision_contact(SceneObject& a, SceneObject& b) {
+    auto deliver = [](SceneObject& self, SceneObject& other) {
+        std::vector<Component*> cs;
+        for (auto& c : self.components_) cs.push_back(c.get());
+        for (Component* c : cs)
+            if (c->alive() && c->enabled_) c->OnCollisionEnter(other);
+    };
+    deliver(a, b);
+    deliver(b, a);
+}
+
+void Engine::start_pass() {
+    // Components enabled by a scene-start step start in the same pass.
+    for (std::size_t i = 0; i < pending_start_.size(); ++i) {
+        Component* c = pending_start_[i];
+        if (!c->alive() || c->started_) continue;
+        if (!c->enabled_) continue;  // started again when it is next enabled
+        c->started_ = true;
+        c->Start();
+    }
+    pending_start_.clear();
+}
+
+void Engine::update_pass() {
+    // Index loop: a frame step may enable components (appended, not started yet).
+    for (std::size_t i = 0; i < updaters_.size(); ++i) {
+        Component* c = updaters_[i];
+        if (c->enabled_ && c->started_ && c->alive()) c->Update();
+    }
+    if (updaters_dirty_) {
+        updaters_dirty_ = false;
+        std::erase_if(updaters_, [](Component* c) {
+            bool keep = c->enabled_ && c->alive();
+            if (!keep) c->updates_ = false;
+            return !keep;
+        });
+    }
+}
+
+void Engine::delayed_pass() {
+    for (auto it = delayed_.begin(); it != delayed_.end();) {
+        if (it->first.first > clock_.game_time + kTimeEpsilon) break;
+        if (it->second.frame >= clock_.frame) {  // asked for in this very frame
+            ++it;
+            continue;
+        }
+        Delayed d = it->second;
+        it = delayed_.erase(it);
+        if (d.life.expired()) continue;
+        d.op->call(d.target, {}, NoNames{});
+    }
+}
+
+void Engine::run_frame(double real_dt) {
+    in_frame_ = true;
+    ++clock_.frame;
+    clock_.real_time += real_dt;
+    for (std::size_t i = 0; i < hooks_.size(); ++i)
+        if (hooks_[i].second.service) hooks_[i].second.service();
+    if (suspended_) {
+        clock_.delta_time = 0;
+        keyboard_.end_frame();
+        prefs_.end_frame();
+        in_frame_ = false;
+        return;
+    }
+    clock_.delta_time = static_cast<float>(real_dt) * clock_.time_scale;
+    clock_.game_time += clock_.delta_time;
+
+    // 1. Background loads move on; one that reached its switch point takes over.
+    if (!async_loads_.empty()) {
+        auto op = async_loads_.front();
+        if (op->progress >= kLoadReady) {
+            async_loads_.erase(async_loads_.begin());
+            in_frame_ = false;
+            switch_scene(op->scene);
+            in_frame_ = true;
+            op->progress = 1;
+            op->done = true;
+        } else {
+            op->progress = std::min(kLoadReady, op->progress + kLoadStep);
+        }
+    }
+    // 2. Physics and its contacts.
+    for (std::size_t i = 0; i < hooks_.size(); ++i)
+        if (hooks_[i].second.physics) hooks_[i].second.physics(clock_.delta_time);
+    // 3. Scene-start steps of components enabled since the last frame.
+    start_pass();
+    // 4. Frame steps.
+    update_pass();
+    // 5. Delayed calls that are due.
+    delayed_pass();
+    // 6. Timed sequences whose waits are over.
+    scheduler_.resume_due();
+    // 7. End-of-frame waits.
+    scheduler_.resume_end_of_frame();
+    // 8. A scene load asked for during the frame.
+    if (!pending_load_.empty()) {
+        std::string name = std::exchange(pending_load_, {});
+        in_frame_ = false;
+        switch_scene(name);
+        in_frame_ = true;
+    }
+    // 9. Deferred destruction, last.
+    collect_destroyed();
+    keyboard_.end_frame();
+    prefs_.end_frame();
+    in_frame_ = false;
+}
+
+}  // namespace bl

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/engine/reflect.h"
+#include "platform/engine/scene_data.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/scheduler.h"
+#include "platform/input/keyboard.h"
+
+namespace bl {
+
+class PrefStore;
+
+/// Progress of a scene loading in the background.
+struct AsyncLoad {
+    std::string scene;
+    float progress = 0;  ///< 0..0.9 while loading; 1 once switched
+    bool done = false;   ///< the new scene has taken over
+};
+
+/// Audio state that is not a component: the global listener volume and the
+/// sounds started (for the console and the mixer).
+struct AudioState {
+    float listener_volume = 1;
+    struct Started {
+        std::string source;
+        std::string clip;
+    };
+    std::vector<Started> started;  ///< since the last drain
+};
+
+/// Hooks a platform piece (physics, ad network, downloads) runs every frame.
+struct FrameHooks {
+    /// Runs at the start of every frame, also while the game is suspended.
+    std::function<void()> service;
+    /// The physics step of the frame, given the frame's duration in game time.
+    std::function<void(float)> physics;
+};
+
+/// The engine: scenes, objects, components, the frame loop and the clock.
+/// Everything runs on the thread that calls `run_frame`.
+class Engine {
+public:
+    Engine(const Registry& registry, PrefStore& prefs, std::uint32_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const Registry& registry() const { return registry_; }
+    PrefStore& prefs() { return prefs_; }
+    Log& log() { return log_; }
+    Keyboard& keyboard() { return keyboard_; }
+    AudioState& audio() { return audio_; }
+    Scheduler& scheduler() { return scheduler_; }
+    std::mt19937& random() { return random_; }
+    void seed(std::uint32_t s) { random_.seed(s); }
+    /// A uniformly random integer in [low, high); low when the range is empty.
+    int random_range(int low, int high);
+
+    // --- Scenes -----------------------------------------------------------
+    using SceneFactory = std::function<SceneData()>;
+    void register_scene(std::string name, SceneFactory build);
+    bool has_scene(std::string_view name) const;
+    /// Replaces the current scene (survivors stay). Called during a frame, the
+    /// switch happens at the end of that frame; between frames, at once.
+    void load_scene(std::string_view name);
+    /// Loads in the background: progress climbs to 0.9 over a few frames, then
+    /// the scene switches at the start of a frame and `done` is set.
+    std::shared_ptr<const AsyncLoad> load_scene_async(std::string_view name);
+    const std::string& scene_name() const { return scene_name_; }
+
+    // --- Objects ----------------------------------------------------------
+    /// A new active root object in the current scene.
+    SceneObject& create_object(std::string name);
+    /// Destroys at the end of the frame; at once it stops counting as alive.
+    void destroy(SceneObject& object);
+    /// The first active object of that name, in scene order.
+    SceneObject* find(std::string_view name) const;
+    /// The first active object with that tag, in scene order.
+    SceneObject* find_with_tag(std::string_view tag) const;
+    /// Every active object with that tag, in scene order.
+    std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
+    /// The first object of that name, active or not (the console's @NAME).
+    SceneObject* find_any(std::string_view name) const;
+    /// Every live object, in scene order.
+    std::vector<SceneObject*> objects() const;
+    /// Every live component of a class, in creation order.
+    std::vector<Component*> components_of(const ClassInfo& cls) const;
+    /// Scene-editor value of `field` for every component of `cls` created from now on.
+    void set_override(std::string cls, std::string field, Value v);
+
+    // --- Frame and time ---------------------------------------------------
+    /// Runs one frame of `real_dt` seconds of real time (see docs/frame-order.md).
+    void run_frame(double real_dt);
+    const Clock& clock() const { return clock_; }
+    /// Seconds of game time since the app started.
+    float time() const { return static_cast<float>(clock_.game_time); }
+    /// This frame's duration in seconds of game time (0 while the time scale is 0).
+    float delta_time() const { return clock_.delta_time; }
+    float time_scale() const { return clock_.time_scale; }
+    void set_time_scale(float s) { clock_.time_scale = s < 0 ? 0 : s; }
+    /// Seconds of real time since the app started.
+    double real_time() const { return clock_.real_time; }
+    /// While suspended (a full-screen advertisement), frames pass real time
+    /// only: no component step, sequence or delayed call runs.
+    void set_suspended(bool s) { suspended_ = s; }
+    bool suspended() const { return suspended_; }
+    bool in_frame() const { return in_frame_; }
+    /// Adds a hook; returns an id for remove_hooks.
+    int add_hooks(FrameHooks hooks);
+    void remove_hooks(int id);
+
+    // --- Requests to the outside -----------------------------------------
+    /// Records a request to open `url`; the front end decides what opens.
+    void open_url(std::string url) { opened_.push_back(std::move(url)); }
+    std::vector<std::string> drain_opened() { return std::exchange(opened_, {}); }
+    void quit() { quit_requested_ = true; }
+    bool quit_requested() const { return quit_requested_; }
+
+    // --- Used by components and objects ------------------------------------
+    void invoke(Component& c, std::string_view op, float seconds);
+    /// Contacts: delivered to the components of both objects.
+    void trigger_contact(SceneObject& a, SceneObject& b);
+    void collision_contact(SceneObject& a, SceneObject& b);
+    /// Problems met while building scenes (unknown classes, fields, names).
+    const std::vector<std::string>& scene_errors() const { return scene_errors_; }
+
+private:
+    friend class SceneObject;
+    void on_activated(SceneObject& o);
+    void on_deactivated(SceneObject& o);
+    void awake(Component& c);
+    void enable(Component& c);
+    void disable(Component& c);
+    void start_pass();
+    void update_pass();
+    void delayed_pass();
+    void switch_scene(const std::string& name);
+    void instantiate(const SceneData& data);
+    void apply_overrides(Component& c);
+    void mark_destroyed(SceneObject& o);
+    void collect_destroyed();
+
+    const Registry& registry_;
+    PrefStore& prefs_;
+    Log log_;
+    Keyboard keyboard_;
+    AudioState audio_;
+    Clock clock_;
+    Scheduler scheduler_{clock_};
+    std::mt19937 random_;
+
+    std::map<std::string, SceneFactory, std::less<>> factories_;
+    std::map<std::string, SceneData, std::less<>> built_;  // scene data is built once
+    std::string scene_name_;
+    std::string pending_load_;
+    std::vector<std::shared_ptr<AsyncLoad>> async_loads_;
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;  // scene order
+    std::vector<Component*> pending_start_;
+    std::vector<Component*> updaters_;
+    bool updaters_dirty_ = false;
+    bool any_destroyed_ = false;
+
+    struct Delayed {
+        Component* target;
+        std::weak_ptr<const void> life;
+        const OpInfo* op;
+        std::int64_t frame;
+    };
+    std::multimap<std::pair<double, std::uint64_t>, Delayed> delayed_;
+    std::uint64_t delayed_seq_ = 0;
+
+    std::map<std::string, std::vector<std::pair<std::string, Value>>, std::less<>> overrides_;
+    std::vector<std::pair<int, FrameHooks>> hooks_;
+    int next_hook_ = 1;
+    std::vector<std::string> opened_;
+    std::vector<std::string> scene_errors_;
+    bool suspended_ = false;
+    bool in_frame_ = false;
+    bool quit_requested_ = false;
+};
+
+template <class T>
+T& SceneObject::add_component() {
+    return static_cast<T&>(add_component(engine().registry().template of<T>()));
+}
+
+}  // namespace bl

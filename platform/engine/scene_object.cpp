@@ -1,0 +1,123 @@
+#include "platform/engine/scene_object.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+
+namespace bl {
+
+// --- Transform -------------------------------------------------------------
+
+Vec3 Transform::position() const {
+    const SceneObject* p = owner_->parent();
+    if (!p) return local_pos_;
+    return p->transform().rotation().rotate(local_pos_) + p->transform().position();
+}
+
+Quat Transform::rotation() const {
+    const SceneObject* p = owner_->parent();
+    if (!p) return local_rot_;
+    return (p->transform().rotation() * local_rot_).normalized();
+}
+
+void Transform::set_position(Vec3 pos) {
+    const SceneObject* p = owner_->parent();
+    if (!p) {
+        local_pos_ = pos;
+        return;
+    }
+    local_pos_ = p->transform().rotation().conjugate().rotate(pos - p->transform().position());
+}
+
+void Transform::set_rotation(Quat q) {
+    const SceneObject* p = owner_->parent();
+    q = q.normalized();
+    local_rot_ = p ? (p->transform().rotation().conjugate() * q).normalized() : q;
+}
+
+void Transform::set_height(float y) {
+    Vec3 pos = position();
+    pos.y = y;
+    set_position(pos);
+}
+
+void Transform::rotate_local(Vec3 local_axis, float degrees) {
+    local_rot_ = (local_rot_ * Quat::angle_axis(degrees, local_axis)).normalized();
+}
+
+void Transform::rotate_around(Vec3 point, Vec3 axis, float degrees) {
+    Quat q = Quat::angle_axis(degrees, axis);
+    set_position(point + q.rotate(position() - point));
+    set_rotation(q * rotation());
+}
+
+// --- SceneObject -------------------------------------------------------------
+
+SceneObject::SceneObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+bool SceneObject::active_in_hierarchy() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (!o->active_ || o->destroyed_) return false;
+    return true;
+}
+
+void SceneObject::set_active(bool active) {
+    if (active == active_ || destroyed_) return;
+    bool was = active_in_hierarchy();
+    active_ = active;
+    bool now = active_in_hierarchy();
+    if (!was && now) engine_->on_activated(*this);
+    if (was && !now) engine_->on_deactivated(*this);
+}
+
+void SceneObject::set_parent(SceneObject* parent) {
+    if (parent == parent_) return;
+    Vec3 pos = transform_.position();
+    Quat rot = transform_.rotation();
+    if (parent_) std::erase(parent_->children_, this);
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    transform_.set_pose(pos, rot);
+}
+
+Component& SceneObject::add_component(const ClassInfo& cls) {
+    auto c = cls.create();
+    Component& ref = *c;
+    attach(std::move(c), cls);
+    engine_->apply_overrides(ref);
+    if (active_in_hierarchy()) {
+        engine_->awake(ref);
+        if (ref.alive() && active_in_hierarchy()) engine_->enable(ref);
+    }
+    return ref;
+}
+
+void SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& cls) {
+    c->object_ = this;
+    c->class_ = &cls;
+    components_.push_back(std::move(c));
+}
+
+void SceneObject::survive_loads() {
+    SceneObject* root = this;
+    while (root->parent_) root = root->parent_;
+    root->survives_ = true;
+}
+
+// --- Component -----------------------------------------------------------------
+
+Transform& Component::transform() const { return object_->transform(); }
+Engine& Component::engine() const { return object_->engine(); }
+
+void Component::start_routine(Routine routine) {
+    if (!alive() || !object_->active_in_hierarchy()) return;
+    engine().scheduler().start(*this, std::move(routine));
+}
+
+void Component::stop_routines() { engine().scheduler().stop(*this); }
+
+void Component::invoke(std::string_view op, float seconds) { engine().invoke(*this, op, seconds); }
+
+}  // namespace bl

@@ -1,0 +1,48 @@
+#include "platform/ui/ui.h"
+
+#include "platform/engine/engine.h"
+
+namespace bl {
+
+void Text::describe(ClassBuilder<Text>& c) { c.field("text", &Text::text); }
+
+void Image::describe(ClassBuilder<Image>& c) {
+    c.field("fillAmount", &Image::fillAmount).field("color", &Image::color);
+}
+
+void RawImage::describe(ClassBuilder<RawImage>& c) {
+    c.field("texture", &RawImage::texture).field("color", &RawImage::color);
+}
+
+void Button::describe(ClassBuilder<Button>& c) {
+    c.field("interactable", &Button::interactable).field("onClick", &Button::onClick).op("click", &Button::click);
+}
+
+namespace {
+struct EngineNames final : Resolver {
+    const Engine& e;
+    explicit EngineNames(const Engine& en) : e(en) {}
+    SceneObject* object(std::string_view n) const override { return e.find_any(n); }
+};
+}  // namespace
+
+bool call_bound(SceneObject& object, const std::string& op, const Value::List& args) {
+    EngineNames names(object.engine());
+    for (auto& comp : object.components()) {
+        if (!comp->alive()) continue;
+        for (const OpInfo* o : comp->class_info().find_ops(op)) {
+            if (o->arity != args.size()) continue;
+            if (o->call(comp.get(), args, names)) return true;
+        }
+    }
+    return false;
+}
+
+bool Button::click() {
+    if (!interactable || !gameObject().active_in_hierarchy() || !onClick) return false;
+    SceneObject* target = engine().find_any(onClick->object);
+    if (!target) return false;
+    return call_bound(*target, onClick->op, onClick->args);
+}
+
+}  // namespace bl

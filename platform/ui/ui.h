@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/component.h"
+#include "platform/engine/reflect.h"
+
+namespace bl {
+
+/// A text element; the front end draws `text`.
+class Text final : public Component {
+public:
+    std::string text;
+    static void describe(ClassBuilder<Text>& c);
+};
+
+/// An image with a fill amount (loading bars, countdown rings).
+class Image final : public Component {
+public:
+    float fillAmount = 1;
+    Color color;
+    static void describe(ClassBuilder<Image>& c);
+};
+
+/// An image showing a texture with a tint.
+class RawImage final : public Component {
+public:
+    Texture texture;
+    Color color;
+    static void describe(ClassBuilder<RawImage>& c);
+};
+
+/// A button: when clicked while interactable and shown, calls its bound handler.
+class Button final : public Component {
+public:
+    bool interactable = true;
+    std::shared_ptr<const Binding> onClick;
+
+    /// Clicks the button as a player would; false when nothing was called.
+    bool click();
+    static void describe(ClassBuilder<Button>& c);
+};
+
+template <>
+struct FieldTraits<std::shared_ptr<const Binding>> : PlainTraits<std::shared_ptr<const Binding>> {};
+
+/// Calls the operation `op` with `args` on the first component of `object`
+/// whose class has it; false when none matched.
+bool call_bound(SceneObject& object, const std::string& op, const Value::List& args);
+
+}  // namespace bl
