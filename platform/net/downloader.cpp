@@ -1,0 +1,224 @@
+#include "platform/net/downloader.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "platform/image/image_decode.h"
+
+namespace bl {
+
+namespace {
+
+// One process-wide initialisation of libcurl, made on first use (function-local
+// statics are initialised thread-safely) and undone at exit.
+class CurlGlobal {
+public:
+    CurlGlobal() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+    ~CurlGlobal() {
+        if (ok_) curl_global_cleanup();
+    }
+    CurlGlobal(const CurlGlobal&) = delete;
+    CurlGlobal& operator=(const CurlGlobal&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+bool curl_ready() {
+    static const CurlGlobal global;
+    return global.ok();
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
+};
+
+// The scheme of an absolute URL ("http" in "HTTP://host/"), lower-cased;
+// empty when the text does not start with "scheme://".
+std::string scheme_of(std::string_view url) {
+    const auto end = url.find("://");
+    if (end == std::string_view::npos || end == 0) return {};
+    std::string scheme;
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        const bool valid =
+            std::isalpha(c) != 0 || (i > 0 && (std::isdigit(c) != 0 || c == '+' || c == '-' || c == '.'));
+        if (!valid) return {};
+        scheme += static_cast<char>(std::tolower(c));
+    }
+    return scheme;
+}
+
+std::string size_limit_text(std::size_t max_bytes) {
+    return "response is larger than the limit of " + std::to_string(max_bytes) + " bytes";
+}
+
+}  // namespace
+
+struct Downloader::Transfer {
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    std::shared_ptr<Download> download;
+    std::vector<std::uint8_t> body;
+    std::size_t max_bytes = 0;
+    bool too_large = false;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        const std::size_t n = size * count;
+        if (n > self->max_bytes - self->body.size()) {
+            self->too_large = true;
+            return 0;  // anything but n makes curl abort with CURLE_WRITE_ERROR
+        }
+        self->body.insert(self->body.end(), data, data + n);
+        return n;
+    }
+};
+
+void Downloader::MultiDeleter::operator()(void* multi) const noexcept {
+    curl_multi_cleanup(static_cast<CURLM*>(multi));
+}
+
+Downloader::Downloader() {
+    if (curl_ready()) multi_.reset(curl_multi_init());
+}
+
+Downloader::~Downloader() {
+    for (auto& [easy, transfer] : transfers_) {
+        curl_multi_remove_handle(static_cast<CURLM*>(multi_.get()), easy);
+        Download& d = *transfer->download;
+        d.error_ = "download cancelled";
+        d.done_ = true;
+    }
+    transfers_.clear();
+}
+
+std::shared_ptr<Download> Downloader::get(std::string url, Download::Kind kind, Options opts) {
+    auto download = std::make_shared<Download>();
+    download->url = std::move(url);
+    download->kind = kind;
+
+    auto reject = [&](std::string why) {
+        download->error_ = std::move(why);
+        download->done_ = true;
+        return download;
+    };
+
+    const std::string& target = download->url;
+    if (target.find('\0') != std::string::npos) return reject("URL contains a NUL character");
+    const std::string scheme = scheme_of(target);
+    if (scheme.empty()) return reject("not an absolute URL");
+    const bool is_file = scheme == "file";
+    if (scheme != "http" && scheme != "https" && !(is_file && opts.allow_file)) {
+        return reject("URL scheme \"" + scheme + "\" is not allowed" +
+                      (opts.allow_file ? " (only http, https and file)" : " (only http and https)"));
+    }
+    if (!multi_) return reject("network library is not available");
+
+    auto transfer = std::make_unique<Transfer>();
+    transfer->easy.reset(curl_easy_init());
+    if (!transfer->easy) return reject("network library could not create a transfer");
+    transfer->download = download;
+    transfer->max_bytes = opts.max_bytes;
+
+    CURL* easy = transfer->easy.get();
+    curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, opts.allow_file ? "http,https,file" : "http,https");
+    // A redirect never leads to a local file, whatever the caller allows.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, opts.max_redirects);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opts.connect_timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(opts.total_timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, opts.low_speed_limit);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(opts.low_speed_time.count()));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(opts.max_bytes));
+    // Compressed answers are welcome; the size cap applies to the decompressed body.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+#ifdef BRISKLANE_VERSION
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Brisklane/" BRISKLANE_VERSION);
+#endif
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+
+    if (curl_multi_add_handle(static_cast<CURLM*>(multi_.get()), easy) != CURLM_OK) {
+        return reject("network library could not start the transfer");
+    }
+    transfers_.emplace(easy, std::move(transfer));
+    return download;
+}
+
+void Downloader::pump() {
+    if (!multi_ || transfers_.empty()) return;
+    auto* multi = static_cast<CURLM*>(multi_.get());
+    int running = 0;
+    curl_multi_perform(multi, &running);
+
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        // The message dies with the handle's removal; take what is needed first.
+        CURL* easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        const auto it = transfers_.find(easy);
+        if (it == transfers_.end()) continue;
+        finish(*it->second, result);
+        curl_multi_remove_handle(multi, easy);
+        transfers_.erase(it);
+    }
+}
+
+void Downloader::finish(Transfer& transfer, int curl_code) {
+    Download& d = *transfer.download;
+    long status = 0;
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    d.status_ = status;
+    d.done_ = true;
+
+    const auto code = static_cast<CURLcode>(curl_code);
+    if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && transfer.too_large)) {
+        d.error_ = size_limit_text(transfer.max_bytes);
+        return;
+    }
+    if (code != CURLE_OK) {
+        d.error_ = curl_easy_strerror(code);
+        std::string_view detail = transfer.error_buffer;
+        while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.remove_suffix(1);
+        if (!detail.empty()) {
+            d.error_ += ": ";
+            d.error_ += detail;
+        }
+        return;
+    }
+    if (status >= 400) {
+        d.error_ = "HTTP " + std::to_string(status);
+        return;
+    }
+
+    switch (d.kind) {
+        case Download::Kind::Text:
+            d.text.assign(transfer.body.begin(), transfer.body.end());
+            break;
+        case Download::Kind::Bytes:
+            d.bytes = std::move(transfer.body);
+            break;
+        case Download::Kind::Image: {
+            DecodedImage decoded = decode_image(transfer.body);
+            if (!decoded.image) {
+                d.error_ = std::move(decoded.error);
+                return;
+            }
+            d.image = std::move(decoded.image);
+            d.bytes = std::move(transfer.body);
+            break;
+        }
+    }
+}
+
+}  // namespace bl
