@@ -112,6 +112,7 @@ void Engine::switch_scene(const std::string& name) {
 
 void Engine::instantiate(const SceneData& data) {
     const std::size_t first = objects_.size();
+    const std::size_t known_errors = scene_errors_.size();
     std::vector<SceneObject*> made;
     made.reserve(data.objects.size());
     // Objects first, all inactive-as-data-says, so references can resolve.
@@ -160,7 +161,8 @@ void Engine::instantiate(const SceneData& data) {
             apply_overrides(ref);
         }
     }
-    for (auto& e : scene_errors_) std::fprintf(stderr, "brisklane: scene data: %s\n", e.c_str());
+    for (std::size_t i = known_errors; i < scene_errors_.size(); ++i)
+        std::fprintf(stderr, "brisklane: scene data: %s\n", scene_errors_[i].c_str());
     // Creation steps of every active object, in scene order; then scene-start steps.
     for (std::size_t i = first; i < objects_.size(); ++i) {
         SceneObject& o = *objects_[i];

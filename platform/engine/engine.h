@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/log.h"
@@ -65,6 +67,22 @@ public:
     void seed(std::uint32_t s) { random_.seed(s); }
     /// A uniformly random integer in [low, high); low when the range is empty.
     int random_range(int low, int high);
+
+    // --- Platform services ------------------------------------------------
+    /// Hands a platform service (downloads, the advertising SDK, the Java
+    /// bridge, physics) to the engine, which owns it until it ends.
+    template <class T>
+    T& provide(std::shared_ptr<T> service) {
+        T& ref = *service;
+        services_[std::type_index(typeid(T))] = std::move(service);
+        return ref;
+    }
+    /// The service of that type, or null when the app runs without it.
+    template <class T>
+    T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
 
     // --- Scenes -----------------------------------------------------------
     using SceneFactory = std::function<SceneData()>;
@@ -131,6 +149,9 @@ public:
     /// Contacts: delivered to the components of both objects.
     void trigger_contact(SceneObject& a, SceneObject& b);
     void collision_contact(SceneObject& a, SceneObject& b);
+    /// Runs the scene-start steps of components created since the last frame
+    /// (the console's `spawn` starts its component at once).
+    void run_start_steps() { start_pass(); }
     /// Problems met while building scenes (unknown classes, fields, names).
     const std::vector<std::string>& scene_errors() const { return scene_errors_; }
 
@@ -152,6 +173,7 @@ private:
 
     const Registry& registry_;
     PrefStore& prefs_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;  // outlive every object
     Log log_;
     Keyboard keyboard_;
     AudioState audio_;

@@ -95,6 +95,7 @@ const Registry& stepper_registry() {
         Registry reg;
         register_platform_classes(reg);
         reg.add<Stepper>("Stepper");
+        reg.add<Probe>("Probe");
         return reg;
     }();
     return r;
@@ -186,8 +187,11 @@ TEST(DelayedCalls, UnknownOperationIsLoggedNotCalled) {
 TEST(Slots, DestroyedComponentCountsAsEmpty) {
     StepperFixture f;
     ASSERT_EQ(Stepper::Instance.get(), f.s);
-    f.engine.load_scene("S");  // a new load: the old one is destroyed
-    EXPECT_TRUE(Stepper::Instance.empty());
+    f.engine.destroy(*f.engine.find("Host"));
+    EXPECT_TRUE(Stepper::Instance.empty());  // at once, though freed at the end of a frame
+    f.engine.load_scene("S");  // a new load publishes its own component
+    auto* fresh = f.engine.find("Host")->get_component<Stepper>();
+    EXPECT_EQ(Stepper::Instance.get(), fresh);
 }
 
 TEST(SceneLoads, AsyncProgressThenDoneAndSurvivors) {

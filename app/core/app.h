@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/prefs/pref_store.h"
+
+namespace app {
+
+struct AppOptions {
+    /// The persistent data directory; empty: a fresh temporary one, removed at exit.
+    std::filesystem::path data_dir;
+    std::uint32_t seed = 1;
+    /// Whether the front end shows a window (the simulated ad network then
+    /// takes its fill rate and latency from settings instead of the console).
+    bool interactive = false;
+};
+
+/// The default persistent data directory: $XDG_DATA_HOME/brisklane, else
+/// ~/.local/share/brisklane.
+std::filesystem::path default_data_dir();
+
+/// One run of the game: the preference store, the engine with every scene,
+/// and the platform services, put together for a front end (the console or
+/// the desktop window).
+class App {
+public:
+    explicit App(AppOptions options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    bl::Engine& engine() { return *engine_; }
+    bl::PrefStore& prefs() { return *prefs_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    const AppOptions& options() const { return options_; }
+    /// Notes from opening the data directory and the store (moved-aside files).
+    const std::vector<std::string>& notes() const { return notes_; }
+
+    /// Starts the app with `scene` as its first scene.
+    void start(std::string_view scene);
+    bool started() const { return started_; }
+    /// Ends the run as quitting does: the store is flushed.
+    void shutdown();
+
+private:
+    AppOptions options_;
+    std::filesystem::path data_dir_;
+    bool temporary_ = false;
+    std::vector<std::string> notes_;
+    std::unique_ptr<bl::PrefStore> prefs_;
+    std::unique_ptr<bl::Engine> engine_;
+    bool started_ = false;
+    bool shut_down_ = false;
+};
+
+// Each platform subsystem installs its services into a new app.
+void install_net_services(App& app);
+void install_ads_services(App& app);
+void install_promo_services(App& app);
+void install_physics_services(App& app);
+
+}  // namespace app

@@ -1,0 +1,354 @@
+#include "app/sim/console.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <istream>
+#include <ostream>
+
+namespace sim {
+
+std::vector<Tok> tokenize(std::string_view line) {
+    std::vector<Tok> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        if (i >= line.size()) break;
+        if (line[i] == '#') break;  // a comment runs to the end of the line
+        Tok t;
+        t.begin = i;
+        if (line[i] == '"') {
+            t.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+                    t.text += line[i++];
+                } else if (c == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    t.text += c;
+                }
+            }
+            if (!closed) throw LineError("unterminated quoted word");
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') t.text += line[i++];
+        }
+        t.end = i;
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+Console::Console(app::AppOptions options, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), out_(out), err_(err) {
+    app_ = std::make_unique<app::App>(options_);
+    app_->engine().log().set_echo(false);
+    add_builtins();
+    add_engine_commands(*this);
+    add_level_commands(*this);
+    add_ads_commands(*this);
+    add_promo_commands(*this);
+    add_driving_commands(*this);
+}
+
+Console::~Console() = default;
+
+void Console::add_command(std::string name, CommandFn fn, bool setup) {
+    Entry e{Entry::Kind::Command, std::move(fn), {}, {}, setup};
+    entries_[std::move(name)] = std::move(e);
+}
+void Console::add_query(std::string name, QueryFn fn, bool before_start) {
+    Entry e{Entry::Kind::Query, {}, std::move(fn), {}, before_start};
+    entries_[std::move(name)] = std::move(e);
+}
+void Console::add_listing(std::string name, ListingFn fn, bool before_start) {
+    Entry e{Entry::Kind::Listing, {}, {}, std::move(fn), before_start};
+    entries_[std::move(name)] = std::move(e);
+}
+
+const Console::Entry* Console::lookup(const Args& words, std::size_t& used) const {
+    if (words.empty() || words[0].quoted) return nullptr;
+    if (words.size() >= 2 && !words[1].quoted) {
+        auto it = entries_.find(words[0].text + " " + words[1].text);
+        if (it != entries_.end()) {
+            used = 2;
+            return &it->second;
+        }
+    }
+    auto it = entries_.find(words[0].text);
+    if (it == entries_.end()) return nullptr;
+    used = 1;
+    return &it->second;
+}
+
+int Console::run(std::istream& in) {
+    std::string line;
+    while (std::getline(in, line)) {
+        ++line_no_;
+        try {
+            auto words = tokenize(line);
+            if (!words.empty()) run_line(line, words);
+        } catch (const LineError& e) {
+            out_.flush();
+            err_ << "line " << line_no_ << ": " << e.what() << std::endl;
+            if (app_->started()) app_->shutdown();
+            return 2;
+        }
+        out_.flush();
+    }
+    if (app_->started()) app_->shutdown();
+    return failed_ ? 1 : 0;
+}
+
+void Console::run_line(const std::string& line, const Args& words) {
+    const std::string& head = words[0].text;
+    if (!words[0].quoted && head == "expect") return expect(line, words);
+    if (!words[0].quoted && head == "await") {
+        if (!app_->started()) fail("await needs a started app");
+        return await(line, words);
+    }
+    // `pref KEY VALUE` writes; `pref KEY` is the query.
+    if (!words[0].quoted && head == "pref" && words.size() == 3) {
+        const Tok& v = words[2];
+        if (v.quoted) app_->prefs().set_string(words[1].text, v.text);
+        else app_->prefs().set_int(words[1].text, static_cast<int>(parse_long(v)));
+        return;
+    }
+    std::size_t used = 0;
+    const Entry* e = lookup(words, used);
+    if (!e) fail("unknown command '" + head + "'");
+    if (!e->before_start && !app_->started()) fail("'" + head + "' needs a started app (use start first)");
+    Args args(words.begin() + static_cast<long>(used), words.end());
+    switch (e->kind) {
+        case Entry::Kind::Command: e->command(*this, args); break;
+        case Entry::Kind::Listing: e->listing(*this, args); break;
+        case Entry::Kind::Query: {
+            std::string value = e->query(*this, args);
+            std::string q = line.substr(words.front().begin, words.back().end - words.front().begin);
+            out_ << q << " = " << value << "\n";
+            break;
+        }
+    }
+}
+
+std::string Console::query_value(const std::string& line, const Args& words, std::size_t from, std::size_t to) {
+    Args q(words.begin() + static_cast<long>(from), words.begin() + static_cast<long>(to));
+    if (q.empty()) fail("missing query");
+    std::size_t used = 0;
+    const Entry* e = lookup(q, used);
+    if (!e || e->kind != Entry::Kind::Query) fail("'" + q[0].text + "' is not a query");
+    if (!e->before_start && !app_->started()) fail("'" + q[0].text + "' needs a started app (use start first)");
+    (void)line;
+    return e->query(*this, Args(q.begin() + static_cast<long>(used), q.end()));
+}
+
+void Console::report_fail(const std::string& query, const std::string& actual, const std::string& expected) {
+    failed_ = true;
+    out_ << "FAIL line " << line_no_ << ": " << query << " = " << actual << ", expected " << expected << "\n";
+}
+
+namespace {
+std::string trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return std::string(s.substr(b, e - b));
+}
+std::size_t find_word(const Console::Args& w, std::string_view word, std::size_t from) {
+    for (std::size_t i = from; i < w.size(); ++i)
+        if (!w[i].quoted && w[i].text == word) return i;
+    return w.size();
+}
+}  // namespace
+
+void Console::expect(const std::string& line, const Args& w) {
+    if (w.size() < 2) fail("expect needs a query");
+    // expect log HAS "TEXT": the lines stay for `log`.
+    if (!w[1].quoted && w[1].text == "log" && w.size() >= 4 && w[2].text == "HAS") {
+        if (!app_->started()) fail("'log' needs a started app (use start first)");
+        for (auto& l : engine().log().lines())
+            if (l == w[3].text) {
+                out_ << "ok\n";
+                return;
+            }
+        failed_ = true;
+        out_ << "FAIL line " << line_no_ << ": log has no line " << quote(w[3].text) << "\n";
+        return;
+    }
+    std::size_t eq = find_word(w, "==", 1);
+    std::size_t approx = find_word(w, "~", 1);
+    std::size_t same = find_word(w, "same", 1);
+    std::size_t op = std::min({eq, approx, same});
+    if (op >= w.size()) fail("expect needs ==, ~ or same");
+    std::string qtext = line.substr(w[1].begin, w[op - 1].end - w[1].begin);
+    if (op == 1) fail("expect needs a query");
+    std::string actual = query_value(line, w, 1, op);
+    if (op == eq) {
+        // The rest of the line after "== ", trailing comment and blanks left out.
+        std::string rest = op + 1 < w.size() ? line.substr(w[op + 1].begin, w.back().end - w[op + 1].begin) : "";
+        rest = trim(rest);
+        if (actual == rest) out_ << "ok\n";
+        else report_fail(qtext, actual, rest);
+    } else if (op == approx) {
+        if (op + 2 >= w.size()) fail("expect ~ needs a number and a tolerance");
+        double want = parse_double(w[op + 1]);
+        double tol = parse_double(w[op + 2]);
+        double got = 0;
+        auto [p, ec] = std::from_chars(actual.data(), actual.data() + actual.size(), got);
+        if (ec == std::errc() && p == actual.data() + actual.size() && std::fabs(got - want) <= tol) {
+            out_ << "ok\n";
+        } else {
+            report_fail(qtext, actual, "~ " + w[op + 1].text + " " + w[op + 2].text);
+        }
+    } else {
+        std::string other = query_value(line, w, op + 1, w.size());
+        if (actual == other) out_ << "ok\n";
+        else report_fail(qtext, actual, other);
+    }
+}
+
+void Console::await(const std::string& line, const Args& w) {
+    std::size_t eq = find_word(w, "==", 1);
+    if (eq >= w.size() || eq == 1 || eq + 1 >= w.size()) fail("await needs QUERY == VALUE");
+    std::string qtext = line.substr(w[1].begin, w[eq - 1].end - w[1].begin);
+    std::string want = w[eq + 1].quoted ? quote(w[eq + 1].text) : w[eq + 1].text;
+    double limit = 10;
+    if (eq + 2 < w.size()) limit = parse_double(w[eq + 2]);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    long frames = 0;
+    std::string actual = query_value(line, w, 1, eq);
+    while (actual != want) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            report_fail(qtext, actual, want);
+            return;
+        }
+        run_frames(1);
+        ++frames;
+        actual = query_value(line, w, 1, eq);
+    }
+    out_ << "ok after " << frames << " frames\n";
+}
+
+void Console::run_frames(long n) {
+    for (long i = 0; i < n; ++i) engine().run_frame(dt_);
+}
+
+long Console::parse_long(const Tok& t) {
+    long v = 0;
+    auto [p, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), v);
+    if (t.quoted || ec != std::errc() || p != t.text.data() + t.text.size()) fail("not an integer: " + t.text);
+    return v;
+}
+
+double Console::parse_double(const Tok& t) {
+    double v = 0;
+    auto [p, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), v);
+    if (t.quoted || ec != std::errc() || p != t.text.data() + t.text.size() || !std::isfinite(v))
+        fail("not a number: " + t.text);
+    return v;
+}
+
+bl::Value Console::parse_value(const Tok& t) {
+    if (t.quoted) return t.text;
+    const std::string& s = t.text;
+    if (s == "true") return true;
+    if (s == "false") return false;
+    if (s == "none") return bl::Value{};
+    {
+        long v = 0;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec == std::errc() && p == s.data() + s.size() && v >= INT32_MIN && v <= INT32_MAX)
+            return static_cast<int>(v);
+    }
+    {
+        double d = 0;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+        if (ec == std::errc() && p == s.data() + s.size() && std::isfinite(d)) return d;
+    }
+    if (s.size() >= 5 && s.front() == '(' && s.back() == ')') {
+        auto comma = s.find(',');
+        if (comma != std::string::npos) {
+            Tok a{s.substr(1, comma - 1)}, b{s.substr(comma + 1, s.size() - comma - 2)};
+            double x = 0, y = 0;
+            auto r1 = std::from_chars(a.text.data(), a.text.data() + a.text.size(), x);
+            auto r2 = std::from_chars(b.text.data(), b.text.data() + b.text.size(), y);
+            if (r1.ec == std::errc() && r2.ec == std::errc())
+                return bl::Vec2{static_cast<float>(x), static_cast<float>(y)};
+        }
+    }
+    if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
+        bl::Value::List l;
+        std::string inner = s.substr(1, s.size() - 2);
+        std::size_t pos = 0;
+        while (pos <= inner.size()) {
+            auto next = inner.find(',', pos);
+            std::string item = trim(inner.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
+            if (!item.empty()) {
+                Tok it;
+                if (item.size() >= 2 && item.front() == '"' && item.back() == '"') {
+                    it.text = item.substr(1, item.size() - 2);
+                    it.quoted = true;
+                } else {
+                    it.text = item;
+                }
+                l.push_back(parse_value(it));
+            }
+            if (next == std::string::npos) break;
+            pos = next + 1;
+        }
+        return l;
+    }
+    return bl::Word{s};
+}
+
+int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    app::AppOptions opts;
+    std::string file;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--data-dir" || a == "--seed") {
+            if (i + 1 >= args.size()) {
+                err << "brisklane sim: " << a << " needs a value\n";
+                return 2;
+            }
+            const std::string& v = args[++i];
+            if (a == "--data-dir") {
+                opts.data_dir = v;
+            } else {
+                unsigned long s = 0;
+                auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+                if (ec != std::errc() || p != v.data() + v.size() || s > UINT32_MAX) {
+                    err << "brisklane sim: --seed needs a whole number, not '" << v << "'\n";
+                    return 2;
+                }
+                opts.seed = static_cast<std::uint32_t>(s);
+            }
+        } else if (a == "-" || a.empty() || a[0] != '-') {
+            if (!file.empty()) {
+                err << "brisklane sim: only one scenario file, not '" << a << "'\n";
+                return 2;
+            }
+            file = a;
+        } else {
+            err << "brisklane sim: unknown option '" << a << "' (options: --data-dir DIR, --seed N)\n";
+            return 2;
+        }
+    }
+    std::ifstream f;
+    if (!file.empty() && file != "-") {
+        f.open(file);
+        if (!f) {
+            err << "brisklane sim: cannot read '" << file << "'\n";
+            return 2;
+        }
+    }
+    Console console(opts, out, err);
+    return console.run(f.is_open() ? static_cast<std::istream&>(f) : std::cin);
+}
+
+}  // namespace sim

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/app.h"
+#include "platform/engine/value.h"
+
+namespace sim {
+
+/// One word of a scenario line.
+struct Tok {
+    std::string text;    ///< unquoted text
+    bool quoted = false; ///< written as "…"
+    std::size_t begin = 0, end = 0;  ///< offsets of the word in the line
+};
+
+/// A line that cannot be understood or run: the run stops with exit status 2.
+struct LineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Splits a line into words; `#` at the start of a word starts a comment.
+std::vector<Tok> tokenize(std::string_view line);
+
+/// The scenario console: runs a scenario against the real game, headless.
+/// Commands and queries of the subsystems are added through `add_command`
+/// and `add_query`, each in its own file.
+class Console {
+public:
+    using Args = std::vector<Tok>;
+    /// A command: changes something; prints nothing unless it says so.
+    using CommandFn = std::function<void(Console&, const Args&)>;
+    /// A query: returns its VALUE for `QUERY = VALUE`.
+    using QueryFn = std::function<std::string(Console&, const Args&)>;
+    /// A listing: prints its own lines (`log: …`), no VALUE.
+    using ListingFn = std::function<void(Console&, const Args&)>;
+
+    Console(app::AppOptions options, std::ostream& out, std::ostream& err);
+    ~Console();
+
+    /// Runs every line of `in`; returns the exit status (0, 1 or 2).
+    int run(std::istream& in);
+
+    /// `name` may be one word or two ("ads calls"). A set-up command works before `start`.
+    void add_command(std::string name, CommandFn fn, bool setup = false);
+    void add_query(std::string name, QueryFn fn, bool before_start = false);
+    void add_listing(std::string name, ListingFn fn, bool before_start = false);
+
+    // --- For commands ---------------------------------------------------------
+    app::App& app() { return *app_; }
+    bl::Engine& engine() { return app_->engine(); }
+    std::ostream& out() { return out_; }
+    [[noreturn]] static void fail(const std::string& reason) { throw LineError(reason); }
+    /// Runs `n` frames of the current frame length.
+    void run_frames(long n);
+    double frame_length() const { return dt_; }
+    /// The component a class word names: `CLASS`, `CLASS#N`, or `@NAME.CLASS`.
+    bl::Component& component(std::string_view word);
+    /// The object `@NAME` names (active or not).
+    bl::SceneObject& object(std::string_view word);
+    /// The player car: the first active object tagged "Player".
+    bl::SceneObject& player();
+    /// The N-th (1-based) active object tagged `tag`, or `@NAME`.
+    bl::SceneObject& target(const Args& args, std::size_t at);
+    /// Reads a PATH as `get` prints it.
+    std::string get(std::string_view path);
+    /// Converts an argument word into a value (integer, decimal, bool, text, vector, word).
+    static bl::Value parse_value(const Tok& t);
+    static long parse_long(const Tok& t);
+    static double parse_double(const Tok& t);
+
+private:
+    struct Entry {
+        enum class Kind { Command, Query, Listing } kind;
+        CommandFn command;
+        QueryFn query;
+        ListingFn listing;
+        bool before_start = false;
+    };
+    const Entry* lookup(const Args& words, std::size_t& used) const;
+    void run_line(const std::string& line, const Args& words);
+    std::string query_value(const std::string& line, const Args& words, std::size_t from, std::size_t to);
+    void expect(const std::string& line, const Args& words);
+    void await(const std::string& line, const Args& words);
+    void add_builtins();
+    void report_fail(const std::string& query, const std::string& actual, const std::string& expected);
+
+    app::AppOptions options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::unique_ptr<app::App> app_;
+    std::map<std::string, Entry, std::less<>> entries_;
+    double dt_ = 1.0 / 60.0;
+    int line_no_ = 0;
+    bool failed_ = false;
+};
+
+// Formatting shared by every query.
+std::string format_float(double f);
+std::string format_vec(bl::Vec3 v);
+std::string format_quat(bl::Quat q);
+std::string format_value(const bl::Value& v);
+std::string quote(std::string_view s);
+
+// Subsystem commands, each in its own file.
+void add_engine_commands(Console& c);
+void add_level_commands(Console& c);
+void add_ads_commands(Console& c);
+void add_promo_commands(Console& c);
+void add_driving_commands(Console& c);
+
+/// `brisklane sim [--data-dir DIR] [--seed N] [FILE]`; returns the exit status.
+int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace sim

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace game::keys {
+
+// Every preference key the game uses. No other file spells a key.
+inline constexpr std::string_view FirstRun = "FirstRun";
+inline constexpr std::string_view Coins = "Coins";
+inline constexpr std::string_view CarID = "CarID";
+inline constexpr std::string_view GTMODE = "GTMODE";
+inline constexpr std::string_view MRMODE = "MRMODE";
+inline constexpr std::string_view CurrentGTLevel = "CurrentGTLevel";
+inline constexpr std::string_view SavedGTLevels = "SavedGTLevels";
+inline constexpr std::string_view CurrentMRLevel = "CurrentMRLevel";
+inline constexpr std::string_view SavedMRLevels = "SavedMRLevels";
+inline constexpr std::string_view Musiconoff = "Musiconoff";
+inline constexpr std::string_view Soundonoff = "Soundonoff";
+inline constexpr std::string_view Controls = "Controls";
+inline constexpr std::string_view qualup = "qualup";
+inline constexpr std::string_view MainMenu = "MainMenu";
+inline constexpr std::string_view Reviveme = "Reviveme";
+inline constexpr std::string_view ThreeX = "3x";
+inline constexpr std::string_view yescalled = "yescalled";
+inline constexpr std::string_view PolicyCheck = "PolicyCheck";
+inline constexpr std::string_view npa = "npa";
+inline constexpr std::string_view yesprivacy = "yesprivacy";
+
+/// Ownership key of a car: "Car0" to "Car8".
+std::string car(int car_index);
+/// Rotation key of a cross-promotion screen (1-based screen number): "IAS_ADSlot_0" for screen 1.
+std::string ias_slot(int screen_number);
+
+/// Ownership and the first-run marker use this value.
+inline constexpr int kMarker = 3;
+/// Non-personalised advertising until the consent dialog says otherwise.
+inline constexpr int kNpaDefault = 1;
+
+}  // namespace game::keys

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace bl {
+class PrefStore;
+}
+
+namespace game {
+
+/// The level progression at the finish: the MR counters when "MRMODE" is 1,
+/// then, as a separate test, the GT counters when "GTMODE" is 1. Each level
+/// counter moves on by one; its unlock counter follows it up, never down.
+void advance_level_progression(bl::PrefStore& prefs);
+
+/// First-run set-up of the menu: runs while "FirstRun" is not 3.
+void run_first_run_setup(bl::PrefStore& prefs);
+
+/// Reward flags, the moments at which the level scene and the ad manager move them.
+namespace reward_flags {
+/// The level scene starts: "Reviveme" and "3x" back to 0; "yescalled" stays.
+void on_level_start(bl::PrefStore& prefs);
+/// The revive button: a rewarded advertisement is pending for a revive.
+void on_revive_asked(bl::PrefStore& prefs);
+/// The 3x button, after the advertisement was asked for.
+void on_triple_asked(bl::PrefStore& prefs);
+/// A revive has been applied by the level scene.
+void on_revive_applied(bl::PrefStore& prefs);
+}  // namespace reward_flags
+
+}  // namespace game

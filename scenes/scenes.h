@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_data.h"
+
+namespace scenes {
+
+/// Registers every scene of the game by name.
+void register_game_scenes(bl::Engine& engine);
+
+bl::SceneData main_menu();
+bl::SceneData gameplay();
+bl::SceneData ad_test();
+
+// The menu scene is put together by its subsystems: each adds its own objects.
+void add_menu_ads_objects(bl::SceneBuilder& b);
+void add_menu_promo_objects(bl::SceneBuilder& b);
+
+}  // namespace scenes
