@@ -1,6 +1,10 @@
 #include "platform/platform_classes.h"
 
 #include "platform/audio/audio_source.h"
+#include "platform/camera/smooth_follow.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/mesh_shape.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "platform/ui/ui.h"
 
 namespace bl {
@@ -11,6 +15,11 @@ void register_platform_classes(Registry& r) {
     r.add<RawImage>("RawImage");
     r.add<Button>("Button");
     r.add<AudioSource>("AudioSource");
+    r.add<Rigidbody>("Rigidbody");
+    r.add<BoxCollider>("BoxCollider");
+    r.add<VehicleController>("VehicleController");
+    r.add<SmoothFollow>("SmoothFollow");
+    r.add<MeshShape>("MeshShape");
 }
 
 }  // namespace bl

@@ -1,0 +1,13 @@
+#include "platform/render/mesh_shape.h"
+
+namespace bl {
+
+void MeshShape::describe(ClassBuilder<MeshShape>& c) {
+    c.field("kind", &MeshShape::kind)
+        .field("size", &MeshShape::size)
+        .field("offset", &MeshShape::offset)
+        .field("color", &MeshShape::color)
+        .field("variant", &MeshShape::variant);
+}
+
+}  // namespace bl
