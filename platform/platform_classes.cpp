@@ -6,6 +6,7 @@
 #include "platform/render/mesh_shape.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_rect.h"
 
 namespace bl {
 
@@ -20,6 +21,7 @@ void register_platform_classes(Registry& r) {
     r.add<VehicleController>("VehicleController");
     r.add<SmoothFollow>("SmoothFollow");
     r.add<MeshShape>("MeshShape");
+    r.add<UiRect>("UiRect");
 }
 
 }  // namespace bl
