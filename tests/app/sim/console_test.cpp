@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/sim/console.h"
+#include "platform/engine/scene_data.h"
+
+namespace sim {
+namespace {
+
+TEST(Tokenize, WordsQuotesAndComments) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"get X.y", {"get", "X.y"}},
+        {"  pref  Name   \"a b\"  ", {"pref", "Name", "a b"}},
+        {R"(pref K "say \"hi\" \\ ok")", {"pref", "K", R"(say "hi" \ ok)"}},
+        {"frames 3 # a comment", {"frames", "3"}},
+        {"get Probe#2.value", {"get", "Probe#2.value"}},  // CLASS#N is no comment
+        {"# only a comment", {}},
+        {"", {}},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> got;
+        for (auto& t : tokenize(c.line)) got.push_back(t.text);
+        EXPECT_EQ(got, c.words) << c.line;
+    }
+    EXPECT_THROW(tokenize("pref K \"open"), LineError);
+}
+
+/// A console over the real app, with a tiny scene of the test's own.
+struct ConsoleRun {
+    std::ostringstream out, err;
+    int status = -1;
+
+    explicit ConsoleRun(const std::string& scenario) {
+        Console c(app::AppOptions{}, out, err);
+        c.engine().register_scene("Tiny", [] {
+            bl::SceneBuilder b("Tiny");
+            auto panel = b.object("Panel").active(false);
+            panel.child("Label").add("Text").set("text", "hello");
+            auto btn = b.object("Show");
+            btn.add("Button").set("onClick", bl::on_click("Source", "play"));
+            b.object("Source").add("AudioSource").set("clip", bl::make_clip("click")).set("volume", 0.5);
+            return std::move(b).build();
+        });
+        std::istringstream in(scenario);
+        status = c.run(in);
+    }
+};
+
+TEST(Console, QueriesAndChecksAgainstASceneOfItsOwn) {
+    ConsoleRun r(R"(pref Coins 12
+expect pref Coins == 12
+start Tiny
+expect scene == Tiny
+expect get @Panel == inactive
+get @Label.text
+expect get @Source.AudioSource == volume=0.5 clip=click
+click @Show
+sounds
+frames 30 0.1
+expect get @Source.volume ~ 0.49 0.02
+expect app == running
+)");
+    EXPECT_EQ(r.status, 0) << r.out.str() << r.err.str();
+    EXPECT_NE(r.out.str().find("get @Label.text = \"hello\"\n"), std::string::npos) << r.out.str();
+    EXPECT_NE(r.out.str().find("sound: Source click\n"), std::string::npos) << r.out.str();
+}
+
+TEST(Console, FailedExpectationReportsAndRunsOn) {
+    ConsoleRun r("start Tiny\nexpect get @Label.text == \"bye\"\nexpect scene == Tiny\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.str().find("FAIL line 2: get @Label.text = \"hello\", expected \"bye\"\n"), std::string::npos)
+        << r.out.str();
+    EXPECT_NE(r.out.str().find("ok\n"), std::string::npos);  // line 3 still ran
+}
+
+TEST(Console, LinesThatCannotRunStopWithStatusTwo) {
+    struct Case {
+        std::string scenario;
+        std::string reason;
+    } cases[] = {
+        {"frobnicate\n", "line 1: unknown command"},
+        {"# comment\n\nget @Panel\n", "line 3: "},  // needs a started app
+        {"start Tiny\nget @Nobody\n", "line 2: no object named Nobody"},
+        {"start Tiny\nget NoSuchClass.x\n", "line 2: unknown class NoSuchClass"},
+        {"start Tiny\nframes many\n", "line 2: not an integer"},
+        {"start Nowhere\n", "line 1: unknown scene"},
+    };
+    for (auto& c : cases) {
+        ConsoleRun r(c.scenario + "expect scene == Tiny\n");
+        EXPECT_EQ(r.status, 2) << c.scenario;
+        EXPECT_NE(r.err.str().find(c.reason), std::string::npos) << c.scenario << " -> " << r.err.str();
+        EXPECT_EQ(r.out.str().find("ok"), std::string::npos) << "the run must stop: " << c.scenario;
+    }
+}
+
+TEST(Console, AwaitRunsFramesUntilTheValueHolds) {
+    ConsoleRun r("start Tiny\nawait get @Source.volume == 0.5 1\nawait scene == Elsewhere 0.2\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.str().find("ok after 0 frames"), std::string::npos) << r.out.str();
+    EXPECT_NE(r.out.str().find("FAIL line 3: scene = Tiny, expected Elsewhere"), std::string::npos) << r.out.str();
+}
+
+TEST(Console, SecondsCountsRealTimeFramesAndLogIsDrained) {
+    ConsoleRun r(R"(start Tiny
+frames 1 0.25
+seconds 1
+timescale 0
+seconds 1
+log
+)");
+    EXPECT_EQ(r.status, 0) << r.err.str();
+}
+
+}  // namespace
+}  // namespace sim
