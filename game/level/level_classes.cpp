@@ -1,7 +1,28 @@
+#include "game/level/car_manager.h"
+#include "game/level/finisherscript.h"
+#include "game/level/forcee.h"
+#include "game/level/game_manager.h"
+#include "game/level/revive_offer.h"
+#include "game/level/rotator_y.h"
+#include "game/level/rotator_z.h"
+#include "game/level/saw_script.h"
+#include "game/level/starter_script.h"
+#include "game/level/up_down.h"
 #include "game/registry.h"
 
 namespace game {
 
-void register_level_classes(bl::Registry& r) { (void)r; }
+void register_level_classes(bl::Registry& r) {
+    r.add<GameManager>("GameManager");
+    r.add<CarManager>("CarManager");
+    r.add<StarterScript>("StarterScript");
+    r.add<Finisherscript>("Finisherscript");
+    r.add<SawScript>("SawScript");
+    r.add<RotatorY>("RotatorY");
+    r.add<RotatorZ>("RotatorZ");
+    r.add<UpDown>("UpDown");
+    r.add<forcee>("forcee");
+    r.add<ReviveOffer>("ReviveOffer");
+}
 
 }  // namespace game

@@ -38,6 +38,7 @@ void on_level_start(bl::PrefStore& prefs) {
     prefs.set_int(keys::ThreeX, 0);
 }
 void on_revive_asked(bl::PrefStore& prefs) { prefs.set_int(keys::Reviveme, 1); }
+void on_triple_pending(bl::PrefStore& prefs) { prefs.set_int(keys::ThreeX, 1); }
 void on_triple_asked(bl::PrefStore& prefs) {
     prefs.set_int(keys::yescalled, 0);
     prefs.set_int(keys::Reviveme, 0);

@@ -20,6 +20,8 @@ namespace reward_flags {
 void on_level_start(bl::PrefStore& prefs);
 /// The revive button: a rewarded advertisement is pending for a revive.
 void on_revive_asked(bl::PrefStore& prefs);
+/// The 3x button, before the advertisement is asked for: a 3x reward is pending.
+void on_triple_pending(bl::PrefStore& prefs);
 /// The 3x button, after the advertisement was asked for.
 void on_triple_asked(bl::PrefStore& prefs);
 /// A revive has been applied by the level scene.

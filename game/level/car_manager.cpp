@@ -1,0 +1,140 @@
+#include "game/level/car_manager.h"
+
+#include "game/level/finisherscript.h"
+#include "game/level/game_manager.h"
+#include "game/state/pref_keys.h"
+#include "game/state/progression.h"
+#include "platform/camera/smooth_follow.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/prefs/pref_store.h"
+
+bl::Slot<CarManager> CarManager::Instance;
+
+namespace {
+void show(bl::SceneObject* o, bool on) {
+    if (o) o->set_active(on);
+}
+bl::SceneObject* controls() {
+    GameManager* gm = GameManager::Instance.get();
+    return gm ? gm->Controlls : nullptr;
+}
+void set_kinematic(bl::SceneObject& car, bool k) {
+    if (auto* rb = car.get_component<bl::Rigidbody>()) rb->set_kinematic(k);
+}
+}  // namespace
+
+void CarManager::Awake() {
+    if (Instance.empty()) Instance.set(this);
+}
+
+void CarManager::Start() {
+    pos = transform().position();
+    rot = transform().rotation();
+    success = false;
+    failedonce = false;
+    failedagain = false;
+}
+
+void CarManager::set_main_camera_target(bl::Transform* t) {
+    if (bl::SceneObject* cam = engine().find("Camera"))
+        if (auto* follow = cam->get_component<bl::SmoothFollow>()) follow->target = t;
+}
+
+void CarManager::first_failure() {
+    set_main_camera_target(nullptr);
+    show(controls(), false);
+    start_routine(onetimefailed());
+    failedonce = true;
+    engine().log().write("First Failed");
+}
+
+void CarManager::OnTriggerEnter(bl::SceneObject& other) {
+    if (other.compare_tag("Finish") && !success) {
+        set_main_camera_target(nullptr);
+        if (auto* fin = other.get_component<Finisherscript>()) fin->start_routine(fin->show());
+        if (GameManager* gm = GameManager::Instance.get()) gm->showsuccessScreen();
+        start_routine(Cleared());
+        game::advance_level_progression(engine().prefs());
+        success = true;
+    }
+    if (other.compare_tag("CheckPoint")) {
+        other.set_active(false);
+        pos = other.transform().position();
+        rot = other.transform().rotation();
+    }
+    if (other.compare_tag("Dead") && !success) {
+        if (!failedonce && !failedagain) {
+            first_failure();
+        } else if (failedonce && failedagain) {
+            set_main_camera_target(nullptr);
+            show(controls(), false);
+            if (GameManager* gm = GameManager::Instance.get()) gm->LevelFailed();
+        }
+    }
+}
+
+void CarManager::OnCollisionEnter(bl::SceneObject& other) {
+    if (success || !other.compare_tag("Hurdle")) return;
+    if (!failedonce && !failedagain) {
+        first_failure();
+    } else if (failedonce && failedagain) {
+        // The camera keeps following: an obstacle leaves the car in view.
+        if (GameManager* gm = GameManager::Instance.get()) gm->LevelFailed();
+    }
+}
+
+bl::Routine CarManager::Cleared() {
+    co_await bl::wait_seconds(0.5f);
+    gameObject().set_active(false);
+}
+
+void CarManager::put_back() {
+    bl::SceneObject& car = gameObject();
+    set_kinematic(car, true);
+    if (auto* rb = car.get_component<bl::Rigidbody>()) {
+        rb->velocity = {};
+        rb->angularVelocity = {};
+    }
+    car.set_active(false);
+    transform().set_pose(pos, rot);
+    car.set_active(true);
+}
+
+bl::Routine CarManager::onetimefailed() {
+    co_await bl::wait_seconds(2.0f);
+    if (GameManager* gm = GameManager::Instance.get()) gm->OneMoreChance();
+    // Deactivating the car ends this sequence at its next wait; there is none
+    // after this point, so the steps below still run.
+    put_back();
+    show(controls(), true);
+    bl::SceneObject* player = engine().find_with_tag("Player");
+    set_main_camera_target(player ? &player->transform() : nullptr);
+    set_kinematic(gameObject(), false);
+    failedagain = true;
+}
+
+void CarManager::Revived() {
+    engine().log().write("They called it");
+    put_back();
+    GameManager* gm = GameManager::Instance.get();
+    if (Cam)
+        if (auto* follow = Cam->get_component<bl::SmoothFollow>()) follow->target = gm ? gm->PlayerCar : nullptr;
+    set_kinematic(gameObject(), false);
+    show(controls(), true);
+    engine().log().write("Played");
+    failedagain = true;
+    engine().prefs().set_int(game::keys::yescalled, 0);
+}
+
+void CarManager::describe(bl::ClassBuilder<CarManager>& c) {
+    c.slot(&CarManager::Instance)
+        .on_reset([] { CarManager::Instance.clear(); })
+        .field("success", &CarManager::success)
+        .field("failedonce", &CarManager::failedonce)
+        .field("failedagain", &CarManager::failedagain)
+        .field("pos", &CarManager::pos)
+        .field("rot", &CarManager::rot)
+        .field("Cam", &CarManager::Cam)
+        .op("Revived", &CarManager::Revived);
+}

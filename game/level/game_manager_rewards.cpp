@@ -1,0 +1,101 @@
+// The revive and 3x-reward flows on the level side, and their notices.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "game/ads/admob_manager.h"
+#include "game/level/car_manager.h"
+#include "game/level/game_manager.h"
+#include "game/state/pref_keys.h"
+#include "game/state/progression.h"
+#include "platform/engine/engine.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/ui/ui.h"
+
+namespace keys = game::keys;
+
+namespace {
+void show(bl::SceneObject* o, bool on) {
+    if (o) o->set_active(on);
+}
+void ask_rewarded_ad() {
+    if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowRewardBasedVideo();
+}
+}  // namespace
+
+void GameManager::OneMoreChance() { start_routine(onechance()); }
+
+bl::Routine GameManager::onechance() {
+    if (OneChance) co_return;
+    show(OneChancePanel, true);
+    co_await bl::wait_seconds(1.5f);
+    show(OneChancePanel, false);
+    OneChance = true;
+}
+
+void GameManager::revivevideoad() {
+    game::reward_flags::on_revive_asked(engine().prefs());
+    ask_rewarded_ad();
+    adshow = true;
+    engine().log().write("reviveshow");
+}
+
+void GameManager::threeXReward() {
+    if (vdo3x) return;
+    engine().log().write("adssss");
+    game::reward_flags::on_triple_pending(engine().prefs());
+    ask_rewarded_ad();
+    if (reward) reward->interactable = false;
+    game::reward_flags::on_triple_asked(engine().prefs());
+    vdo3x = true;
+}
+
+void GameManager::revive_poll() {
+    bl::PrefStore& prefs = engine().prefs();
+    if (prefs.get_int(keys::yescalled) != 1) return;
+    if (CarManager* car = CarManager::Instance.get()) car->Revived();
+    show(failedrevivePanel, false);
+    show(Controlls, true);
+    game::reward_flags::on_revive_applied(prefs);
+}
+
+void GameManager::stopmsgad() { start_routine(stopadmsg()); }
+
+void GameManager::notice_check() {
+    // However the notice came up, it goes again 1.5 s later with the revive offer.
+    if (adnotavalaible && adnotavalaible->active_in_hierarchy()) start_routine(stopadmsg());
+}
+
+bl::Routine GameManager::stopadmsg() {
+    show(adnotavalaible, true);
+    co_await bl::wait_seconds(1.5f);
+    show(adnotavalaible, false);
+    show(failedrevivePanel, false);
+}
+
+void GameManager::Added3xCoins() { start_routine(add3xcoins()); }
+
+bl::Routine GameManager::add3xcoins() {
+    show(added3x, true);
+    co_await bl::wait_seconds(3.0f);
+    show(added3x, false);
+    show(failedrevivePanel, false);
+}
+
+void GameManager::TimeDownads() {
+    if (!Starttime) return;
+    if (secs > 0) {
+        secs -= engine().delta_time();
+        // The step that crosses zero shows an empty ring and 00, not a negative count.
+        float shown = std::max(secs, 0.0f);
+        if (secsImage) secsImage->fillAmount = shown / 6;
+        int whole = static_cast<int>(std::floor(shown));
+        if (failedtimertext) failedtimertext->text = (secs < 10 ? "0" : "") + std::to_string(whole);
+    } else {
+        secs = 0;
+    }
+    if (secs <= 0) {
+        show(failedrevivePanel, false);
+        LevelFailed();
+    }
+}

@@ -1,0 +1,287 @@
+// The level run: start-up, the level clock, success and failure, navigation.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "game/ads/admob_manager.h"
+#include "game/level/car_manager.h"
+#include "game/level/game_manager.h"
+#include "game/state/pref_keys.h"
+#include "game/state/progression.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/engine.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/ui/ui.h"
+
+namespace keys = game::keys;
+
+bl::Slot<GameManager> GameManager::Instance;
+
+namespace {
+
+void show(bl::SceneObject* o, bool on) {
+    if (o) o->set_active(on);
+}
+
+/// A stored index checked against its array. The scene trusts its keys, but a
+/// level counter of 19 (after the last level) or a hand-edited store must not
+/// crash the level: it plays the nearest existing entry and says so.
+std::size_t checked_index(bl::Engine& e, int v, std::size_t n, const char* what) {
+    if (n == 0) return 0;
+    if (v >= 0 && static_cast<std::size_t>(v) < n) return static_cast<std::size_t>(v);
+    std::size_t used = v < 0 ? 0 : n - 1;
+    e.log().write(std::string(what) + " " + std::to_string(v) + " has no entry; using " + std::to_string(used));
+    return used;
+}
+
+/// "0" in front of a one-digit whole number, as the clock displays show it.
+/// Negative values (the frame in which a count crosses zero) show as 00.
+std::string two_digits(float v) {
+    int whole = static_cast<int>(std::floor(std::max(v, 0.0f)));
+    return v < 10 ? "0" + std::to_string(whole) : std::to_string(whole);
+}
+
+}  // namespace
+
+void GameManager::Start() {
+    bl::PrefStore& prefs = engine().prefs();
+    prefs.set_int(keys::MainMenu, 0);
+    if (Instance.empty()) Instance.set(this);
+    game::reward_flags::on_level_start(prefs);
+    start_quality();
+    int music = prefs.get_int(keys::Musiconoff);
+    if (music == 0) engine().audio().listener_volume = 0;
+    else if (music == 1) engine().audio().listener_volume = 1;
+    if (reward) reward->interactable = true;
+    show(LoadingScreen, false);
+    Starttime = false;
+    start_controls();
+    adshow = false;
+
+    auto activate_level = [&](std::vector<bl::SceneObject*>& levels, std::string_view counter, const char* what) {
+        for (bl::SceneObject* l : levels) show(l, false);
+        if (levels.empty()) return;
+        show(levels[checked_index(engine(), prefs.get_int(counter), levels.size(), what)], true);
+    };
+    if (prefs.get_int(keys::GTMODE) == 1) {
+        if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentGTLevel) + 1);
+        prefs.set_int(keys::MRMODE, 0);
+        show(ModeGT, true);
+        show(ModeMR, false);
+        activate_level(GTLevels, keys::CurrentGTLevel, "GT level");
+    }
+    if (prefs.get_int(keys::MRMODE) == 1) {
+        if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentMRLevel) + 1);
+        prefs.set_int(keys::GTMODE, 0);
+        show(ModeMR, true);
+        show(ModeGT, false);
+        activate_level(MRLevels, keys::CurrentMRLevel, "MR level");
+    }
+
+    for (bl::SceneObject* car : cars) show(car, false);
+    bl::SceneObject* chosen = nullptr;
+    if (!cars.empty()) chosen = cars[checked_index(engine(), prefs.get_int(keys::CarID), cars.size(), "Car")];
+    show(chosen, true);
+    OneChance = false;
+    for (bl::SceneObject* p : {PauseMenu, FailedMenu, SuccessMenu, OneChancePanel, loadingadvert, failedrevivePanel,
+                               adnotavalaible, added3x})
+        show(p, false);
+    PlayerCar = chosen ? &chosen->transform() : nullptr;
+    Spawner = engine().find("Spawner");
+    if (PlayerCar && Spawner) PlayerCar->set_position(Spawner->transform().position());
+    else if (!Spawner) engine().log().write("No object named Spawner: the car starts where the scene put it");
+    if (PlayerCar) PlayerCar->gameObject().set_active(true);
+    show(Controlls, false);
+}
+
+void GameManager::Update() {
+    clock_step();
+    notice_check();
+    revive_poll();
+}
+
+void GameManager::clock_step() {
+    if (!Starttime) return;
+    if (seconds > 0) {
+        seconds -= engine().delta_time();
+        std::string m = two_digits(minutes);
+        std::string s = two_digits(seconds);
+        if (_text) _text->text = m + ":" + s;
+    } else {
+        seconds = 59;
+        if (minutes >= 1) {
+            minutes -= 1;
+        } else {
+            seconds = 0;
+            minutes = 0;
+            if (_text) _text->text = "0:00";
+        }
+    }
+    if (minutes <= 0 && seconds <= 0) LevelFailed();
+}
+
+void GameManager::LevelFailed() {
+    show(FailedMenu, true);
+    show(Controlls, false);
+    if (!adshow) {
+        if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowInterstitial();
+        adshow = true;
+    }
+}
+
+void GameManager::showsuccessScreen() {
+    invoke("LevelComplete", 4.0f);
+    show(Controlls, false);
+}
+
+void GameManager::LevelComplete() {
+    show(SuccessMenu, true);
+    if (TimeReward) TimeReward->text = "400";
+    if (netearning) netearning->text = "600";
+    if (Earning) Earning->text = "1000";
+    bl::PrefStore& prefs = engine().prefs();
+    prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + 1000);
+    if (!adshow) {
+        if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowInterstitial();
+        adshow = true;
+    }
+}
+
+void GameManager::PauseBtn() {
+    show(PauseMenu, true);
+    engine().set_time_scale(0);
+}
+
+void GameManager::Resume() {
+    engine().set_time_scale(1);
+    show(PauseMenu, false);
+}
+
+void GameManager::BtnRetry() {
+    engine().set_time_scale(1);
+    show(LoadingScreen, true);
+    start_routine(LoadingBarInScene());
+}
+
+void GameManager::Garage() {
+    engine().set_time_scale(1);
+    show(LoadingScreen, true);
+    start_routine(LoadingBar());
+}
+
+void GameManager::BtnNextLevel() {
+    bl::PrefStore& prefs = engine().prefs();
+    if (prefs.get_int(keys::MRMODE) == 1) {
+        if (prefs.get_int(keys::CurrentMRLevel) <= 18) {
+            engine().log().write("<");
+            show(LoadingScreen, true);
+            start_routine(LoadingBarInScene());
+        } else {
+            engine().log().write(">");
+            show(LoadingScreen, true);
+            start_routine(LoadingBar());
+        }
+    }
+    if (prefs.get_int(keys::GTMODE) == 1) {
+        show(LoadingScreen, true);
+        if (prefs.get_int(keys::CurrentGTLevel) <= 18) start_routine(LoadingBarInScene());
+        else start_routine(LoadingBar());
+    }
+}
+
+void GameManager::Carreset() {
+    if (PlayerCar) PlayerCar->set_height(3);
+}
+
+void GameManager::btnclick() {
+    if (!audclick) return;
+    audclick->gameObject().set_active(true);
+    invoke("disableaudsource", 0.2f);
+}
+
+void GameManager::disableaudsource() {
+    if (audclick) audclick->gameObject().set_active(false);
+}
+
+bl::Routine GameManager::LoadingBarInScene() { return load_with_bar("GamePlay"); }
+bl::Routine GameManager::LoadingBar() { return load_with_bar("MainMenu"); }
+
+bl::Routine GameManager::load_with_bar(const char* scene) {
+    auto op = engine().load_scene_async(scene);
+    while (!op->done) {
+        if (loading) loading->fillAmount = std::clamp(op->progress / 0.9f, 0.0f, 1.0f);
+        co_await bl::next_frame();
+    }
+}
+
+void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
+    c.slot(&GameManager::Instance)
+        .on_reset([] { GameManager::Instance.clear(); })
+        .field("GTLevels", &GameManager::GTLevels)
+        .field("MRLevels", &GameManager::MRLevels)
+        .field("cars", &GameManager::cars)
+        .field("PlayerCar", &GameManager::PlayerCar)
+        .field("Spawner", &GameManager::Spawner)
+        .field("PauseMenu", &GameManager::PauseMenu)
+        .field("Controlls", &GameManager::Controlls)
+        .field("FailedMenu", &GameManager::FailedMenu)
+        .field("SuccessMenu", &GameManager::SuccessMenu)
+        .field("OneChancePanel", &GameManager::OneChancePanel)
+        .field("LoadingScreen", &GameManager::LoadingScreen)
+        .field("adnotavalaible", &GameManager::adnotavalaible)
+        .field("added3x", &GameManager::added3x)
+        .field("loading_advert_panel", &GameManager::loading_advert_panel)
+        .field("loading", &GameManager::loading)
+        .field("ModeGT", &GameManager::ModeGT)
+        .field("ModeMR", &GameManager::ModeMR)
+        .field("loadingadvert", &GameManager::loadingadvert)
+        .field("failedrevivePanel", &GameManager::failedrevivePanel)
+        .field("Level", &GameManager::Level)
+        .field("netearning", &GameManager::netearning)
+        .field("TimeReward", &GameManager::TimeReward)
+        .field("Earning", &GameManager::Earning)
+        .field("qualhigh", &GameManager::qualhigh)
+        .field("quallow", &GameManager::quallow)
+        .field("ControlsText", &GameManager::ControlsText)
+        .field("failedtimertext", &GameManager::failedtimertext)
+        .field("Starttime", &GameManager::Starttime)
+        .field("adshow", &GameManager::adshow)
+        .field("vdo3x", &GameManager::vdo3x)
+        .field("reward", &GameManager::reward)
+        .field("audclick", &GameManager::audclick)
+        .field("OneChance", &GameManager::OneChance)
+        .field("qualup", &GameManager::qualup)
+        .field("qualdown", &GameManager::qualdown)
+        .field("controlnext", &GameManager::controlnext)
+        .field("controlback", &GameManager::controlback)
+        .field("i", &GameManager::i)
+        .field("_text", &GameManager::_text)
+        .field("seconds", &GameManager::seconds)
+        .field("minutes", &GameManager::minutes)
+        .field("secs", &GameManager::secs)
+        .field("secsImage", &GameManager::secsImage)
+        // Level run.
+        .op("showsuccessScreen", &GameManager::showsuccessScreen)
+        .op("LevelFailed", &GameManager::LevelFailed)
+        .op("PauseBtn", &GameManager::PauseBtn)
+        .op("Resume", &GameManager::Resume)
+        .op("BtnRetry", &GameManager::BtnRetry)
+        .op("BtnNextLevel", &GameManager::BtnNextLevel)
+        .op("Garage", &GameManager::Garage)
+        .op("Carreset", &GameManager::Carreset)
+        .op("btnclick", &GameManager::btnclick)
+        .op("LevelComplete", &GameManager::LevelComplete)
+        .op("disableaudsource", &GameManager::disableaudsource)
+        // Revive and 3x reward.
+        .op("OneMoreChance", &GameManager::OneMoreChance)
+        .op("revivevideoad", &GameManager::revivevideoad)
+        .op("threeXReward", &GameManager::threeXReward)
+        .op("stopmsgad", &GameManager::stopmsgad)
+        .op("Added3xCoins", &GameManager::Added3xCoins)
+        .op("TimeDownads", &GameManager::TimeDownads)
+        // Settings.
+        .op("Controlsup", &GameManager::Controlsup)
+        .op("ControlsDown", &GameManager::ControlsDown)
+        .op("QualityUp", &GameManager::QualityUp)
+        .op("QualityDown", &GameManager::QualityDown);
+}
