@@ -1,9 +1,345 @@
+// The menu scene: the showroom with its orbit camera, the mode and level
+// panels, the settings, the quit confirmation and the loading screens.
+#include <array>
+#include <string>
+#include <vector>
+
 #include "scenes/scenes.h"
 
 namespace scenes {
 
+namespace {
+
+constexpr int kCars = 9;
+constexpr int kLevels = 19;  // per mode, indices 0 to 18
+
+/// Prices in coins. A level pays 1000 (4000 with the tripled reward) and the
+/// balance starts at 1000, so the first car costs one finished level and the
+/// dearest a good few evenings.
+constexpr std::array<int, kCars> kPrices{0, 2000, 3500, 5000, 7000, 9000, 12000, 15000, 20000};
+
+struct SpecSheet {
+    const char* name;
+    int top_speed_kmh;
+    float zero_to_100_s;
+    int handling;  // out of 10
+};
+constexpr std::array<SpecSheet, kCars> kSpecs{{
+    {"ROOKIE", 160, 9.5f, 5},
+    {"STREETER", 175, 8.6f, 6},
+    {"BULLDOG", 185, 7.9f, 5},
+    {"VIPER", 200, 7.0f, 6},
+    {"CYCLONE", 215, 6.4f, 7},
+    {"RAPTOR", 230, 5.8f, 7},
+    {"PHANTOM", 245, 5.1f, 8},
+    {"TITAN", 260, 4.5f, 8},
+    {"NOVA X", 280, 3.9f, 9},
+}};
+
+constexpr std::array<bl::Color, kCars> kPaint{{
+    {0.85f, 0.15f, 0.12f, 1},
+    {0.15f, 0.45f, 0.85f, 1},
+    {0.95f, 0.75f, 0.10f, 1},
+    {0.10f, 0.65f, 0.30f, 1},
+    {0.95f, 0.45f, 0.05f, 1},
+    {0.55f, 0.20f, 0.75f, 1},
+    {0.12f, 0.12f, 0.14f, 1},
+    {0.80f, 0.80f, 0.82f, 1},
+    {0.05f, 0.80f, 0.85f, 1},
+}};
+
+constexpr bl::Color kBackdrop{0.05f, 0.06f, 0.09f, 0.92f};
+constexpr bl::Color kLockTint{0.10f, 0.10f, 0.12f, 0.85f};
+
+// UI layers, back to front.
+constexpr int kLayerShowroom = 1;
+constexpr int kLayerPanel = 2;
+constexpr int kLayerLevels = 3;
+constexpr int kLayerLock = 4;
+constexpr int kLayerSettings = 5;
+constexpr int kLayerQuit = 8;
+constexpr int kLayerLoading = 10;
+constexpr int kLayerAdvert = 12;
+
+/// Places a UI object: `x`, `y` its centre in 0..1 of the 1280 x 720 reference screen.
+void place(bl::SceneBuilder::Obj& o, float x, float y, float w, float h, int layer, float font = 1) {
+    o.add("UiRect")
+        .set("anchor", bl::Vec2{x, y})
+        .set("size", bl::Vec2{w, h})
+        .set("fontScale", font)
+        .set("layer", layer);
+}
+
+/// A full-screen panel, optionally with a backdrop that covers what lies below.
+bl::SceneBuilder::Obj panel(bl::SceneBuilder& b, const std::string& name, int layer, bool backdrop) {
+    auto p = b.object(name);
+    place(p, 0.5f, 0.5f, 1280, 720, layer);
+    if (backdrop) p.add("Image").set("color", kBackdrop);
+    return p;
+}
+
+bl::SceneBuilder::Obj label(bl::SceneBuilder::Obj& parent, const std::string& name, const std::string& text, float x,
+                            float y, float w, float h, int layer, float font = 1) {
+    auto t = parent.child(name);
+    t.add("Text").set("text", text);
+    place(t, x, y, w, h, layer, font);
+    return t;
+}
+
+bl::SceneBuilder::Obj button(bl::SceneBuilder::Obj& parent, const std::string& name, const std::string& text,
+                             bl::Value on_click, float x, float y, float w, float h, int layer) {
+    auto btn = parent.child(name);
+    btn.add("Button").set("onClick", std::move(on_click));
+    btn.add("Text").set("text", text);
+    place(btn, x, y, w, h, layer);
+    return btn;
+}
+
+bl::Value menu(const std::string& op, bl::Value::List args = {}) {
+    return bl::on_click("MainMenuManager", op, std::move(args));
+}
+
+/// A button that only moves between panels (or runs several handlers): it is
+/// wired to a `MenuWiring` on itself.
+bl::SceneBuilder::Obj wired_button(bl::SceneBuilder::Obj& parent, const std::string& name, const std::string& text,
+                                   std::vector<std::string> show, std::vector<std::string> hide,
+                                   bl::Value::List calls, float x, float y, float w, float h, int layer) {
+    auto btn = button(parent, name, text, bl::on_click(name, "Apply"), x, y, w, h, layer);
+    btn.add("MenuWiring").set("show", bl::names(show)).set("hide", bl::names(hide)).set("calls", std::move(calls));
+    return btn;
+}
+
+std::string fixed1(float v) {
+    int tenths = static_cast<int>(v * 10 + 0.5f);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+/// The world: the turntable, the nine cars on it, the orbit camera and its pivot.
+std::vector<std::string> add_showroom(bl::SceneBuilder& b) {
+    b.object("pivot").at({0, 0.6f, 0});
+    // Behind the car and above it, looking down at the pivot (atan(1.6 / 7) ≈ 12.9°).
+    b.object("Cam").tag("MainCamera").at({0, 2.2f, -7}).rot(bl::Quat::euler(12.9f, 0, 0));
+    auto floor = b.object("Turntable").at({0, -0.05f, 0});
+    floor.add("MeshShape").set("kind", 2)  // Cylinder
+        .set("size", bl::Vec3{9, 0.1f, 9})
+        .set("color", bl::Color{0.22f, 0.23f, 0.26f, 1});
+    std::vector<std::string> cars;
+    for (int i = 0; i < kCars; ++i) {
+        std::string name = "ShowCar_" + std::to_string(i);
+        auto car = b.object(name).at({0, 0, 0});
+        car.add("MeshShape")
+            .set("kind", 4)  // Car
+            .set("variant", i)
+            .set("size", bl::Vec3{1.9f, 1.3f, 4.3f})
+            .set("offset", bl::Vec3{0, 0.65f, 0})
+            .set("color", kPaint[static_cast<std::size_t>(i)]);
+        cars.push_back(name);
+    }
+    return cars;
+}
+
+/// The showroom panel: browse, buy, select, the price and the spec sheets.
+std::vector<std::string> add_car_select(bl::SceneBuilder& b) {
+    auto cs = panel(b, "CarSelect", kLayerShowroom, false);
+    label(cs, "CarSelectTitle", "GARAGE", 0.5f, 0.08f, 400, 60, kLayerShowroom, 1.6f);
+    button(cs, "PrevButton", "<", menu("PrevCar"), 0.08f, 0.5f, 110, 110, kLayerShowroom);
+    button(cs, "NextButton", ">", menu("NextCar"), 0.92f, 0.5f, 110, 110, kLayerShowroom);
+    label(cs, "PriceLabel", "PRICE", 0.5f, 0.78f, 200, 36, kLayerShowroom);
+    label(cs, "CarValue", "0", 0.5f, 0.83f, 240, 44, kLayerShowroom, 1.3f);
+    button(cs, "BuyBtn", "BUY", menu("BuyCar"), 0.5f, 0.92f, 260, 72, kLayerShowroom);
+    // Selecting is also the play button of the menu: it clicks and refreshes
+    // the cross-promotion banners on the way to the mode selection.
+    wired_button(cs, "SelectBtn", "SELECT", {}, {}, {menu("SelectCar"), menu("Playbtn")}, 0.5f, 0.92f, 260, 72,
+                 kLayerShowroom);
+
+    std::vector<std::string> sheets;
+    for (int i = 0; i < kCars; ++i) {
+        const SpecSheet& s = kSpecs[static_cast<std::size_t>(i)];
+        std::string name = "CarSpec_" + std::to_string(i);
+        auto sheet = cs.child(name);
+        sheet.add("Image").set("color", bl::Color{0.08f, 0.09f, 0.12f, 0.75f});
+        place(sheet, 0.82f, 0.24f, 330, 200, kLayerShowroom);
+        label(sheet, name + "_Name", s.name, 0.82f, 0.16f, 300, 40, kLayerShowroom, 1.3f);
+        label(sheet, name + "_TopSpeed", "TOP SPEED  " + std::to_string(s.top_speed_kmh) + " km/h", 0.82f, 0.22f,
+              300, 30, kLayerShowroom);
+        label(sheet, name + "_Acceleration", "0-100 km/h  " + fixed1(s.zero_to_100_s) + " s", 0.82f, 0.27f, 300,
+              30, kLayerShowroom);
+        label(sheet, name + "_Handling", "HANDLING  " + std::to_string(s.handling) + "/10", 0.82f, 0.32f, 300, 30,
+              kLayerShowroom);
+        sheets.push_back(name);
+    }
+    return sheets;
+}
+
+/// The mode buttons and, beside them, the level grid of each mode with its locks.
+std::vector<std::string> add_level_panel(bl::SceneBuilder& b, const std::string& panel_name,
+                                         const std::string& prefix, const std::string& handler) {
+    auto p = panel(b, panel_name, kLayerLevels, false);
+    p.active(false);
+    std::vector<std::string> locks;
+    auto cell = [](int level, float& x, float& y) {
+        x = 0.40f + static_cast<float>(level % 5) * 0.11f;
+        y = 0.26f + static_cast<float>(level / 5) * 0.17f;
+    };
+    for (int i = 0; i < kLevels; ++i) {
+        float x, y;
+        cell(i, x, y);
+        button(p, prefix + "Level_" + std::to_string(i), std::to_string(i + 1), menu(handler, {i}), x, y, 120, 96,
+               kLayerLevels);
+    }
+    // Lock i lies over the button of level index i + 1 and takes its clicks.
+    for (int i = 0; i + 1 < kLevels; ++i) {
+        float x, y;
+        cell(i + 1, x, y);
+        std::string name = prefix + "Lock_" + std::to_string(i);
+        auto lock = p.child(name);
+        lock.add("Image").set("color", kLockTint);
+        lock.add("Text").set("text", "LOCKED");
+        place(lock, x, y, 120, 96, kLayerLock);
+        locks.push_back(name);
+    }
+    return locks;
+}
+
+void add_mode_select(bl::SceneBuilder& b) {
+    auto ms = panel(b, "ModeSelect", kLayerPanel, true);
+    ms.active(false);
+    label(ms, "ModeTitle", "CHOOSE A MODE", 0.5f, 0.08f, 500, 60, kLayerPanel, 1.5f);
+    button(ms, "ModeGTBtn", "GT MODE", menu("ModeGT"), 0.15f, 0.35f, 280, 110, kLayerPanel);
+    button(ms, "ModeMRBtn", "MR MODE", menu("ModeMR"), 0.15f, 0.55f, 280, 110, kLayerPanel);
+    wired_button(ms, "ModeBackBtn", "BACK", {"CarSelect"}, {"ModeSelect", "ModeGTLevels", "ModeMRLevels"}, {},
+                 0.15f, 0.88f, 200, 70, kLayerPanel);
+}
+
+void add_settings(bl::SceneBuilder& b) {
+    auto root = b.object("SettingsBtn");
+    root.add("Button").set("onClick", bl::on_click("SettingsBtn", "Apply"));
+    root.add("Text").set("text", "SETTINGS");
+    root.add("MenuWiring").set("show", bl::names({"Settings"}));
+    place(root, 0.08f, 0.06f, 170, 56, kLayerShowroom);
+
+    auto s = panel(b, "Settings", kLayerSettings, true);
+    s.active(false);
+    label(s, "SettingsTitle", "SETTINGS", 0.5f, 0.18f, 400, 60, kLayerSettings, 1.5f);
+    label(s, "SoundLabel", "SOUND", 0.36f, 0.40f, 200, 50, kLayerSettings);
+    label(s, "volon", "ON", 0.50f, 0.40f, 120, 50, kLayerSettings);
+    label(s, "voloff", "OFF", 0.50f, 0.40f, 120, 50, kLayerSettings);
+    button(s, "volupbtn", "TURN ON", menu("VolUp"), 0.64f, 0.40f, 200, 64, kLayerSettings);
+    button(s, "volDownbtn", "TURN OFF", menu("Voldown"), 0.64f, 0.40f, 200, 64, kLayerSettings);
+    label(s, "MusicLabel", "MUSIC", 0.36f, 0.56f, 200, 50, kLayerSettings);
+    label(s, "musicon", "ON", 0.50f, 0.56f, 120, 50, kLayerSettings);
+    label(s, "musicoff", "OFF", 0.50f, 0.56f, 120, 50, kLayerSettings);
+    button(s, "Musupbtn", "TURN ON", menu("MusUp"), 0.64f, 0.56f, 200, 64, kLayerSettings);
+    button(s, "MusDownbtn", "TURN OFF", menu("Musdown"), 0.64f, 0.56f, 200, 64, kLayerSettings);
+    wired_button(s, "SettingsClose", "CLOSE", {}, {"Settings"}, {}, 0.5f, 0.78f, 220, 70, kLayerSettings);
+}
+
+void add_more_games(bl::SceneBuilder& b) {
+    auto bar = b.object("MoreGames");
+    place(bar, 0.12f, 0.94f, 300, 60, kLayerShowroom);
+    button(bar, "MoreGamesBtn", "MORE GAMES",
+           menu("MoreGame", {std::string("https://play.google.com/store/apps/developer?id=Brisklane+Games")}),
+           0.08f, 0.94f, 180, 56, kLayerShowroom);
+    button(bar, "RateUsBtn", "RATE US",
+           menu("MoreGame", {std::string("https://play.google.com/store/apps/details?id=com.brisklane.carstunts")}),
+           0.20f, 0.94f, 150, 56, kLayerShowroom);
+}
+
+void add_quit(bl::SceneBuilder& b) {
+    auto q = panel(b, "quit", kLayerQuit, true);
+    q.active(false);
+    label(q, "QuitText", "QUIT THE GAME?", 0.5f, 0.40f, 600, 70, kLayerQuit, 1.5f);
+    button(q, "QuitYes", "YES", menu("quityes"), 0.40f, 0.58f, 200, 80, kLayerQuit);
+    wired_button(q, "QuitNo", "NO", {}, {"quit"}, {}, 0.60f, 0.58f, 200, 80, kLayerQuit);
+}
+
+void add_loading_screens(bl::SceneBuilder& b) {
+    // Opaque and on top: while the level loads no menu button can be pressed.
+    auto ls = panel(b, "LoadingScreen", kLayerLoading, true);
+    ls.active(false);
+    ls.add("Button");  // takes every click that lands on the screen; bound to nothing
+    label(ls, "LoadingText", "LOADING...", 0.5f, 0.45f, 400, 60, kLayerLoading, 1.4f);
+    auto back = ls.child("LoadingBarBack");
+    back.add("Image").set("color", bl::Color{0.2f, 0.2f, 0.22f, 1});
+    place(back, 0.5f, 0.58f, 700, 28, kLayerLoading);
+    auto bar = ls.child("loading");
+    bar.add("Image").set("fillAmount", 0.0f).set("color", bl::Color{0.95f, 0.75f, 0.1f, 1});
+    place(bar, 0.5f, 0.58f, 700, 28, kLayerLoading);
+
+    auto ad = panel(b, "loading_advert_panel", kLayerAdvert, true);
+    ad.active(false);
+    label(ad, "LoadingAdvertText", "LOADING ADVERT...", 0.5f, 0.5f, 600, 60, kLayerAdvert, 1.3f);
+}
+
+}  // namespace
+
 bl::SceneData main_menu() {
     bl::SceneBuilder b("MainMenu");
+
+    std::vector<std::string> cars = add_showroom(b);
+    auto music = b.object("MusAud");
+    music.add("AudioSource")
+        .set("clip", bl::make_clip("music"))
+        .set("loop", true)
+        .set("playOnAwake", true)
+        .set("volume", 1.0f);
+    auto clicks = b.object("SounAud");
+    clicks.add("AudioSource").set("clip", bl::make_clip("click")).set("volume", 1.0f);
+
+    auto coins = b.object("TotalScore");
+    coins.add("Text").set("text", "0");
+    // Over the mode panels too: the balance stays in sight until the level loads.
+    place(coins, 0.90f, 0.06f, 220, 50, kLayerLock, 1.3f);
+
+    std::vector<std::string> sheets = add_car_select(b);
+    add_mode_select(b);
+    std::vector<std::string> gt_locks = add_level_panel(b, "ModeGTLevels", "GT", "GTModeLevel");
+    std::vector<std::string> mr_locks = add_level_panel(b, "ModeMRLevels", "MR", "MRModeLevel");
+    add_settings(b);
+    add_more_games(b);
+    add_quit(b);
+    add_loading_screens(b);
+
+    std::vector<int> prices(kPrices.begin(), kPrices.end());
+    bl::Value::List values;
+    for (int p : prices) values.push_back(p);
+
+    auto mm = b.object("MainMenuManager");
+    mm.add("MainMenuManager")
+        .set("CarSelect", bl::ref("CarSelect"))
+        .set("ModeSelect", bl::ref("ModeSelect"))
+        .set("ModeGTLevels", bl::ref("ModeGTLevels"))
+        .set("ModeMRLevels", bl::ref("ModeMRLevels"))
+        .set("BuyBtn", bl::ref("BuyBtn"))
+        .set("SelectBtn", bl::ref("SelectBtn"))
+        .set("Settings", bl::ref("Settings"))
+        .set("volon", bl::ref("volon"))
+        .set("voloff", bl::ref("voloff"))
+        .set("musicon", bl::ref("musicon"))
+        .set("musicoff", bl::ref("musicoff"))
+        .set("LoadingScreen", bl::ref("LoadingScreen"))
+        .set("quit", bl::ref("quit"))
+        .set("loading_advert_panel", bl::ref("loading_advert_panel"))
+        .set("Cam", bl::ref("Cam"))
+        .set("pivot", bl::ref("pivot"))
+        .set("LevelLocksGt", bl::names(gt_locks))
+        .set("LevelLocksMR", bl::names(mr_locks))
+        .set("loading", bl::ref("loading"))
+        .set("cars", bl::names(cars))
+        .set("carspecs", bl::names(sheets))
+        .set("btnclick", bl::make_clip("click"))
+        .set("MusAud", bl::ref("MusAud"))
+        .set("SounAud", bl::ref("SounAud"))
+        .set("Values", std::move(values))
+        .set("TotalScore", bl::ref("TotalScore"))
+        .set("CarValue", bl::ref("CarValue"))
+        .set("NextButton", bl::ref("NextButton"))
+        .set("PrevButton", bl::ref("PrevButton"))
+        .set("volupbtn", bl::ref("volupbtn"))
+        .set("volDownbtn", bl::ref("volDownbtn"))
+        .set("Musupbtn", bl::ref("Musupbtn"))
+        .set("MusDownbtn", bl::ref("MusDownbtn"));
+
     add_menu_ads_objects(b);
     add_menu_promo_objects(b);
     return std::move(b).build();

@@ -101,6 +101,8 @@ public:
     static void describe(bl::ClassBuilder<MainMenuManager>& c);
 
 private:
+    /// Shows or hides a panel or button the scene may have left unset.
+    static void show(bl::SceneObject* o, bool on);
     // Showroom.
     void apply_ownership();
     void show_car(int index, bool on);

@@ -1,7 +1,12 @@
+#include "game/menu/main_menu_manager.h"
+#include "game/menu/menu_wiring.h"
 #include "game/registry.h"
 
 namespace game {
 
-void register_menu_classes(bl::Registry& r) { (void)r; }
+void register_menu_classes(bl::Registry& r) {
+    r.add<MainMenuManager>("MainMenuManager");
+    r.add<MenuWiring>("MenuWiring");
+}
 
 }  // namespace game

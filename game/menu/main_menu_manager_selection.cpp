@@ -1,0 +1,157 @@
+// Mode and level selection, the loading bar, the sound and music switches,
+// the play button and the more-games links.
+#include <algorithm>
+#include <string>
+
+#include "game/ads/admob_manager.h"
+#include "game/menu/main_menu_manager.h"
+#include "game/promo/ias_manager.h"
+#include "game/state/pref_keys.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/engine.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/ui/ui.h"
+
+namespace keys = game::keys;
+
+namespace {
+
+/// Hides the first `unlocked` locks: lock i covers the level with index i + 1.
+void hide_locks(const std::vector<bl::SceneObject*>& locks, int unlocked) {
+    for (int i = 0; i <= unlocked - 1 && static_cast<std::size_t>(i) < locks.size(); ++i)
+        if (bl::SceneObject* lock = locks[static_cast<std::size_t>(i)]) lock->set_active(false);
+}
+
+void set_volume(bl::AudioSource* source, float volume) {
+    if (source) source->volume = volume;
+}
+
+void show_interstitial() {
+    if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowInterstitial();
+}
+
+}  // namespace
+
+void MainMenuManager::hide_unlocked_locks() {
+    bl::PrefStore& prefs = engine().prefs();
+    hide_locks(LevelLocksGt, prefs.get_int(keys::SavedGTLevels));
+    hide_locks(LevelLocksMR, prefs.get_int(keys::SavedMRLevels));
+}
+
+void MainMenuManager::start_audio() {
+    bl::PrefStore& prefs = engine().prefs();
+    // The level scene silences the listener when its music is off; the menu's
+    // two sources follow their own switches instead.
+    if (engine().audio().listener_volume == 0) engine().audio().listener_volume = 1;
+
+    bool music = prefs.get_int(keys::Musiconoff) == 1;
+    show(musicon, music);
+    show(musicoff, !music);
+    show(Musupbtn, !music);
+    show(MusDownbtn, music);
+    set_volume(MusAud, music ? 1.0f : 0.0f);
+
+    // With the sound off the click stays in `btnclick`: the volume of 0 silences it.
+    bool sound = prefs.get_int(keys::Soundonoff) == 1;
+    show(volon, sound);
+    show(voloff, !sound);
+    show(volupbtn, !sound);
+    show(volDownbtn, sound);
+    set_volume(SounAud, sound ? 1.0f : 0.0f);
+}
+
+void MainMenuManager::ModeGT() {
+    bl::PrefStore& prefs = engine().prefs();
+    prefs.set_int(keys::GTMODE, 1);
+    prefs.set_int(keys::MRMODE, 0);
+    show(ModeGTLevels, true);
+    show(ModeMRLevels, false);
+    show_interstitial();
+}
+
+void MainMenuManager::ModeMR() {
+    bl::PrefStore& prefs = engine().prefs();
+    prefs.set_int(keys::GTMODE, 0);
+    prefs.set_int(keys::MRMODE, 1);
+    show(ModeGTLevels, false);
+    show(ModeMRLevels, true);
+    show_interstitial();
+}
+
+void MainMenuManager::GTModeLevel(int Value) {
+    bl::PrefStore& prefs = engine().prefs();
+    prefs.set_int(keys::CurrentGTLevel, Value);
+    show(LoadingScreen, true);
+    engine().log().write("CurrentGTLevelMain " + std::to_string(prefs.get_int(keys::CurrentGTLevel)));
+    engine().log().write("SavedGTLevelsMain " + std::to_string(prefs.get_int(keys::SavedGTLevels)));
+    start_routine(LoadingBar());
+}
+
+void MainMenuManager::MRModeLevel(int Value) {
+    engine().prefs().set_int(keys::CurrentMRLevel, Value);
+    show(LoadingScreen, true);
+    start_routine(LoadingBar());
+}
+
+bl::Routine MainMenuManager::LoadingBar() {
+    std::shared_ptr<const bl::AsyncLoad> load = engine().load_scene_async("GamePlay");
+    // When the load completes this scene, and with it this sequence, is gone.
+    while (!load->done) {
+        if (loading) loading->fillAmount = std::clamp(load->progress / 0.9f, 0.0f, 1.0f);
+        co_await bl::next_frame();
+    }
+}
+
+void MainMenuManager::Playbtn() {
+    // While the sound is off `btnclick` is empty and nothing plays.
+    if (SounAud) SounAud->play_one_shot(btnclick);
+    if (IAS_Manager* promo = IAS_Manager::Instance.get()) promo->ResetMainBanners();
+}
+
+void MainMenuManager::VolUp() {
+    show(voloff, false);
+    show(volon, true);
+    show(volupbtn, false);
+    show(volDownbtn, true);
+    btnclick = tempclick;
+    set_volume(SounAud, 1);
+    engine().prefs().set_int(keys::Soundonoff, 1);
+}
+
+void MainMenuManager::Voldown() {
+    show(voloff, true);
+    show(volon, false);
+    show(volupbtn, true);
+    show(volDownbtn, false);
+    btnclick.reset();
+    set_volume(SounAud, 0);
+    engine().prefs().set_int(keys::Soundonoff, 0);
+}
+
+void MainMenuManager::MusUp() {
+    show(musicon, true);
+    show(musicoff, false);
+    show(Musupbtn, false);
+    show(MusDownbtn, true);
+    set_volume(MusAud, 1);
+    engine().prefs().set_int(keys::Musiconoff, 1);
+}
+
+void MainMenuManager::Musdown() {
+    show(musicon, false);
+    show(musicoff, true);
+    show(Musupbtn, true);
+    show(MusDownbtn, false);
+    set_volume(MusAud, 0);
+    engine().prefs().set_int(keys::Musiconoff, 0);
+}
+
+void MainMenuManager::MoreGame(std::string Value) {
+    // The links come from the scene, but the front end hands whatever opens to
+    // the desktop: only web links leave the game.
+    if (Value.rfind("https://", 0) != 0 && Value.rfind("http://", 0) != 0) {
+        engine().log().write("MoreGame: not a web link, not opened: " + Value);
+        return;
+    }
+    engine().open_url(std::move(Value));
+}
