@@ -1,9 +1,269 @@
+#include <string>
+#include <vector>
+
+#include "platform/render/mesh_shape.h"
+#include "scenes/car_specs.h"
+#include "scenes/courses.h"
+#include "scenes/courses_scene.h"
 #include "scenes/scenes.h"
 
 namespace scenes {
 
+namespace {
+
+// Screen layout at the 1280 x 720 reference: anchors are fractions of the
+// screen (0,0 top left), sizes reference pixels. Panels draw over the HUD.
+constexpr int kHudLayer = 1;
+constexpr int kPanelLayer = 5;
+constexpr int kNoticeLayer = 8;
+constexpr int kLoadingLayer = 10;
+
+using Obj = bl::SceneBuilder::Obj;
+
+void rect(Obj& o, float ax, float ay, float w, float h, int layer, float font = 1) {
+    o.add("UiRect").set("anchor", bl::Vec2{ax, ay}).set("size", bl::Vec2{w, h}).set("layer", layer).set(
+        "fontScale", font);
+}
+
+Obj panel(bl::SceneBuilder& b, const std::string& name, float w, float h, int layer, float ax = 0.5f,
+          float ay = 0.5f) {
+    auto o = b.object(name).active(false);
+    rect(o, ax, ay, w, h, layer);
+    o.add("Image").set("color", bl::Color{0.05f, 0.07f, 0.12f, 0.82f});
+    return o;
+}
+
+Obj text(Obj& parent, const std::string& name, const std::string& value, float ax, float ay, float w, float h,
+         int layer, float font = 1) {
+    auto o = parent.child(name);
+    rect(o, ax, ay, w, h, layer, font);
+    o.add("Text").set("text", value);
+    return o;
+}
+
+Obj text(bl::SceneBuilder& b, const std::string& name, const std::string& value, float ax, float ay, float w,
+         float h, int layer, float font = 1) {
+    auto o = b.object(name);
+    rect(o, ax, ay, w, h, layer, font);
+    o.add("Text").set("text", value);
+    return o;
+}
+
+/// A button with a label, calling `op` on the level controller (or nothing when `op` is empty).
+Obj button(Obj& parent, const std::string& name, const std::string& label, const std::string& op, float ax,
+           float ay, float w, float h, int layer) {
+    auto o = parent.child(name);
+    rect(o, ax, ay, w, h, layer);
+    auto& btn = o.add("Button");
+    if (!op.empty()) btn.set("onClick", bl::on_click("GameManager", op));
+    o.add("Text").set("text", label);
+    return o;
+}
+
+std::vector<std::string> level_names(CourseMode mode) {
+    std::vector<std::string> out;
+    for (int k = 0; k < kLevelsPerMode; ++k) out.push_back(level_name(mode, k));
+    return out;
+}
+
+std::vector<std::string> car_names() {
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < kCarSpecs.size(); ++k) out.push_back("Car_" + std::to_string(k));
+    return out;
+}
+
+void add_controller(bl::SceneBuilder& b) {
+    auto click = b.object("ClickSound").active(false);
+    click.add("AudioSource").set("clip", bl::make_clip("click")).set("playOnAwake", true).set("volume", 1.0f);
+    auto gm = b.object("GameManager");
+    gm.add("GameManager")
+        .set("GTLevels", bl::names(level_names(CourseMode::GT)))
+        .set("MRLevels", bl::names(level_names(CourseMode::MR)))
+        .set("cars", bl::names(car_names()))
+        .set("PauseMenu", bl::ref("PauseMenu"))
+        .set("Controlls", bl::ref("Controlls"))
+        .set("FailedMenu", bl::ref("FailedMenu"))
+        .set("SuccessMenu", bl::ref("SuccessMenu"))
+        .set("OneChancePanel", bl::ref("OneChancePanel"))
+        .set("LoadingScreen", bl::ref("LoadingScreen"))
+        .set("adnotavalaible", bl::ref("AdNotAvailable"))
+        .set("added3x", bl::ref("Added3x"))
+        .set("loading_advert_panel", bl::ref("LoadingAdvertPanel"))
+        .set("loading", bl::ref("LoadingBar"))
+        .set("ModeGT", bl::ref("ModeGT"))
+        .set("ModeMR", bl::ref("ModeMR"))
+        .set("loadingadvert", bl::ref("LoadingAdvert"))
+        .set("failedrevivePanel", bl::ref("RevivePanel"))
+        .set("Level", bl::ref("LevelText"))
+        .set("netearning", bl::ref("NetEarningText"))
+        .set("TimeReward", bl::ref("TimeRewardText"))
+        .set("Earning", bl::ref("EarningText"))
+        .set("qualhigh", bl::ref("QualHigh"))
+        .set("quallow", bl::ref("QualLow"))
+        .set("ControlsText", bl::ref("ControlsText"))
+        .set("failedtimertext", bl::ref("ReviveTimerText"))
+        .set("Starttime", false)
+        .set("reward", bl::ref("Reward3xButton"))
+        .set("audclick", bl::ref("ClickSound"))
+        .set("qualup", bl::ref("QualityUpButton"))
+        .set("qualdown", bl::ref("QualityDownButton"))
+        .set("controlnext", bl::ref("ControlNextButton"))
+        .set("controlback", bl::ref("ControlBackButton"))
+        .set("_text", bl::ref("TimerText"))
+        // The level clock of every level: 0 minutes 59 seconds.
+        .set("seconds", 59.0f)
+        .set("minutes", 0.0f)
+        .set("secs", 5.0f)
+        .set("secsImage", bl::ref("ReviveRing"));
+}
+
+void add_world(bl::SceneBuilder& b) {
+    // After the controller in scene order: it starts once the chosen car is active.
+    auto cam = b.object("Camera").at({0, 4.3f, -8});
+    cam.add("SmoothFollow").set("distance", 8.0f).set("height", 3.5f);
+    cam.add("PlayerCamera");
+
+    auto spawner = b.object("Spawner").tag("Spawner").at(kStartPosition);
+    (void)spawner;
+
+    auto starter = b.object("Starter");
+    starter.add("StarterScript")
+        .set("Three", bl::ref("CountThree"))
+        .set("two", bl::ref("CountTwo"))
+        .set("one", bl::ref("CountOne"))
+        .set("go", bl::ref("CountGo"))
+        .set("Controlls", bl::ref("Controlls"))
+        .set("MainCam", bl::ref("Camera"));
+
+    for (std::size_t k = 0; k < kCarSpecs.size(); ++k) {
+        const CarSpec& s = kCarSpecs[k];
+        auto car = b.object("Car_" + std::to_string(k)).tag("Player").active(false).at(kStartPosition);
+        car.add("CarManager").set("Cam", bl::ref("Camera"));
+        car.add("Rigidbody").set("mass", s.mass_kg).set("isKinematic", false);
+        car.add("VehicleController")
+            .set("maxMotorTorque", s.maxMotorTorque)
+            .set("topSpeed", s.top_speed_ms())
+            .set("grip", s.grip)
+            .set("maxSteerAngle", s.maxSteerAngle);
+        car.add("BoxCollider").set("size", bl::Vec3{1.9f, 1.3f, 4.3f}).set("center", bl::Vec3{0, -0.1f, 0});
+        car.add("MeshShape")
+            .set("kind", static_cast<int>(bl::MeshShape::Kind::Car))
+            .set("size", bl::Vec3{1.9f, 1.3f, 4.3f})
+            .set("offset", bl::Vec3{0, -0.1f, 0})
+            .set("color", s.color)
+            .set("variant", static_cast<int>(k));
+        car.add("forcee");
+    }
+
+    std::vector<bl::Color> paint;
+    for (const CarSpec& s : kCarSpecs) paint.push_back(s.color);
+    // GT_0 stays shown when no mode is chosen; the controller picks the level otherwise.
+    for (int k = 0; k < kLevelsPerMode; ++k) add_level_objects(b, CourseMode::GT, k, k == 0, paint);
+    for (int k = 0; k < kLevelsPerMode; ++k) add_level_objects(b, CourseMode::MR, k, false, paint);
+}
+
+void add_hud(bl::SceneBuilder& b) {
+    auto hud = b.object("HUD");
+    rect(hud, 0.5f, 0.5f, 1280, 720, kHudLayer);
+    text(hud, "LevelLabel", "LEVEL", 0.06f, 0.05f, 120, 40, kHudLayer);
+    text(hud, "LevelText", "1", 0.13f, 0.05f, 60, 40, kHudLayer, 1.4f);
+    text(hud, "TimerText", "00:59", 0.5f, 0.06f, 180, 56, kHudLayer, 1.8f);
+    text(hud, "ModeGT", "GT MODE", 0.8f, 0.05f, 160, 40, kHudLayer);
+    text(hud, "ModeMR", "MR MODE", 0.8f, 0.05f, 160, 40, kHudLayer).active(false);
+    button(hud, "PauseButton", "II", "PauseBtn", 0.95f, 0.07f, 72, 72, kHudLayer);
+
+    // On-screen driving controls; the input layer reads the buttons, which call nothing.
+    auto ctl = b.object("Controlls").active(false);
+    rect(ctl, 0.5f, 0.5f, 1280, 720, kHudLayer);
+    button(ctl, "SteerLeftButton", "<", "", 0.08f, 0.85f, 130, 130, kHudLayer);
+    button(ctl, "SteerRightButton", ">", "", 0.2f, 0.85f, 130, 130, kHudLayer);
+    button(ctl, "BrakeButton", "BRAKE", "", 0.8f, 0.85f, 130, 130, kHudLayer);
+    button(ctl, "AccelerateButton", "GAS", "", 0.92f, 0.85f, 130, 130, kHudLayer);
+    button(ctl, "CarResetButton", "RESET CAR", "Carreset", 0.5f, 0.92f, 200, 60, kHudLayer);
+
+    // The countdown, centred and large.
+    text(b, "CountThree", "3", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
+    text(b, "CountTwo", "2", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
+    text(b, "CountOne", "1", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
+    text(b, "CountGo", "GO!", 0.5f, 0.4f, 400, 200, kNoticeLayer, 5).active(false);
+}
+
+void add_menus(bl::SceneBuilder& b) {
+    auto pause = panel(b, "PauseMenu", 640, 560, kPanelLayer);
+    text(pause, "PauseTitle", "PAUSED", 0.5f, 0.18f, 400, 60, kPanelLayer, 1.6f);
+    button(pause, "ResumeButton", "RESUME", "Resume", 0.5f, 0.3f, 300, 64, kPanelLayer);
+    button(pause, "PauseRetryButton", "RETRY", "BtnRetry", 0.4f, 0.41f, 220, 64, kPanelLayer);
+    button(pause, "PauseGarageButton", "GARAGE", "Garage", 0.6f, 0.41f, 220, 64, kPanelLayer);
+    text(pause, "ControlsLabel", "CONTROLS", 0.5f, 0.52f, 300, 40, kPanelLayer);
+    button(pause, "ControlBackButton", "<", "ControlsDown", 0.38f, 0.6f, 64, 64, kPanelLayer);
+    text(pause, "ControlsText", "BUTTON", 0.5f, 0.6f, 220, 64, kPanelLayer, 1.2f);
+    button(pause, "ControlNextButton", ">", "Controlsup", 0.62f, 0.6f, 64, 64, kPanelLayer);
+    text(pause, "QualityLabel", "QUALITY", 0.5f, 0.7f, 300, 40, kPanelLayer);
+    button(pause, "QualityDownButton", "<", "QualityDown", 0.38f, 0.78f, 64, 64, kPanelLayer);
+    text(pause, "QualHigh", "HIGH", 0.5f, 0.78f, 220, 64, kPanelLayer, 1.2f);
+    text(pause, "QualLow", "LOW", 0.5f, 0.78f, 220, 64, kPanelLayer, 1.2f);
+    button(pause, "QualityUpButton", ">", "QualityUp", 0.62f, 0.78f, 64, 64, kPanelLayer);
+
+    // The failed menu opens its revive offer with it (ReviveOffer); the offer's
+    // countdown gives the player 5 s of game time to ask for the advertisement.
+    auto failed = panel(b, "FailedMenu", 720, 520, kPanelLayer);
+    failed.add("ReviveOffer");
+    text(failed, "FailedTitle", "LEVEL FAILED", 0.5f, 0.2f, 500, 70, kPanelLayer, 1.8f);
+    button(failed, "FailedRetryButton", "RETRY", "BtnRetry", 0.4f, 0.72f, 240, 64, kPanelLayer);
+    button(failed, "FailedGarageButton", "GARAGE", "Garage", 0.6f, 0.72f, 240, 64, kPanelLayer);
+    auto offer = failed.child("RevivePanel").active(false);
+    rect(offer, 0.5f, 0.45f, 520, 200, kPanelLayer + 1);
+    button(offer, "ReviveButton", "REVIVE - WATCH A VIDEO", "revivevideoad", 0.5f, 0.42f, 420, 70, kPanelLayer + 1);
+    auto ring = offer.child("ReviveRing");
+    rect(ring, 0.66f, 0.5f, 80, 80, kPanelLayer + 1);
+    ring.add("Image").set("fillAmount", 5.0f / 6.0f).set("color", bl::Color{0.2f, 0.85f, 0.4f, 1});
+    text(offer, "ReviveTimerText", "05", 0.66f, 0.5f, 80, 80, kPanelLayer + 2, 1.2f);
+
+    auto success = panel(b, "SuccessMenu", 720, 560, kPanelLayer);
+    text(success, "SuccessTitle", "LEVEL COMPLETE", 0.5f, 0.18f, 520, 70, kPanelLayer, 1.8f);
+    text(success, "TimeRewardLabel", "TIME BONUS", 0.42f, 0.32f, 260, 44, kPanelLayer);
+    text(success, "TimeRewardText", "0", 0.6f, 0.32f, 140, 44, kPanelLayer);
+    text(success, "NetEarningLabel", "LEVEL REWARD", 0.42f, 0.4f, 260, 44, kPanelLayer);
+    text(success, "NetEarningText", "0", 0.6f, 0.4f, 140, 44, kPanelLayer);
+    text(success, "EarningLabel", "TOTAL", 0.42f, 0.48f, 260, 44, kPanelLayer, 1.2f);
+    text(success, "EarningText", "0", 0.6f, 0.48f, 140, 44, kPanelLayer, 1.2f);
+    button(success, "Reward3xButton", "3X COINS - WATCH A VIDEO", "threeXReward", 0.5f, 0.6f, 460, 64,
+           kPanelLayer);
+    button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.74f, 240, 64, kPanelLayer);
+    button(success, "SuccessGarageButton", "GARAGE", "Garage", 0.6f, 0.74f, 240, 64, kPanelLayer);
+}
+
+void add_notices(bl::SceneBuilder& b) {
+    auto chance = panel(b, "OneChancePanel", 560, 120, kNoticeLayer, 0.5f, 0.3f);
+    text(chance, "OneChanceText", "ONE MORE CHANCE!", 0.5f, 0.3f, 520, 100, kNoticeLayer, 1.6f);
+    auto noad = panel(b, "AdNotAvailable", 620, 110, kNoticeLayer, 0.5f, 0.82f);
+    text(noad, "AdNotAvailableText", "NO VIDEO AVAILABLE RIGHT NOW", 0.5f, 0.82f, 600, 90, kNoticeLayer);
+    auto added = panel(b, "Added3x", 560, 110, kNoticeLayer, 0.5f, 0.82f);
+    text(added, "Added3xText", "3X COINS ADDED!", 0.5f, 0.82f, 520, 90, kNoticeLayer, 1.4f);
+
+    auto loading = panel(b, "LoadingScreen", 1280, 720, kLoadingLayer);
+    text(loading, "LoadingTitle", "LOADING...", 0.5f, 0.45f, 500, 80, kLoadingLayer, 1.6f);
+    auto bar = loading.child("LoadingBar");
+    rect(bar, 0.5f, 0.6f, 700, 28, kLoadingLayer);
+    bar.add("Image").set("fillAmount", 0.0f).set("color", bl::Color{0.25f, 0.8f, 0.35f, 1});
+
+    auto advert = panel(b, "LoadingAdvertPanel", 1280, 720, kLoadingLayer);
+    text(advert, "LoadingAdvertText", "LOADING ADVERT...", 0.5f, 0.5f, 600, 80, kLoadingLayer, 1.4f);
+    auto unused = panel(b, "LoadingAdvert", 1280, 720, kLoadingLayer);
+    text(unused, "LoadingAdvertNote", "PLEASE WAIT", 0.5f, 0.5f, 600, 80, kLoadingLayer, 1.4f);
+}
+
+}  // namespace
+
 bl::SceneData gameplay() {
     bl::SceneBuilder b("GamePlay");
+    // Component references resolve against objects already built, so the
+    // screens come first, then the controller, then the world it sets up.
+    add_hud(b);
+    add_menus(b);
+    add_notices(b);
+    add_controller(b);
+    add_world(b);
     return std::move(b).build();
 }
 

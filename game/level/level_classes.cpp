@@ -2,6 +2,7 @@
 #include "game/level/finisherscript.h"
 #include "game/level/forcee.h"
 #include "game/level/game_manager.h"
+#include "game/level/player_camera.h"
 #include "game/level/revive_offer.h"
 #include "game/level/rotator_y.h"
 #include "game/level/rotator_z.h"
@@ -23,6 +24,7 @@ void register_level_classes(bl::Registry& r) {
     r.add<UpDown>("UpDown");
     r.add<forcee>("forcee");
     r.add<ReviveOffer>("ReviveOffer");
+    r.add<PlayerCamera>("PlayerCamera");
 }
 
 }  // namespace game

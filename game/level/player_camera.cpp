@@ -1,0 +1,12 @@
+#include "game/level/player_camera.h"
+
+#include "platform/camera/smooth_follow.h"
+#include "platform/engine/engine.h"
+
+void PlayerCamera::Start() {
+    auto* follow = gameObject().get_component<bl::SmoothFollow>();
+    if (!follow || follow->target) return;
+    if (bl::SceneObject* car = engine().find_with_tag("Player")) follow->target = &car->transform();
+}
+
+void PlayerCamera::describe(bl::ClassBuilder<PlayerCamera>& c) { (void)c; }

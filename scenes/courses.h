@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/math.h"
+
+namespace scenes {
+
+/// The two modes of levels; each has `kLevelsPerMode` courses, index 0 to 18.
+enum class CourseMode { GT, MR };
+inline constexpr int kLevelsPerMode = 19;
+
+/// What an autopilot needs of a course: the centre line, at the height of the
+/// road surface (world metres), from the start spot through every checkpoint
+/// to the finish line, and the level clock it has to beat.
+struct CoursePath {
+    std::vector<bl::Vec3> waypoints;
+    float time_limit_s = 59;  ///< seconds of game time
+};
+
+/// One piece of a course, laid along the path in order. Lengths in metres,
+/// angles in degrees; obstacle pieces stand at the current point and do not
+/// move it on.
+struct Piece {
+    enum class Kind {
+        Straight,    ///< a: length
+        Slope,       ///< a: length along the ground, b: rise (negative: down)
+        Turn,        ///< a: degrees (positive: right), b: radius
+        Gap,         ///< a: length of the jump, b: height of the landing relative to the take-off
+        Checkpoint,  ///< a gate; passing it moves the respawn point here
+        Block,       ///< a: lateral place, -1 left edge .. 1 right edge; a fixed obstacle
+        Saw,         ///< a: lateral place; a spinning saw blade
+        Sweeper,     ///< a: degrees per second; a bar turning about the vertical axis
+        Windmill,    ///< a: degrees per second; a bar turning about the road's direction
+        Lift,        ///< a: lateral place, b: degrees of phase per second; a block bobbing up and down
+        Pool,        ///< a: lateral place, b: length; a pool that ends the attempt (a dead zone)
+    };
+    Kind kind = Kind::Straight;
+    float a = 0;
+    float b = 0;
+};
+
+/// The course data of one level: road width and its pieces (the start pad and
+/// the finish with its run-out are added by the layout).
+struct CourseData {
+    float width = 12;  ///< metres
+    std::vector<Piece> pieces;
+};
+const CourseData& course_data(CourseMode mode, int index);
+
+/// One object of a laid-out course, in the level's (world) frame.
+struct CourseItem {
+    enum class Role { Road, Ground, Checkpoint, Dead, Hurdle, Finish, CarPlacer, FinishCam };
+    Role role = Role::Road;
+    std::string name;  ///< unique within the level ("Road_3"); the scene prefixes the level name
+    bl::Vec3 position;
+    bl::Quat rotation;
+    bl::Vec3 size{1, 1, 1};    ///< collider and shape extents (metres)
+    bl::Vec3 center;           ///< collider and shape offset in the object's frame
+    int shape = 0;             ///< bl::MeshShape::Kind as int
+    bl::Color color;
+    // A moving prop: its class and settings ("" for none).
+    std::string prop;          ///< "SawScript", "RotatorY", "RotatorZ" or "UpDown"
+    float prop_speed = 0;      ///< RotatorY/Z degrees per second; UpDown phase degrees per second
+    float prop_min_y = 0, prop_max_y = 0;  ///< UpDown heights (world metres)
+};
+
+/// A course laid out in space: every object and the path through it.
+struct CourseLayout {
+    std::vector<CourseItem> items;
+    CoursePath path;
+};
+CourseLayout layout_course(CourseMode mode, int index);
+
+/// The path of a level (the same as `layout_course(mode, index).path`).
+CoursePath course_path(CourseMode mode, int index);
+
+/// The level object's name: "GT_0".."GT_18", "MR_0".."MR_18".
+std::string level_name(CourseMode mode, int index);
+
+/// Where the car starts every level: the spawner's pose (world).
+inline constexpr bl::Vec3 kStartPosition{0, 0.8f, 0};
+
+}  // namespace scenes

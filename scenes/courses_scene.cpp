@@ -1,0 +1,87 @@
+#include "scenes/courses_scene.h"
+
+#include "platform/render/mesh_shape.h"
+
+namespace scenes {
+
+namespace {
+
+void shape_and_box(bl::SceneBuilder::Obj& o, const CourseItem& it, bool trigger) {
+    o.add("MeshShape")
+        .set("kind", it.shape)
+        .set("size", it.size)
+        .set("offset", it.center)
+        .set("color", it.color);
+    o.add("BoxCollider").set("size", it.size).set("center", it.center).set("isTrigger", trigger);
+}
+
+}  // namespace
+
+void add_level_objects(bl::SceneBuilder& b, CourseMode mode, int index, bool active,
+                       const std::vector<bl::Color>& car_colors) {
+    const std::string level = level_name(mode, index);
+    auto root = b.object(level).active(active);
+    CourseLayout layout = layout_course(mode, index);
+
+    std::vector<std::string> dummies;
+    for (std::size_t k = 0; k < car_colors.size(); ++k) dummies.push_back(level + "_Display_" + std::to_string(k));
+    const std::string finish_cam = level + "_FinishCam";
+
+    for (const CourseItem& it : layout.items) {
+        using R = CourseItem::Role;
+        std::string name = it.role == R::CarPlacer   ? "CarPlacer"  // found by name at the finish
+                           : it.role == R::FinishCam ? finish_cam
+                                                     : level + "_" + it.name;
+        auto o = root.child(name);
+        o.at(it.position).rot(it.rotation);
+        switch (it.role) {
+            case R::Road:
+            case R::Ground:
+                shape_and_box(o, it, false);
+                break;
+            case R::Checkpoint:
+                o.tag("CheckPoint");
+                shape_and_box(o, it, true);
+                break;
+            case R::Dead:
+                o.tag("Dead");
+                shape_and_box(o, it, true);
+                break;
+            case R::Hurdle:
+                o.tag("Hurdle");
+                shape_and_box(o, it, false);
+                if (!it.prop.empty()) {
+                    // Moving props are pushed by their transform, not by physics.
+                    o.add("Rigidbody").set("isKinematic", true).set("mass", 50.0f);
+                    auto& prop = o.add(it.prop);
+                    if (it.prop == "RotatorY") prop.set("rotationVelocityY", it.prop_speed);
+                    if (it.prop == "RotatorZ") prop.set("rotationVelocityZ", it.prop_speed);
+                    if (it.prop == "UpDown")
+                        prop.set("minY", it.prop_min_y).set("maxY", it.prop_max_y).set("velocity", it.prop_speed);
+                }
+                break;
+            case R::Finish:
+                o.tag("Finish");
+                shape_and_box(o, it, true);
+                o.add("Finisherscript").set("cam", bl::ref(finish_cam)).set("DummyCars", bl::names(dummies));
+                break;
+            case R::CarPlacer:
+                for (std::size_t k = 0; k < dummies.size(); ++k) {
+                    auto d = root.child(dummies[k]).active(false);
+                    d.at(it.position).rot(it.rotation);
+                    d.add("MeshShape")
+                        .set("kind", static_cast<int>(bl::MeshShape::Kind::Car))
+                        .set("size", bl::Vec3{1.9f, 1.3f, 4.3f})
+                        .set("offset", bl::Vec3{0, -0.1f, 0})
+                        .set("color", car_colors[k])
+                        .set("variant", static_cast<int>(k));
+                }
+                break;
+            case R::FinishCam:
+                o.active(false);
+                break;
+        }
+    }
+}
+
+}  // namespace scenes

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/scene_data.h"
+#include "scenes/courses.h"
+
+namespace scenes {
+
+/// Adds one level as scene data: a root object named `level_name(mode, index)`
+/// holding its laid-out course, the finish with its display cars and finish
+/// camera, and "CarPlacer". `car_colors` gives the nine display cars' paint.
+void add_level_objects(bl::SceneBuilder& b, CourseMode mode, int index, bool active,
+                       const std::vector<bl::Color>& car_colors);
+
+}  // namespace scenes
