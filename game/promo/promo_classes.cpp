@@ -1,7 +1,14 @@
+#include "game/promo/ias_handler.h"
+#include "game/promo/ias_manager.h"
+#include "game/promo/jar_loader.h"
 #include "game/registry.h"
 
 namespace game {
 
-void register_promo_classes(bl::Registry& r) { (void)r; }
+void register_promo_classes(bl::Registry& r) {
+    r.add<IAS_Manager>("IAS_Manager");
+    r.add<IAS_Handler>("IAS_Handler");
+    r.add<JarLoader>("JarLoader");
+}
 
 }  // namespace game
