@@ -157,8 +157,8 @@ void add_world(bl::SceneBuilder& b) {
 
     std::vector<bl::Color> paint;
     for (const CarSpec& s : kCarSpecs) paint.push_back(s.color);
-    // GT_0 stays shown when no mode is chosen; the controller picks the level otherwise.
-    for (int k = 0; k < kLevelsPerMode; ++k) add_level_objects(b, CourseMode::GT, k, k == 0, paint);
+    // Every level starts hidden: the controller shows the one of the chosen mode.
+    for (int k = 0; k < kLevelsPerMode; ++k) add_level_objects(b, CourseMode::GT, k, false, paint);
     for (int k = 0; k < kLevelsPerMode; ++k) add_level_objects(b, CourseMode::MR, k, false, paint);
 }
 
