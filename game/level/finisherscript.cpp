@@ -1,14 +1,18 @@
 #include "game/level/finisherscript.h"
 
+#include <algorithm>
+
 #include "game/level/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 
 bl::SceneObject* Finisherscript::chosen_dummy() const {
+    // The same nearest-entry rule as the level controller's choice of the car.
+    if (DummyCars.empty()) return nullptr;
     int id = engine().prefs().get_int(game::keys::CarID);
-    if (id < 0 || static_cast<std::size_t>(id) >= DummyCars.size()) return nullptr;
-    return DummyCars[static_cast<std::size_t>(id)];
+    std::size_t at = id < 0 ? 0 : std::min(static_cast<std::size_t>(id), DummyCars.size() - 1);
+    return DummyCars[at];
 }
 
 void Finisherscript::Start() {
