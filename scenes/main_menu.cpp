@@ -4,49 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "scenes/car_specs.h"
+#include "scenes/courses.h"
 #include "scenes/scenes.h"
 
 namespace scenes {
 
 namespace {
 
-constexpr int kCars = 9;
-constexpr int kLevels = 19;  // per mode, indices 0 to 18
+// The showroom and the level scene share the cars and the number of levels.
+constexpr int kCars = static_cast<int>(kCarSpecs.size());
+constexpr int kLevels = kLevelsPerMode;
 
 /// Prices in coins. A level pays 1000 (4000 with the tripled reward) and the
 /// balance starts at 1000, so the first car costs one finished level and the
 /// dearest a good few evenings.
 constexpr std::array<int, kCars> kPrices{0, 2000, 3500, 5000, 7000, 9000, 12000, 15000, 20000};
-
-struct SpecSheet {
-    const char* name;
-    int top_speed_kmh;
-    float zero_to_100_s;
-    int handling;  // out of 10
-};
-constexpr std::array<SpecSheet, kCars> kSpecs{{
-    {"ROOKIE", 160, 9.5f, 5},
-    {"STREETER", 175, 8.6f, 6},
-    {"BULLDOG", 185, 7.9f, 5},
-    {"VIPER", 200, 7.0f, 6},
-    {"CYCLONE", 215, 6.4f, 7},
-    {"RAPTOR", 230, 5.8f, 7},
-    {"PHANTOM", 245, 5.1f, 8},
-    {"TITAN", 260, 4.5f, 8},
-    {"NOVA X", 280, 3.9f, 9},
-}};
-
-constexpr std::array<bl::Color, kCars> kPaint{{
-    {0.85f, 0.15f, 0.12f, 1},
-    {0.15f, 0.45f, 0.85f, 1},
-    {0.95f, 0.75f, 0.10f, 1},
-    {0.10f, 0.65f, 0.30f, 1},
-    {0.95f, 0.45f, 0.05f, 1},
-    {0.55f, 0.20f, 0.75f, 1},
-    {0.12f, 0.12f, 0.14f, 1},
-    {0.80f, 0.80f, 0.82f, 1},
-    {0.05f, 0.80f, 0.85f, 1},
-}};
 
 constexpr bl::Color kBackdrop{0.05f, 0.06f, 0.09f, 0.92f};
 constexpr bl::Color kLockTint{0.10f, 0.10f, 0.12f, 0.85f};
@@ -109,6 +82,8 @@ bl::SceneBuilder::Obj wired_button(bl::SceneBuilder::Obj& parent, const std::str
     return btn;
 }
 
+std::string whole(float v) { return std::to_string(static_cast<int>(v + 0.5f)); }
+
 std::string fixed1(float v) {
     int tenths = static_cast<int>(v * 10 + 0.5f);
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
@@ -132,7 +107,7 @@ std::vector<std::string> add_showroom(bl::SceneBuilder& b) {
             .set("variant", i)
             .set("size", bl::Vec3{1.9f, 1.3f, 4.3f})
             .set("offset", bl::Vec3{0, 0.65f, 0})
-            .set("color", kPaint[static_cast<std::size_t>(i)]);
+            .set("color", kCarSpecs[static_cast<std::size_t>(i)].color);
         cars.push_back(name);
     }
     return cars;
@@ -154,15 +129,15 @@ std::vector<std::string> add_car_select(bl::SceneBuilder& b) {
 
     std::vector<std::string> sheets;
     for (int i = 0; i < kCars; ++i) {
-        const SpecSheet& s = kSpecs[static_cast<std::size_t>(i)];
+        const CarSpec& s = kCarSpecs[static_cast<std::size_t>(i)];
         std::string name = "CarSpec_" + std::to_string(i);
         auto sheet = cs.child(name);
         sheet.add("Image").set("color", bl::Color{0.08f, 0.09f, 0.12f, 0.75f});
         place(sheet, 0.82f, 0.24f, 330, 200, kLayerShowroom);
         label(sheet, name + "_Name", s.name, 0.82f, 0.16f, 300, 40, kLayerShowroom, 1.3f);
-        label(sheet, name + "_TopSpeed", "TOP SPEED  " + std::to_string(s.top_speed_kmh) + " km/h", 0.82f, 0.22f,
+        label(sheet, name + "_TopSpeed", "TOP SPEED  " + whole(s.top_speed_kmh) + " km/h", 0.82f, 0.22f,
               300, 30, kLayerShowroom);
-        label(sheet, name + "_Acceleration", "0-100 km/h  " + fixed1(s.zero_to_100_s) + " s", 0.82f, 0.27f, 300,
+        label(sheet, name + "_Acceleration", "0-100 km/h  " + fixed1(s.accel_0_100_s) + " s", 0.82f, 0.27f, 300,
               30, kLayerShowroom);
         label(sheet, name + "_Handling", "HANDLING  " + std::to_string(s.handling) + "/10", 0.82f, 0.32f, 300, 30,
               kLayerShowroom);

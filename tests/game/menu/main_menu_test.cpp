@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "platform/render/mesh_shape.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_rect.h"
+#include "scenes/car_specs.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -103,10 +105,19 @@ TEST(MenuScene, NineCarsWithSheetsAndRisingPrices) {
         EXPECT_EQ(shape->variant, static_cast<int>(i));
         // Every sheet has its four lines of text.
         ASSERT_NE(m.carspecs[i], nullptr);
-        int texts = 0;
+        // Every sheet tells the figures that the level scene's car is tuned with.
+        const scenes::CarSpec& spec = scenes::kCarSpecs[i];
+        std::vector<std::string> lines;
         for (bl::SceneObject* line : m.carspecs[i]->children())
-            if (auto* t = line->get_component<bl::Text>(); t && !t->text.empty()) ++texts;
-        EXPECT_EQ(texts, 4) << "sheet " << i;
+            if (auto* t = line->get_component<bl::Text>()) lines.push_back(t->text);
+        ASSERT_EQ(lines.size(), 4u) << "sheet " << i;
+        EXPECT_EQ(lines[0], spec.name);
+        EXPECT_NE(lines[1].find(std::to_string(static_cast<int>(spec.top_speed_kmh)) + " km/h"), std::string::npos)
+            << lines[1];
+        char accel[16];
+        std::snprintf(accel, sizeof accel, "%.1f s", static_cast<double>(spec.accel_0_100_s));
+        EXPECT_NE(lines[2].find(accel), std::string::npos) << lines[2];
+        EXPECT_NE(lines[3].find(std::to_string(spec.handling) + "/10"), std::string::npos) << lines[3];
         if (i > 0) {
             EXPECT_GT(m.Values[i], m.Values[i - 1]) << i;
         }
