@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/level/finisherscript.h"
+#include "game/registry.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/render/mesh_shape.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "scenes/car_specs.h"
+#include "scenes/courses.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+using scenes::CourseMode;
+
+struct LevelScene {
+    std::unique_ptr<bl::PrefStore> prefs = bl::PrefStore::in_memory();
+    bl::Engine engine{game::game_registry(), *prefs};
+    LevelScene() {
+        engine.log().set_echo(false);
+        scenes::register_game_scenes(engine);
+        engine.load_scene("GamePlay");
+    }
+    bl::SceneObject& obj(const std::string& name) {
+        bl::SceneObject* o = engine.find_any(name);
+        if (!o) throw std::runtime_error("no object " + name);
+        return *o;
+    }
+};
+
+/// Every descendant of `root`, depth first.
+void descendants(bl::SceneObject& root, std::vector<bl::SceneObject*>& out) {
+    for (bl::SceneObject* c : root.children()) {
+        out.push_back(c);
+        descendants(*c, out);
+    }
+}
+
+TEST(LevelScene, BuildsWithoutErrorsWithEveryLevelAndCar) {
+    LevelScene s;
+    EXPECT_TRUE(s.engine.scene_errors().empty()) << s.engine.scene_errors().front();
+    for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
+        for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
+            bl::SceneObject& level = s.obj(scenes::level_name(mode, k));
+            EXPECT_EQ(level.parent(), nullptr);
+            EXPECT_FALSE(level.active_self()) << level.name();
+        }
+    }
+    EXPECT_EQ(s.engine.find_any("GT_19"), nullptr);
+    EXPECT_EQ(s.engine.find_any("MR_19"), nullptr);
+    bl::SceneObject& spawner = s.obj("Spawner");
+    EXPECT_EQ(spawner.tag(), "Spawner");
+}
+
+TEST(LevelScene, CarsCarryTheirSpecSheetTuning) {
+    LevelScene s;
+    for (std::size_t k = 0; k < scenes::kCarSpecs.size(); ++k) {
+        const scenes::CarSpec& spec = scenes::kCarSpecs[k];
+        bl::SceneObject& car = s.obj("Car_" + std::to_string(k));
+        EXPECT_EQ(car.tag(), "Player");
+        EXPECT_EQ(car.active_self(), k == 0);  // "CarID" absent: car 0 is chosen
+        auto* vc = car.get_component<bl::VehicleController>();
+        ASSERT_NE(vc, nullptr);
+        EXPECT_FLOAT_EQ(vc->maxMotorTorque, spec.maxMotorTorque);
+        EXPECT_FLOAT_EQ(vc->topSpeed, spec.top_speed_kmh / 3.6f);
+        EXPECT_FLOAT_EQ(vc->grip, spec.grip);
+        EXPECT_FLOAT_EQ(vc->maxSteerAngle, spec.maxSteerAngle);
+        auto* shape = car.get_component<bl::MeshShape>();
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->kind, bl::MeshShape::Kind::Car);
+        EXPECT_EQ(shape->variant, static_cast<int>(k));
+        EXPECT_NE(car.get_component<bl::Rigidbody>(), nullptr);
+        EXPECT_NE(car.get_component<bl::BoxCollider>(), nullptr);
+        if (k == 0) continue;
+        // Each car of the showroom is better than the one before it.
+        const scenes::CarSpec& prev = scenes::kCarSpecs[k - 1];
+        EXPECT_GT(spec.maxMotorTorque, prev.maxMotorTorque) << spec.name;
+        EXPECT_GT(spec.top_speed_kmh, prev.top_speed_kmh) << spec.name;
+        EXPECT_LT(spec.accel_0_100_s, prev.accel_0_100_s) << spec.name;
+        EXPECT_GE(spec.handling, prev.handling) << spec.name;
+        EXPECT_GE(spec.grip, prev.grip) << spec.name;
+        EXPECT_FALSE(spec.color == prev.color) << spec.name;
+    }
+}
+
+TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
+    LevelScene s;
+    for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
+        for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
+            const std::string name = scenes::level_name(mode, k);
+            std::vector<bl::SceneObject*> all;
+            descendants(s.obj(name), all);
+            int checkpoints = 0, dead = 0, hurdles = 0, finishes = 0, placers = 0;
+            for (bl::SceneObject* o : all) {
+                auto* box = o->get_component<bl::BoxCollider>();
+                const std::string& tag = o->tag();
+                if (tag == "CheckPoint" || tag == "Dead" || tag == "Finish") {
+                    EXPECT_TRUE(box && box->isTrigger) << o->name();
+                }
+                if (tag == "Hurdle") {
+                    EXPECT_TRUE(box && !box->isTrigger) << o->name();
+                }
+                if (box) {
+                    EXPECT_NE(o->get_component<bl::MeshShape>(), nullptr) << o->name();
+                }
+                checkpoints += tag == "CheckPoint";
+                dead += tag == "Dead";
+                hurdles += tag == "Hurdle";
+                placers += o->name() == "CarPlacer";
+                if (o->tag() != "Finish") continue;
+                ++finishes;
+                auto* fin = o->get_component<Finisherscript>();
+                ASSERT_NE(fin, nullptr) << name;
+                ASSERT_EQ(fin->DummyCars.size(), 9u) << name;
+                for (std::size_t d = 0; d < 9; ++d) {
+                    EXPECT_EQ(fin->DummyCars[d]->name(), name + "_Display_" + std::to_string(d));
+                    EXPECT_EQ(fin->DummyCars[d]->get_component<bl::MeshShape>()->variant, static_cast<int>(d));
+                }
+                ASSERT_NE(fin->cam, nullptr);
+                EXPECT_EQ(fin->cam->parent()->name(), name);
+            }
+            EXPECT_GE(checkpoints, 1) << name;
+            EXPECT_GE(dead, 1) << name;
+            EXPECT_GE(hurdles, 1) << name;
+            EXPECT_EQ(finishes, 1) << name;
+            EXPECT_EQ(placers, 1) << name;
+        }
+    }
+}
+
+TEST(CoursePath, RunsFromTheStartThroughEveryCheckpointPastTheFinish) {
+    for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
+        for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
+            const std::string name = scenes::level_name(mode, k);
+            scenes::CourseLayout layout = scenes::layout_course(mode, k);
+            const auto& wp = layout.path.waypoints;
+            ASSERT_GE(wp.size(), 3u) << name;
+            EXPECT_EQ(wp.front(), (bl::Vec3{0, 0, 0})) << name;
+            EXPECT_FLOAT_EQ(layout.path.time_limit_s, 59) << name;
+            EXPECT_EQ(scenes::course_path(mode, k).waypoints.size(), wp.size());
+            for (std::size_t i = 1; i < wp.size(); ++i)
+                EXPECT_LT((wp[i] - wp[i - 1]).length(), 80.0f) << name << " waypoint " << i;
+            // Each gate stands on the path, in path order, the finish last.
+            std::size_t at = 0;
+            for (const auto& it : layout.items) {
+                using R = scenes::CourseItem::Role;
+                if (it.role != R::Checkpoint && it.role != R::Finish) continue;
+                bl::Vec3 road = it.position - bl::Vec3{0, scenes::kStartPosition.y, 0};
+                std::size_t found = at;
+                while (found < wp.size() && (wp[found] - road).length() > 0.01f) ++found;
+                ASSERT_LT(found, wp.size()) << name << " gate " << it.name << " is off the path";
+                at = found;
+                if (it.role == R::Finish) {
+                    EXPECT_EQ(found, wp.size() - 2) << name;
+                }
+            }
+            // The last waypoint lies beyond the finish line, on the run-out.
+            EXPECT_GT((wp.back() - wp[wp.size() - 2]).length(), 5.0f) << name;
+        }
+    }
+}
+
+TEST(CoursePath, LaterCoursesAreNarrowerAndBusier) {
+    for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
+        auto props = [&](int k) {
+            int n = 0;
+            for (const auto& p : scenes::course_data(mode, k).pieces)
+                n += p.kind != scenes::Piece::Kind::Straight && p.kind != scenes::Piece::Kind::Turn &&
+                     p.kind != scenes::Piece::Kind::Slope && p.kind != scenes::Piece::Kind::Checkpoint;
+            return n;
+        };
+        for (int k = 1; k < scenes::kLevelsPerMode; ++k)
+            EXPECT_LT(scenes::course_data(mode, k).width, scenes::course_data(mode, k - 1).width);
+        EXPECT_GT(props(18), props(0));
+        EXPECT_GT(props(12), props(3));
+    }
+}
+
+}  // namespace
