@@ -1,0 +1,235 @@
+// `brisklane --bench-frames N [--script SCENARIO]`: the frame-time benchmark.
+// Launches as the game does, times the way to the first picture of a ready
+// menu, runs the scenario (by default: into the first level, past the
+// countdown), then times N frames of play with the autopilot driving, and
+// prints the median and 99th-percentile frame times and the peak memory.
+#include <SDL.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "app/desktop/front_end.h"
+#include "app/desktop/modes.h"
+#include "app/desktop/window.h"
+#include "app/sim/console.h"
+#include "platform/engine/engine.h"
+
+#if __has_include("platform/vehicle/autopilot.h") && __has_include("scenes/courses.h")
+#include "game/state/pref_keys.h"
+#include "platform/input/driving_input.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/vehicle/autopilot.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "scenes/courses.h"
+#define BRISKLANE_BENCH_AUTOPILOT 1
+#endif
+
+namespace desktop {
+
+const char* const kBenchScript =
+    "call MainMenuManager.SelectCar\n"
+    "call MainMenuManager.ModeGT\n"
+    "frames 3\n"
+    "ads close\n"
+    "call MainMenuManager.GTModeLevel 0\n"
+    "await scene == GamePlay 20\n"
+    "await get GameManager.Starttime == true 20\n";
+
+namespace {
+
+/// Seconds since the process started (from the kernel's start time, to a clock tick).
+std::optional<double> since_process_start() {
+    std::ifstream stat("/proc/self/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    // Fields after the name start at 3 (state); the start time is field 22.
+    for (int i = 3; i <= 22 && rest >> field; ++i)
+        if (i == 22) {
+            const double ticks = std::strtod(field.c_str(), nullptr);
+            timespec now{};
+            clock_gettime(CLOCK_BOOTTIME, &now);
+            return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
+                   ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+        }
+    return std::nullopt;
+}
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    auto i = static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+#ifdef BRISKLANE_BENCH_AUTOPILOT
+/// The console's autopilot, driving the player car of the level the keys chose.
+std::function<void(bl::DrivingInput&)> make_pilot(bl::Engine& e) {
+    auto* world = e.service<bl::PhysicsWorld>();
+    if (!world || e.scene_name() != "GamePlay") return {};
+    auto& p = e.prefs();
+    scenes::CoursePath path =
+        p.get_int(game::keys::MRMODE, 0) == 1
+            ? scenes::course_path(scenes::CourseMode::MR, p.get_int(game::keys::CurrentMRLevel, 0))
+            : scenes::course_path(scenes::CourseMode::GT, p.get_int(game::keys::CurrentGTLevel, 0));
+    world->refresh();
+    auto pilot = std::make_shared<bl::Autopilot>(path.waypoints, bl::AutopilotTuning{},
+                                                 [world](bl::Vec3 q) -> std::optional<float> {
+                                                     auto hit = world->ray_hit(q, q - bl::Vec3{0, 5.0f, 0});
+                                                     if (!hit) return std::nullopt;
+                                                     return hit->y;
+                                                 });
+    return [pilot, &e](bl::DrivingInput& in) {
+        bl::SceneObject* car = e.find_with_tag("Player");
+        auto* vc = car ? car->get_component<bl::VehicleController>() : nullptr;
+        if (!vc) {
+            in.clear();
+            return;
+        }
+        bl::DriveState s;
+        s.position = car->transform().position();
+        s.rotation = car->transform().rotation();
+        if (auto* rb = car->get_component<bl::Rigidbody>()) s.velocity = rb->velocity;
+        s.steer_limit = vc->steer_limit(vc->speed());
+        s.wheelbase = vc->wheelbase();
+        s.top_speed = vc->topSpeed;
+        pilot->update(s, e.delta_time() > 0 ? e.delta_time() : 1.0f / 60, in);
+    };
+}
+#endif
+
+}  // namespace
+
+int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
+    std::string why;
+    std::ifstream script;
+    if (!o.script.empty()) {
+        script.open(o.script);
+        if (!script) {
+            std::cerr << "brisklane: cannot read the scenario '" << o.script.string() << "'\n";
+            return 2;
+        }
+    }
+    bool offscreen = false;
+    if (!display_available(why)) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        offscreen = true;
+    }
+    SdlSession sdl;
+    if (!sdl.start(why)) {
+        std::cerr << "brisklane: cannot start the video system (" << why << ")\n";
+        return 1;
+    }
+    WindowSpec spec;
+    spec.width = o.width.value_or(1280);
+    spec.height = o.height.value_or(720);
+    spec.vsync = false;  // time the work, not the display's refresh
+    auto window = Window::open(spec, why);
+    if (!window) {
+        std::cerr << "brisklane: " << why << "\n";
+        return 1;
+    }
+    app::AppOptions ao;
+    ao.data_dir = o.data_dir;
+    std::ostringstream console_out;
+    sim::Console console(ao, console_out, std::cerr);
+    Settings settings;
+    FrontEnd::Config config;
+    config.open_links = false;
+    auto front = FrontEnd::create(console.app(), *window, settings, config, why);
+    if (!front) {
+        std::cerr << "brisklane: cannot draw: " << why << "\n";
+        return 1;
+    }
+    auto present = [&](double dt) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) front->handle(e);
+        front->step(dt);
+        int w = 0, h = 0;
+        window->drawable_size(w, h);
+        front->render(w, h);
+        window->swap();
+    };
+
+    // The menu: started as the game starts it, then its first picture.
+    std::istringstream start("start\n");
+    if (console.run(start) != 0) {
+        std::cerr << "brisklane: the menu did not start\n";
+        return 1;
+    }
+    present(1.0 / 60);
+    glFinish();
+    const double menu_from_main =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - entered).count();
+    const std::optional<double> menu_from_launch = since_process_start();
+
+    std::istringstream fallback(kBenchScript);
+    const int status = console.run(script.is_open() ? static_cast<std::istream&>(script) : fallback);
+    if (status != 0) {
+        std::cerr << "brisklane: the scenario failed (status " << status << "):\n" << console_out.str();
+        return status;
+    }
+    bl::Engine& engine = console.app().engine();
+    std::string driving = "the accelerator held";
+#ifdef BRISKLANE_BENCH_AUTOPILOT
+    if (auto pilot = make_pilot(engine)) {
+        front->set_pilot(std::move(pilot));
+        driving = "the autopilot driving";
+    } else {
+        front->hold_accelerator(true);
+    }
+#else
+    front->hold_accelerator(true);
+#endif
+
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(o.bench_frames));
+    auto last = std::chrono::steady_clock::now();
+    double dt = 1.0 / 60;
+    for (long i = 0; i < o.bench_frames && !front->quit(); ++i) {
+        present(dt);
+        auto now = std::chrono::steady_clock::now();
+        double t = std::chrono::duration<double>(now - last).count();
+        last = now;
+        times.push_back(t);
+        dt = std::min(t, 0.1);
+    }
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    const double peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    const double med = percentile(times, 0.5) * 1000, p99 = percentile(times, 0.99) * 1000;
+    auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
+    std::printf("brisklane bench: %dx%d%s, %s\n", spec.width, spec.height, offscreen ? " (off screen)" : "",
+                window->renderer_name().c_str());
+    std::printf("frames: %zu in scene %s with %s; %zu shapes, %d draws in the last\n", times.size(),
+                engine.scene_name().c_str(), driving.c_str(), front->render_stats().instances,
+                front->render_stats().draw_calls);
+    std::printf("frame time: median %.2f ms (%.0f fps), 99th percentile %.2f ms (%.0f fps); goals 60 and 30 fps: %s\n",
+                med, med > 0 ? 1000 / med : 0, p99, p99 > 0 ? 1000 / p99 : 0,
+                verdict(med <= 1000.0 / 60 && p99 <= 1000.0 / 30));
+    if (menu_from_launch)
+        std::printf("menu ready: %.0f ms after launch (%.0f ms after main); goal 300 ms: %s\n",
+                    *menu_from_launch * 1000, menu_from_main * 1000, verdict(*menu_from_launch <= 0.3));
+    else
+        std::printf("menu ready: %.0f ms after main; goal 300 ms: %s\n", menu_from_main * 1000,
+                    verdict(menu_from_main <= 0.3));
+    std::printf("peak memory: %.1f MiB; goal 100 MiB: %s\n", peak_mib, verdict(peak_mib < 100));
+    std::fflush(stdout);
+    console.app().shutdown();
+    return 0;
+}
+
+}  // namespace desktop

@@ -1,0 +1,125 @@
+#include "app/desktop/desktop.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <system_error>
+
+#include "app/core/app.h"
+#include "app/desktop/front_end.h"
+#include "app/desktop/modes.h"
+#include "app/desktop/settings.h"
+#include "app/desktop/window.h"
+
+namespace desktop {
+
+namespace {
+constexpr double kMaxFrame = 0.1;  // seconds: a longer stall is not played out as game time
+}  // namespace
+
+bool display_available(std::string& why) {
+    auto set = [](const char* v) {
+        const char* e = std::getenv(v);
+        return e && *e;
+    };
+    if (set("SDL_VIDEODRIVER")) return true;  // the player chose a driver; SDL reports on it
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+    why = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+}
+
+int run_play(const Options& o) {
+    std::string why;
+    if (!display_available(why)) {
+        std::cerr << "brisklane: " << why << "; to run the game headless use 'brisklane sim'\n";
+        return 1;
+    }
+    std::filesystem::path data = o.data_dir.empty() ? app::default_data_dir() : o.data_dir;
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    const std::filesystem::path settings_path = data / settings_file_name;
+    LoadedSettings loaded = load_settings(settings_path);
+    if (!loaded.problem.empty()) std::cerr << "brisklane: " << loaded.problem << "\n";
+    Settings settings = loaded.settings;
+    const Settings as_read = settings;
+
+    SdlSession sdl;
+    if (!sdl.start(why)) {
+        std::cerr << "brisklane: cannot open a window (" << why << "); to run the game headless use 'brisklane sim'\n";
+        return 1;
+    }
+    if (const char* drv = SDL_GetCurrentVideoDriver();
+        drv && (std::string(drv) == "offscreen" || std::string(drv) == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        std::cerr << "brisklane: no display to open a window on; to run the game headless use 'brisklane sim'\n";
+        return 1;
+    }
+    WindowSpec spec;
+    spec.width = o.width.value_or(settings.window_width);
+    spec.height = o.height.value_or(settings.window_height);
+    spec.fullscreen = o.width ? false : settings.fullscreen;
+    auto window = Window::open(spec, why);
+    if (!window) {
+        std::cerr << "brisklane: " << why << "\n";
+        return 1;
+    }
+    app::AppOptions ao;
+    ao.data_dir = data;
+    ao.seed = std::random_device{}();
+    ao.interactive = true;
+    app::App app(ao);
+    for (const auto& n : app.notes()) std::cerr << "brisklane: " << n << "\n";
+    auto front = FrontEnd::create(app, *window, settings, FrontEnd::Config{}, why);
+    if (!front) {
+        std::cerr << "brisklane: cannot draw: " << why << "\n";
+        return 1;
+    }
+    for (const auto& n : front->notes()) std::cerr << "brisklane: " << n << "\n";
+    app.start("MainMenu");
+
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (!front->quit()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) front->handle(e);
+        if (front->quit()) break;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = static_cast<double>(now - last) / freq;
+        last = now;
+        front->step(std::min(dt, kMaxFrame));
+        if (front->quit()) break;
+        if (SDL_GetWindowFlags(window->sdl()) & SDL_WINDOW_MINIMIZED) {
+            SDL_Delay(16);  // nothing to draw; do not spin
+            continue;
+        }
+        int w = 0, h = 0;
+        window->drawable_size(w, h);
+        front->render(w, h);
+        window->swap();
+    }
+    app.shutdown();
+    if (!(settings == as_read) || !std::filesystem::exists(settings_path, ec)) {
+        if (!save_settings(settings_path, settings, why)) std::cerr << "brisklane: settings not saved: " << why << "\n";
+    }
+    return 0;
+}
+
+int desktop_main(const std::vector<std::string>& args) {
+    const auto entered = std::chrono::steady_clock::now();
+    ParsedOptions p = parse_options(args);
+    if (!p.error.empty()) {
+        std::cerr << "brisklane: " << p.error << "\n";
+        return 2;
+    }
+    switch (p.options.mode) {
+        case Options::Mode::help: print_usage(std::cout); return 0;
+        case Options::Mode::version: std::cout << "brisklane " << BRISKLANE_VERSION << "\n"; return 0;
+        case Options::Mode::screenshot: return run_screenshot(p.options);
+        case Options::Mode::bench: return run_bench(p.options, entered);
+        case Options::Mode::play: break;
+    }
+    return run_play(p.options);
+}
+
+}  // namespace desktop

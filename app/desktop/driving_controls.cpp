@@ -1,0 +1,125 @@
+#include "app/desktop/driving_controls.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace desktop {
+
+namespace {
+constexpr float kPi = 3.14159265f;
+constexpr float kLock = 2.2f;          // radians of wheel turn for full steering
+constexpr float kWheelRadius = 92;     // reference pixels
+constexpr float kReturnRate = 3.0f;    // full-scale units per second back to centre
+
+bool holds_steer(const std::string& n) { return n.find("Steer") != std::string::npos; }
+}  // namespace
+
+DrivingControls::DrivingControls(const bl::Registry& registry) : rect_cls_(&registry.of<bl::UiRect>()) {}
+
+void DrivingControls::prepare(const std::vector<bl::SceneObject*>& objects,
+                              std::vector<const bl::SceneObject*>& hidden) {
+    panel_ = nullptr;
+    wheel_scheme_ = bl::VehicleController::wheel_steering && !bl::VehicleController::accelerometer_steering;
+    tilt_scheme_ = bl::VehicleController::accelerometer_steering;
+    for (const bl::SceneObject* o : objects)
+        if (o->name() == "Controlls" && o->active_in_hierarchy()) {
+            panel_ = o;
+            break;
+        }
+    if (!panel_ || (!wheel_scheme_ && !tilt_scheme_)) return;
+    float sx = 0, sy = 0;
+    int n = 0;
+    for (const bl::SceneObject* o : objects) {
+        if (!holds_steer(o->name())) continue;
+        bool inside = false;
+        for (const bl::SceneObject* p = o->parent(); p && !inside; p = p->parent()) inside = p == panel_;
+        if (!inside) continue;
+        hidden.push_back(o);
+        for (auto& c : o->components())
+            if (c->alive() && &c->class_info() == rect_cls_) {
+                const auto& r = static_cast<const bl::UiRect&>(*c);
+                sx += r.anchor.x;
+                sy += r.anchor.y;
+                ++n;
+            }
+    }
+    if (n > 0) {
+        cx_ = sx / static_cast<float>(n);
+        cy_ = sy / static_cast<float>(n);
+    }
+}
+
+void DrivingControls::draw(ImDrawList* dl, const std::vector<Pointer>& pointers, float width, float height,
+                           float tilt, float keys_steer, float dt) {
+    if (!panel_ || (!wheel_scheme_ && !tilt_scheme_)) {
+        grab_id_ = -1;
+        wheel_ = 0;
+        return;
+    }
+    const float s = std::min(width / 1280.0f, height / 720.0f);
+    const ImVec2 c{cx_ * width, cy_ * height - 20 * s};
+    const float r = kWheelRadius * s;
+    if (tilt_scheme_) {
+        // A gauge: an arc with a needle at the tilt.
+        dl->AddCircleFilled(c, r * 0.9f, IM_COL32(10, 14, 24, 150), 40);
+        dl->PathArcTo(c, r * 0.72f, kPi * 1.15f, kPi * 1.85f, 24);
+        dl->PathStroke(IM_COL32(255, 255, 255, 90), 0, 6 * s);
+        float a = kPi * 1.5f + std::clamp(tilt, -1.0f, 1.0f) * kPi * 0.35f;
+        ImVec2 tip{c.x + std::cos(a) * r * 0.72f, c.y + std::sin(a) * r * 0.72f};
+        dl->AddLine(c, tip, IM_COL32(250, 150, 30, 255), 6 * s);
+        dl->AddCircleFilled(c, 9 * s, IM_COL32(250, 150, 30, 255), 16);
+        const char* label = "TILT";
+        ImVec2 ts = ImGui::CalcTextSize(label);
+        dl->AddText({c.x - ts.x / 2, c.y + r * 0.3f}, IM_COL32(255, 255, 255, 220), label);
+        return;
+    }
+    // The wheel: grabbed by a pointer that goes down on it, turned by its angle around the centre.
+    for (const Pointer& p : pointers) {
+        const float dx = p.x - c.x, dy = p.y - c.y;
+        const float ang = std::atan2(dy, dx);
+        if (p.pressed && grab_id_ < 0 && dx * dx + dy * dy < (r * 1.35f) * (r * 1.35f)) {
+            grab_id_ = p.id;
+            grab_angle_ = ang;
+            grab_wheel_ = wheel_;
+        }
+        if (p.id == grab_id_) {
+            if (!p.down) {
+                grab_id_ = -1;
+                continue;
+            }
+            float d = ang - grab_angle_;
+            while (d > kPi) d -= 2 * kPi;
+            while (d < -kPi) d += 2 * kPi;
+            wheel_ = std::clamp(grab_wheel_ + d / kLock, -1.0f, 1.0f);
+        }
+    }
+    if (grab_id_ >= 0 && std::none_of(pointers.begin(), pointers.end(), [&](const Pointer& p) {
+            return p.id == grab_id_;
+        }))
+        grab_id_ = -1;
+    if (grab_id_ < 0) {
+        // Let go, the wheel comes back to the keys' steering (centre when none).
+        float step = kReturnRate * dt;
+        wheel_ += std::clamp(keys_steer - wheel_, -step, step);
+    }
+    const float turn = wheel_ * kLock;
+    auto rot = [&](float x, float y) {
+        return ImVec2{c.x + x * std::cos(turn) - y * std::sin(turn), c.y + x * std::sin(turn) + y * std::cos(turn)};
+    };
+    dl->AddCircleFilled({c.x, c.y + 4 * s}, r, IM_COL32(0, 0, 0, 70), 48);
+    dl->AddCircle(c, r * 0.86f, IM_COL32(30, 32, 38, 235), 48, r * 0.24f);
+    dl->AddCircle(c, r * 0.98f, IM_COL32(255, 255, 255, 40), 48, 2 * s);
+    const ImU32 spoke = IM_COL32(44, 47, 56, 240);
+    dl->AddLine(rot(-r * 0.75f, 0), rot(r * 0.75f, 0), spoke, r * 0.16f);
+    dl->AddLine(c, rot(0, r * 0.75f), spoke, r * 0.16f);
+    dl->AddCircleFilled(c, r * 0.26f, IM_COL32(248, 146, 26, 255), 32);
+    dl->AddCircleFilled(rot(0, -r * 0.86f), r * 0.09f, IM_COL32(248, 146, 26, 255), 16);  // the top mark
+}
+
+}  // namespace desktop

@@ -1,0 +1,319 @@
+#include "app/desktop/scene_renderer.h"
+
+#include <cmath>
+
+namespace desktop {
+
+namespace {
+
+const char* kShapeVs = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 i_pos;
+layout(location = 4) in vec4 i_rot;
+layout(location = 5) in vec4 i_scale;
+layout(location = 6) in vec4 i_color;
+uniform mat4 u_view_proj;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_sky_ambient;
+uniform vec3 u_ground_ambient;
+out vec3 v_color;
+out vec3 v_world;
+out float v_alpha;
+flat out float v_pattern;
+vec3 qrot(vec4 q, vec3 v) {
+    vec3 t = 2.0 * cross(q.xyz, v);
+    return v + q.w * t + cross(q.xyz, t);
+}
+void main() {
+    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
+    vec3 n = normalize(qrot(i_rot, a_normal / max(i_scale.xyz, vec3(0.001))));
+    vec3 base = mix(a_color.rgb, i_color.rgb, a_color.a);
+    float sun = max(dot(n, u_sun_dir), 0.0);
+    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+    v_color = base * (ambient + u_sun_color * sun);
+    v_world = world;
+    v_alpha = i_color.a;
+    v_pattern = i_pos.w;
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kShapeFs = R"(#version 330 core
+in vec3 v_color;
+in vec3 v_world;
+in float v_alpha;
+flat in float v_pattern;
+uniform vec3 u_eye;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+out vec4 o_color;
+void main() {
+    vec3 c = v_color;
+    float dist = distance(v_world, u_eye);
+    if (v_pattern > 0.5) {
+        // Tiles on the ground give a sense of speed; they fade before they shimmer.
+        vec2 cell = floor(v_world.xz * 0.25);
+        float k = mod(cell.x + cell.y, 2.0);
+        c *= 1.0 - 0.07 * k * clamp(1.0 - dist / 90.0, 0.0, 1.0);
+    }
+    float d = dist * u_fog_density;
+    o_color = vec4(mix(u_fog_color, c, exp2(-d * d)), v_alpha);
+}
+)";
+
+const char* kSkyVs = R"(#version 330 core
+uniform vec3 u_forward;
+uniform vec3 u_right;
+uniform vec3 u_up;
+out vec3 v_dir;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    v_dir = u_forward + p.x * u_right + p.y * u_up;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec3 v_dir;
+uniform vec3 u_sun;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform vec3 u_sun_color;
+out vec4 o_color;
+void main() {
+    vec3 d = normalize(v_dir);
+    vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6))
+                       : mix(u_horizon, u_ground, pow(min(-d.y * 5.0, 1.0), 0.6));
+    float s = max(dot(d, u_sun), 0.0);
+    c += u_sun_color * (pow(s, 600.0) * 1.2 + pow(s, 10.0) * 0.16);
+    o_color = vec4(c, 1.0);
+}
+)";
+
+// The look of the world: a warm sun high behind the usual camera, a soft blue
+// sky, a haze that melts distant shapes into the horizon.
+constexpr bl::Vec3 kSunDir{0.42f, 0.78f, -0.46f};
+constexpr float kSunColor[3] = {0.78f, 0.72f, 0.62f};
+constexpr float kSkyAmbient[3] = {0.50f, 0.56f, 0.66f};
+constexpr float kGroundAmbient[3] = {0.36f, 0.33f, 0.30f};
+constexpr float kZenith[3] = {0.24f, 0.45f, 0.80f};
+constexpr float kHorizon[3] = {0.74f, 0.83f, 0.93f};
+constexpr float kGround[3] = {0.46f, 0.49f, 0.52f};
+constexpr float kFogDensity = 1.0f / 330.0f;
+constexpr float kFar = 900;
+constexpr float kNear = 0.15f;
+constexpr float kMaxDistance = 700;  // beyond this the fog has hidden everything
+constexpr GLsizei kInstanceStride = sizeof(bl::DrawInstance);
+
+}  // namespace
+
+std::unique_ptr<SceneRenderer> SceneRenderer::create(std::string& why) {
+    auto r = std::make_unique<SceneRenderer>(Key{});
+    if (!r->init(why)) return nullptr;
+    return r;
+}
+
+SceneRenderer::~SceneRenderer() = default;
+
+bool SceneRenderer::init(std::string& why) {
+    shapes_ = build_program(kShapeVs, kShapeFs, why);
+    if (!shapes_) return false;
+    sky_ = build_program(kSkyVs, kSkyFs, why);
+    if (!sky_) return false;
+    auto loc = [](const GlProgram& p, const char* n) { return glGetUniformLocation(p.get(), n); };
+    u_.view_proj = loc(shapes_, "u_view_proj");
+    u_.eye = loc(shapes_, "u_eye");
+    u_.sun_dir = loc(shapes_, "u_sun_dir");
+    u_.sun_color = loc(shapes_, "u_sun_color");
+    u_.sky_ambient = loc(shapes_, "u_sky_ambient");
+    u_.ground_ambient = loc(shapes_, "u_ground_ambient");
+    u_.fog_color = loc(shapes_, "u_fog_color");
+    u_.fog_density = loc(shapes_, "u_fog_density");
+    u_.sky_forward = loc(sky_, "u_forward");
+    u_.sky_right = loc(sky_, "u_right");
+    u_.sky_up = loc(sky_, "u_up");
+    u_.sky_sun = loc(sky_, "u_sun");
+    u_.sky_zenith = loc(sky_, "u_zenith");
+    u_.sky_horizon = loc(sky_, "u_horizon");
+    u_.sky_ground = loc(sky_, "u_ground");
+    u_.sky_sun_color = loc(sky_, "u_sun_color");
+
+    // Every mesh in one vertex and one index buffer.
+    std::vector<bl::MeshVertex> verts;
+    std::vector<std::uint16_t> idx;
+    for (int id = 0; id < bl::mesh_id::count; ++id) {
+        bl::MeshData m = bl::build_shape_mesh(id);
+        MeshRange& r = meshes_[static_cast<std::size_t>(id)];
+        r.base_vertex = static_cast<GLint>(verts.size());
+        r.first_index = idx.size();
+        r.index_count = static_cast<GLsizei>(m.indices.size());
+        verts.insert(verts.end(), m.vertices.begin(), m.vertices.end());
+        idx.insert(idx.end(), m.indices.begin(), m.indices.end());
+    }
+    vao_ = make_vertex_array();
+    sky_vao_ = make_vertex_array();
+    vertices_ = make_buffer();
+    indices_ = make_buffer();
+    instances_ = make_buffer();
+    glBindVertexArray(vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, vertices_.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(bl::MeshVertex)), verts.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.get());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint16_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    const GLsizei vs = sizeof(bl::MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vs, reinterpret_cast<void*>(offsetof(bl::MeshVertex, px)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vs, reinterpret_cast<void*>(offsetof(bl::MeshVertex, nx)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, vs, reinterpret_cast<void*>(offsetof(bl::MeshVertex, r)));
+    glBindBuffer(GL_ARRAY_BUFFER, instances_.get());
+    instance_capacity_ = 1024;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)), nullptr,
+                 GL_STREAM_DRAW);
+    for (GLuint a = 3; a <= 6; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    point_instances(0);
+    glBindVertexArray(0);
+    upload_.reserve(instance_capacity_);
+    return true;
+}
+
+void SceneRenderer::point_instances(std::size_t first_instance) {
+    // Attributes of one instance: pos, rot, scale, color, four floats each.
+    const std::size_t base = first_instance * sizeof(bl::DrawInstance);
+    for (GLuint a = 0; a < 4; ++a)
+        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+}
+
+void SceneRenderer::draw_mesh(int mesh, std::size_t first_instance, GLsizei count) {
+    if (count <= 0) return;
+    const MeshRange& r = meshes_[static_cast<std::size_t>(mesh)];
+    point_instances(first_instance);
+    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, r.index_count, GL_UNSIGNED_SHORT,
+                                      reinterpret_cast<void*>(r.first_index * sizeof(std::uint16_t)), count,
+                                      r.base_vertex);
+    ++stats_.draw_calls;
+}
+
+void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl::ClassInfo& shape_class, int width,
+                         int height) {
+    stats_ = {};
+    if (width <= 0 || height <= 0) return;
+    camera_ = bl::pick_camera(objects);
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    bl::Mat4 proj = bl::Mat4::perspective(camera_.fov_y_deg, aspect, kNear, kFar);
+    view_proj_ = proj * bl::Mat4::view(camera_.eye, camera_.rot);
+    list_.collect(objects, shape_class, view_proj_, camera_.eye, kMaxDistance);
+    stats_.culled = list_.culled();
+
+    // One upload: opaque buckets by mesh, the ground, then the translucent ones.
+    upload_.clear();
+    std::array<std::size_t, bl::mesh_id::count> first{};
+    for (int m = 0; m < bl::mesh_id::count; ++m) {
+        first[static_cast<std::size_t>(m)] = upload_.size();
+        const auto& b = list_.opaque(m);
+        upload_.insert(upload_.end(), b.begin(), b.end());
+    }
+    const std::size_t ground_first = upload_.size();
+    upload_.insert(upload_.end(), list_.ground().begin(), list_.ground().end());
+    const std::size_t translucent_first = upload_.size();
+    for (const auto& t : list_.translucent()) upload_.push_back(t.instance);
+    stats_.instances = upload_.size();
+
+    glViewport(0, 0, width, height);
+    glClearColor(kHorizon[0], kHorizon[1], kHorizon[2], 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // outward faces turn clockwise in this left-handed view
+
+    const bl::Vec3 sun = kSunDir.normalized();
+    if (!upload_.empty()) {
+        glBindVertexArray(vao_.get());
+        glBindBuffer(GL_ARRAY_BUFFER, instances_.get());
+        const std::size_t bytes = upload_.size() * sizeof(bl::DrawInstance);
+        if (upload_.size() > instance_capacity_) {
+            while (instance_capacity_ < upload_.size()) instance_capacity_ *= 2;
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)),
+                         nullptr, GL_STREAM_DRAW);
+        } else {
+            // Orphan last frame's storage so the driver never waits on it.
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)),
+                         nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
+
+        glUseProgram(shapes_.get());
+        glUniformMatrix4fv(u_.view_proj, 1, GL_FALSE, view_proj_.m.data());
+        glUniform3f(u_.eye, camera_.eye.x, camera_.eye.y, camera_.eye.z);
+        glUniform3f(u_.sun_dir, sun.x, sun.y, sun.z);
+        glUniform3fv(u_.sun_color, 1, kSunColor);
+        glUniform3fv(u_.sky_ambient, 1, kSkyAmbient);
+        glUniform3fv(u_.ground_ambient, 1, kGroundAmbient);
+        glUniform3fv(u_.fog_color, 1, kHorizon);
+        glUniform1f(u_.fog_density, kFogDensity);
+        for (int m = 0; m < bl::mesh_id::count; ++m)
+            draw_mesh(m, first[static_cast<std::size_t>(m)], static_cast<GLsizei>(list_.opaque(m).size()));
+        draw_mesh(bl::mesh_id::Box, ground_first, static_cast<GLsizei>(list_.ground().size()));
+    }
+
+    // The sky fills only what no shape covered: it sits at the far plane.
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky_.get());
+    const float t = std::tan(camera_.fov_y_deg * 0.5f * 3.14159265f / 180.0f);
+    bl::Vec3 f = camera_.rot.rotate(bl::Vec3::forward());
+    bl::Vec3 rt = camera_.rot.rotate(bl::Vec3::right()) * (t * aspect);
+    bl::Vec3 up = camera_.rot.rotate(bl::Vec3::up()) * t;
+    glUniform3f(u_.sky_forward, f.x, f.y, f.z);
+    glUniform3f(u_.sky_right, rt.x, rt.y, rt.z);
+    glUniform3f(u_.sky_up, up.x, up.y, up.z);
+    glUniform3f(u_.sky_sun, sun.x, sun.y, sun.z);
+    glUniform3fv(u_.sky_zenith, 1, kZenith);
+    glUniform3fv(u_.sky_horizon, 1, kHorizon);
+    glUniform3fv(u_.sky_ground, 1, kGround);
+    glUniform3fv(u_.sky_sun_color, 1, kSunColor);
+    glBindVertexArray(sky_vao_.get());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+
+    if (!list_.translucent().empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_CULL_FACE);
+        glUseProgram(shapes_.get());
+        glBindVertexArray(vao_.get());
+        std::size_t i = 0;
+        const auto& tl = list_.translucent();
+        while (i < tl.size()) {  // runs of the same mesh share a draw
+            std::size_t j = i + 1;
+            while (j < tl.size() && tl[j].mesh == tl[i].mesh) ++j;
+            draw_mesh(tl[i].mesh, translucent_first + i, static_cast<GLsizei>(j - i));
+            i = j;
+        }
+        glDisable(GL_BLEND);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+}  // namespace desktop

@@ -1,0 +1,91 @@
+// `brisklane --screenshot FILE --script SCENARIO`: runs the scenario through
+// the console against the same app the renderer draws, then renders the last
+// frame off screen and saves it as a PNG.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/desktop/front_end.h"
+#include "app/desktop/modes.h"
+#include "app/desktop/offscreen_target.h"
+#include "app/desktop/window.h"
+#include "app/sim/console.h"
+#include "platform/image/image_decode.h"
+
+namespace desktop {
+
+int run_screenshot(const Options& o) {
+    std::string why;
+    std::ifstream script;
+    if (!o.script.empty()) {
+        script.open(o.script);
+        if (!script) {
+            std::cerr << "brisklane: cannot read the scenario '" << o.script.string() << "'\n";
+            return 2;
+        }
+    }
+    // Without a display, SDL's off-screen driver still gives Mesa a context.
+    if (!display_available(why)) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SdlSession sdl;
+    if (!sdl.start(why)) {
+        std::cerr << "brisklane: cannot start the video system (" << why << ")\n";
+        return 1;
+    }
+    WindowSpec spec;
+    spec.width = o.width.value_or(1280);
+    spec.height = o.height.value_or(720);
+    spec.hidden = true;
+    spec.vsync = false;
+    auto window = Window::open(spec, why);
+    if (!window) {
+        std::cerr << "brisklane: " << why << "\n";
+        return 1;
+    }
+    auto target = OffscreenTarget::create(spec.width, spec.height, why);
+    if (!target) {
+        std::cerr << "brisklane: " << why << "\n";
+        return 1;
+    }
+
+    app::AppOptions ao;
+    ao.data_dir = o.data_dir;  // empty: a fresh temporary directory
+    sim::Console console(ao, std::cout, std::cerr);
+    Settings settings;  // a check never reads or writes the player's settings
+    FrontEnd::Config config;
+    config.audio = false;
+    config.open_links = false;
+    auto front = FrontEnd::create(console.app(), *window, settings, config, why);
+    if (!front) {
+        std::cerr << "brisklane: cannot draw: " << why << "\n";
+        return 1;
+    }
+    std::istringstream fallback("start\nframes 30\n");
+    const int status = console.run(script.is_open() ? static_cast<std::istream&>(script) : fallback);
+    if (status == 2) {
+        std::cerr << "brisklane: the scenario stopped; no screenshot\n";
+        return 2;
+    }
+    target->bind();
+    // Twice: the first picture uploads the textures that the second shows.
+    front->render(spec.width, spec.height);
+    front->render(spec.width, spec.height);
+    glFinish();
+    bl::ImageData pixels = target->read();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::vector<std::uint8_t> png = bl::encode_png(pixels);
+    std::ofstream out(o.screenshot, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (png.empty() || !out) {
+        std::cerr << "brisklane: cannot write the screenshot '" << o.screenshot.string() << "'\n";
+        return 1;
+    }
+    std::cerr << "brisklane: wrote " << o.screenshot.string() << " (" << spec.width << "x" << spec.height << ", "
+              << front->render_stats().instances << " shapes, " << front->render_stats().draw_calls << " draws)\n";
+    return status;
+}
+
+}  // namespace desktop

@@ -1,0 +1,67 @@
+#include "app/desktop/url_opener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstring>
+
+extern char** environ;
+
+namespace desktop {
+
+bool openable_url(std::string_view url) {
+    if (url.size() > 2048) return false;
+    auto starts = [&](std::string_view p) {
+        if (url.size() < p.size()) return false;
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
+        return true;
+    };
+    std::size_t rest;
+    if (starts("https://")) rest = 8;
+    else if (starts("http://")) rest = 7;
+    else return false;
+    if (url.size() <= rest) return false;
+    for (char c : url) {
+        auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f) return false;
+    }
+    return true;
+}
+
+UrlOpener::~UrlOpener() { reap(); }
+
+bool UrlOpener::open(const std::string& url, std::string& why) {
+    if (!openable_url(url)) {
+        why = "not an http or https link";
+        return false;
+    }
+    reap();
+    if (count_ >= kMaxChildren) {
+        why = "too many links are still opening";
+        return false;
+    }
+    std::string prog = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {prog.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ);
+    if (rc != 0) {
+        why = std::string("cannot start xdg-open: ") + std::strerror(rc);
+        return false;
+    }
+    children_[count_++] = pid;
+    return true;
+}
+
+void UrlOpener::reap() {
+    for (int i = 0; i < count_;) {
+        int status = 0;
+        pid_t r = waitpid(children_[i], &status, WNOHANG);
+        if (r == children_[i] || r < 0) children_[i] = children_[--count_];
+        else ++i;
+    }
+}
+
+}  // namespace desktop

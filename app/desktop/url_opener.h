@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace desktop {
+
+/// Whether a link may leave the game: http and https only, no blanks or
+/// control characters, and short enough to be a store link.
+bool openable_url(std::string_view url);
+
+/// Hands links to the desktop's opener (`xdg-open URL`, started with an
+/// argument vector, never through a shell). Children are reaped as they end.
+class UrlOpener {
+public:
+    UrlOpener() = default;
+    ~UrlOpener();
+    UrlOpener(const UrlOpener&) = delete;
+    UrlOpener& operator=(const UrlOpener&) = delete;
+
+    /// Opens `url` if openable_url allows it; false with `why` otherwise.
+    bool open(const std::string& url, std::string& why);
+    /// Reaps openers that have ended; call now and then.
+    void reap();
+
+private:
+    static constexpr int kMaxChildren = 16;
+    int children_[kMaxChildren] = {};
+    int count_ = 0;
+};
+
+}  // namespace desktop

@@ -1,0 +1,78 @@
+#include "app/desktop/window.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+namespace desktop {
+
+bool SdlSession::start(std::string& why) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+SdlSession::~SdlSession() {
+    if (started_) SDL_Quit();
+}
+
+std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (spec.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (spec.fullscreen && !spec.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    auto w = std::make_unique<Window>(Key{});
+    w->window_ = SDL_CreateWindow("Brisklane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.width,
+                                  spec.height, flags);
+    if (!w->window_) {
+        why = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(w->window_, 320, 180);
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (!w->context_) {
+        why = std::string("cannot get an OpenGL 3.3 context: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w->window_, w->context_);
+    w->set_vsync(spec.vsync);
+    return w;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+void Window::set_vsync(bool on) {
+    // Adaptive sync first, plain vsync if the driver has none.
+    if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
+    SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+void Window::set_fullscreen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+
+bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+void Window::drawable_size(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+
+void Window::window_size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
+
+std::string Window::renderer_name() const {
+    const GLubyte* r = glGetString(GL_RENDERER);
+    const GLubyte* v = glGetString(GL_VERSION);
+    return std::string(r ? reinterpret_cast<const char*>(r) : "?") + " | " +
+           (v ? reinterpret_cast<const char*>(v) : "?");
+}
+
+}  // namespace desktop

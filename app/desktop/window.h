@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace desktop {
+
+/// SDL's video and controller subsystems for the life of the object.
+class SdlSession {
+public:
+    /// False with `why` when SDL cannot start (no display, say).
+    bool start(std::string& why);
+    ~SdlSession();
+    SdlSession() = default;
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+
+private:
+    bool started_ = false;
+};
+
+struct WindowSpec {
+    int width = 1280;   ///< pixels
+    int height = 720;   ///< pixels
+    bool fullscreen = false;
+    bool hidden = false;  ///< for renders that never reach the screen
+    bool vsync = true;
+};
+
+/// A resizable window with an OpenGL 3.3 core context current on this thread.
+class Window {
+public:
+    /// Null with `why` when no window or context can be made.
+    static std::unique_ptr<Window> open(const WindowSpec& spec, std::string& why);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* sdl() const { return window_; }
+    void* gl_context() const { return context_; }
+    void swap();
+    void set_vsync(bool on);
+    void set_fullscreen(bool on);
+    bool fullscreen() const;
+    /// The size in pixels of what OpenGL draws into.
+    void drawable_size(int& w, int& h) const;
+    /// The windowed size in screen units (what the settings keep).
+    void window_size(int& w, int& h) const;
+    std::string renderer_name() const;
+
+private:
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    explicit Window(Key) {}
+
+private:
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+};
+
+}  // namespace desktop
