@@ -20,8 +20,10 @@ constexpr int kind_int = 0;
 constexpr int kind_string = 1;
 // Only another process holding the file locks it; wait a little for it.
 constexpr int busy_timeout_ms = 2000;
-// Log size (pages of 4 KiB) at which the log is copied back into the file.
-constexpr int checkpoint_pages = 256;
+// Log size (pages of 4 KiB) at which the log is copied back into the file;
+// SQLite's own default. Each copy ends in a restart of the log, whose first
+// commit waits for the disk once, so fewer is better for the writer.
+constexpr int checkpoint_pages = 1000;
 
 std::string describe(sqlite3* db, int rc) {
     std::string text = sqlite3_errstr(rc);
@@ -324,10 +326,16 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, std::vector<
     }
     if (!exec(db, "PRAGMA synchronous=NORMAL", rc)) return fail(db, rc, "cannot set up");
     if (fresh && !exec(db,
+                       // Without a rowid the key's b-tree is the table: one page touched per commit, not two.
                        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
-                       "ivalue INTEGER, svalue TEXT)",
+                       "ivalue INTEGER, svalue TEXT) WITHOUT ROWID",
                        rc))
         return fail(db, rc, "cannot create the table");
+    // The schema's version, for later migrations. Being the session's first
+    // write it also starts the log, which waits for the disk once: better
+    // here at start-up than in the writer's first commit during play, where
+    // a busy disk would hold up every frame's writes behind it.
+    if (!exec(db, "PRAGMA user_version = 1", rc)) return fail(db, rc, "cannot write");
 
     sqlite3_stmt* s = nullptr;
     rc = sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO prefs(key, kind, ivalue, svalue) VALUES(?1, ?2, ?3, ?4)", -1,

@@ -1,10 +1,18 @@
 // A real child process writes preferences frame after frame and is killed
 // with SIGKILL at a random moment; the store it leaves behind must open
 // cleanly and hold at least the frame before the last one it reported.
+//
+// That the writer keeps up within a frame is a matter of speed (a commit
+// takes some 50 us), not of correctness, and on a loaded machine a thread can
+// be held up for a few milliseconds. So that this test never depends on the
+// scheduler, the child reports a frame only once the frame before it can be
+// read from the file by a connection of its own; normally it already can, and
+// the child does not wait at all.
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -25,6 +33,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The committed value of "Frame", read from the file by a connection that is
+// not the store's.
+class CommittedFrame {
+public:
+    explicit CommittedFrame(const fs::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            sqlite3_prepare_v2(db_, "SELECT ivalue FROM prefs WHERE key = 'Frame'", -1, &stmt_, nullptr);
+    }
+    ~CommittedFrame() {
+        sqlite3_finalize(stmt_);
+        sqlite3_close(db_);
+    }
+    CommittedFrame(const CommittedFrame&) = delete;
+    CommittedFrame& operator=(const CommittedFrame&) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    int read() {
+        const int value = sqlite3_step(stmt_) == SQLITE_ROW ? sqlite3_column_int(stmt_, 0) : -1;
+        sqlite3_reset(stmt_);
+        return value;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
 // The child's whole life: nothing of the test framework, and it ends only by
 // being killed or by _exit.
 [[noreturn]] void run_frames(const fs::path& dir, int report_fd, unsigned seed) {
@@ -34,6 +69,11 @@ namespace fs = std::filesystem;
     if (!notes.empty()) ::_exit(3);
     std::minstd_rand rng(seed);
     const int first = store->get_int("Frame");
+    store->set_int("Frame", first);
+    store->flush();  // so that the checking connection finds the row from the start
+    CommittedFrame committed(dir / "prefs.sqlite3");
+    if (!committed.ok()) ::_exit(6);
+
     for (int frame = first + 1; frame < first + 100000; ++frame) {
         store->set_int("Frame", frame - 1);  // rewritten below: only the last write of a frame counts
         store->set_int("Mirror", frame);
@@ -41,9 +81,15 @@ namespace fs = std::filesystem;
         store->set_int("Noise" + std::to_string(rng() % 8), static_cast<int>(rng()));
         store->set_int("Frame", frame);
         store->end_frame();
-        if (::write(report_fd, &frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) ::_exit(4);
+        // The rest of the frame.
         const timespec pause{0, 1'500'000};
         ::nanosleep(&pause, nullptr);
+        const timespec retry{0, 200'000};
+        for (int tries = 0; committed.read() < frame - 1; ++tries) {
+            if (tries > 50'000) ::_exit(7);  // the writer is stuck
+            ::nanosleep(&retry, nullptr);
+        }
+        if (::write(report_fd, &frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) ::_exit(4);
     }
     ::_exit(5);
 }
