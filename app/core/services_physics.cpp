@@ -1,7 +1,16 @@
+#include <memory>
+
 #include "app/core/app.h"
+#include "platform/input/driving_input.h"
+#include "platform/physics/physics_world.h"
 
 namespace app {
 
-void install_physics_services(App& app) { (void)app; }
+void install_physics_services(App& app) {
+    bl::Engine& engine = app.engine();
+    auto& world = engine.provide(std::make_shared<bl::PhysicsWorld>(engine));
+    engine.provide(std::make_shared<bl::DrivingInput>());
+    engine.add_hooks({{}, [&world](float dt) { world.step(dt); }});
+}
 
 }  // namespace app

@@ -1,7 +1,134 @@
+// The console's driving: `drive [SECONDS]` lets the autopilot drive the player
+// car along its level's path; `driven` tells how the last drive ended and
+// `speed` reads the player car's speed.
+#include <cmath>
+#include <memory>
+#include <string>
+
 #include "app/sim/console.h"
+#include "game/level/car_manager.h"
+#include "game/level/game_manager.h"
+#include "game/state/pref_keys.h"
+#include "platform/input/driving_input.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/vehicle/autopilot.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "scenes/courses.h"
 
 namespace sim {
 
-void add_driving_commands(Console& c) { (void)c; }
+namespace {
+
+/// How the last `drive` ended, kept with the app it drove in.
+struct DriveRecord {
+    std::string outcome = "none";  // finish, failed, time, none
+    double seconds = 0;            // game time driven
+};
+
+DriveRecord& record(bl::Engine& e) {
+    if (auto* r = e.service<DriveRecord>()) return *r;
+    return e.provide(std::make_shared<DriveRecord>());
+}
+
+scenes::CoursePath level_path(bl::Engine& e) {
+    auto& p = e.prefs();
+    if (p.get_int(game::keys::GTMODE, 0) == 1)
+        return scenes::course_path(scenes::CourseMode::GT, p.get_int(game::keys::CurrentGTLevel, 0));
+    if (p.get_int(game::keys::MRMODE, 0) == 1)
+        return scenes::course_path(scenes::CourseMode::MR, p.get_int(game::keys::CurrentMRLevel, 0));
+    return scenes::course_path(scenes::CourseMode::GT, 0);  // the level the scene shows without a mode
+}
+
+bl::DriveState state_of(bl::SceneObject& car, const bl::VehicleController& vc) {
+    bl::DriveState s;
+    s.position = car.transform().position();
+    s.rotation = car.transform().rotation();
+    if (auto* rb = car.get_component<bl::Rigidbody>()) s.velocity = rb->velocity;
+    s.steer_limit = vc.steer_limit(vc.speed());
+    s.wheelbase = vc.wheelbase();
+    s.top_speed = vc.topSpeed;
+    return s;
+}
+
+void drive(Console& c, const Console::Args& a) {
+    if (a.size() > 1) Console::fail("drive needs [SECONDS]");
+    double limit = a.empty() ? -1 : Console::parse_double(a[0]);
+    if (!a.empty() && !(limit >= 0)) Console::fail("SECONDS must not be negative");
+    bl::Engine& e = c.engine();
+    auto* world = e.service<bl::PhysicsWorld>();
+    auto* input = e.service<bl::DrivingInput>();
+    if (!world || !input) Console::fail("this app runs without physics");
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm) Console::fail("drive needs the level scene");
+    bl::SceneObject& car = c.player();
+    auto* vc = car.get_component<bl::VehicleController>();
+    if (!vc) Console::fail("the player car has no VehicleController");
+    if (c.frame_length() <= 0) Console::fail("frames of length 0 never add up to seconds");
+
+    const scenes::CoursePath path = level_path(e);
+    // Without SECONDS: the countdown still to come, the clock, and a little more;
+    // the clock running out fails the level well before that.
+    if (limit < 0) limit = (gm->Starttime ? 0.0 : 6.0) + gm->minutes * 60.0 + gm->seconds + path.time_limit_s + 5.0;
+
+    world->refresh();
+    bl::AutopilotTuning tuning;
+    tuning.lateral_accel = 6.5f * std::max(0.5f, vc->grip);
+    bl::Autopilot pilot(path.waypoints, tuning, [world](bl::Vec3 p) -> std::optional<float> {
+        auto hit = world->ray_hit(p, p - bl::Vec3{0, 5.0f, 0});
+        if (!hit) return std::nullopt;
+        return hit->y;
+    });
+
+    CarManager* cm = CarManager::Instance.get();
+    const bool failed_before = cm && cm->failedonce;
+    const bool menu_before = gm->FailedMenu && gm->FailedMenu->active_self();
+    auto& rec = record(e);
+    rec = {"time", 0};
+    const double start = e.time();
+    // Frames stand still while paused: give up after as many frames as the time would take twice over.
+    long budget = static_cast<long>(2 * limit / c.frame_length()) + 600;
+    while (e.time() - start < limit - 1e-9 && budget-- > 0) {
+        cm = CarManager::Instance.get();
+        gm = GameManager::Instance.get();
+        if (!gm || !cm) {
+            rec.outcome = "none";
+            break;
+        }
+        if (cm->success) {
+            rec.outcome = "finish";
+            break;
+        }
+        const bool menu = gm->FailedMenu && gm->FailedMenu->active_self();
+        if ((cm->failedonce && !failed_before) || (menu && !menu_before)) {
+            rec.outcome = "failed";
+            break;
+        }
+        bl::SceneObject* player = e.find_with_tag("Player");
+        if (!player) break;
+        if (gm->Starttime) {
+            auto* pvc = player->get_component<bl::VehicleController>();
+            if (pvc) pilot.update(state_of(*player, *pvc), static_cast<float>(c.frame_length() * e.time_scale()), *input);
+        } else {
+            input->clear();
+        }
+        c.run_frames(1);
+    }
+    rec.seconds = e.time() - start;
+    input->clear();
+}
+
+}  // namespace
+
+void add_driving_commands(Console& c) {
+    c.add_command("drive", drive);
+    c.add_query("driven", [](Console& c, const Console::Args&) { return record(c.engine()).outcome; });
+    c.add_query("speed", [](Console& c, const Console::Args&) {
+        auto* vc = c.player().get_component<bl::VehicleController>();
+        if (!vc) Console::fail("the player car has no VehicleController");
+        return format_float(std::round(vc->speed() * 100) / 100);
+    });
+}
 
 }  // namespace sim

@@ -1,12 +1,20 @@
 #pragma once
 
 #include "platform/engine/component.h"
+#include "platform/engine/math.h"
 #include "platform/engine/reflect.h"
 
 namespace bl {
 
 /// A camera that follows its target smoothly from behind and above; with no
 /// target it stands still.
+///
+/// Runs in its frame step, which comes after the physics step of the frame
+/// (docs/frame-order.md), so it sees where the car has just been moved. The
+/// camera's height eases toward `height` above the target and its heading
+/// toward the target's heading, each at its damping rate; it then stands
+/// `distance` behind the target along that heading and looks at it. With a
+/// physics world it follows the pose the car is drawn at.
 class SmoothFollow final : public Component {
 public:
     Transform* target = nullptr;
@@ -15,7 +23,13 @@ public:
     float heightDamping = 2;    ///< per second
     float rotationDamping = 3;  ///< per second
 
+    void Update() override;
     static void describe(ClassBuilder<SmoothFollow>& c);
+
+    /// Heading in degrees (0 along +z, 90 along +x) of a rotation's forward axis.
+    static float heading_of(Quat q);
+    /// The rotation that looks from `from` toward `to`, upright.
+    static Quat look_rotation(Vec3 from, Vec3 to);
 };
 
 }  // namespace bl

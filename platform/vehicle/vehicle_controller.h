@@ -1,21 +1,35 @@
 #pragma once
 
+#include <array>
+
 #include "platform/engine/component.h"
+#include "platform/engine/math.h"
 #include "platform/engine/reflect.h"
+#include "platform/physics/physics_world.h"
 
 namespace bl {
 
-/// Drives a car: engine, brakes and steering from the input layer. The two
-/// steering-input switches are global, shared by every car.
-class VehicleController final : public Component {
+/// Drives a car on the physics world's raycast vehicle: four wheels on
+/// springs under the body of the object's `Rigidbody`, all four driven,
+/// front-wheel steering. Engine, brakes and steering are applied at every
+/// fixed physics step from `throttle`, `steer` and `handbrake`; on the player
+/// car (the active one tagged "Player") those come from the driving input
+/// layer, the steering source chosen by the two global switches.
+///
+/// The figures are per car: `maxMotorTorque` over the wheel radius is the
+/// drive force on flat road, `topSpeed` caps the speed, `grip` scales the
+/// tyres' friction, `maxSteerAngle` is the lock at walking pace (it narrows
+/// with speed). At rest on flat ground the car's origin stands
+/// `kRideHeight` above the road.
+class VehicleController final : public Component, private VehicleClient {
 public:
     /// Tilting the device steers (on desktop: a controller's stick or the mouse).
     static bool accelerometer_steering;
     /// An on-screen steering wheel steers.
     static bool wheel_steering;
 
-    float maxMotorTorque = 1500;  ///< newton metres at the driven wheels
-    float maxBrakeTorque = 3000;  ///< newton metres
+    float maxMotorTorque = 1500;  ///< newton metres at the driven wheels, all of them together
+    float maxBrakeTorque = 3000;  ///< newton metres, all wheels together
     float maxSteerAngle = 30;     ///< degrees
     float topSpeed = 40;          ///< metres per second
     float grip = 1;               ///< tyre friction factor
@@ -25,7 +39,42 @@ public:
     float steer = 0;
     bool handbrake = false;
 
+    /// Metres from the road to the car's origin when it stands on flat ground.
+    static constexpr float kRideHeight = 0.8f;
+    /// Metres.
+    static constexpr float kWheelRadius = 0.32f;
+
+    /// Forward speed in metres per second (negative when reversing).
+    float speed() const { return speed_; }
+    /// Wheels touching the ground after the last physics step.
+    int wheels_on_ground() const { return grounded_; }
+    /// Whether the physics world has built this car's vehicle.
+    bool has_vehicle() const { return vehicle_ != nullptr; }
+    /// Degrees of front-wheel lock at full steering at `speed` (metres per second).
+    float steer_limit(float speed) const;
+    /// Metres between the front and the rear axle.
+    float wheelbase() const { return wheelbase_; }
+    /// World poses of the four wheels (front left, front right, rear left, rear right).
+    const std::array<Pose, 4>& wheel_poses() const { return wheels_; }
+
+    void OnEnable() override;
+    void OnDisable() override;
     static void describe(ClassBuilder<VehicleController>& c);
+
+private:
+    float chassis_floor(const ChassisGeometry& chassis) override;
+    void build_vehicle(btRaycastVehicle& vehicle, const ChassisGeometry& chassis) override;
+    void vehicle_tick(btRaycastVehicle& vehicle, btRigidBody& chassis, float dt) override;
+    void vehicle_moved(btRaycastVehicle& vehicle) override;
+    void vehicle_lost() override;
+    void read_driver(float dt);
+
+    btRaycastVehicle* vehicle_ = nullptr;
+    float button_steer_ = 0;  // the buttons' smoothed steering
+    float speed_ = 0;
+    int grounded_ = 0;
+    float wheelbase_ = 2.7f;
+    std::array<Pose, 4> wheels_{};
 };
 
 }  // namespace bl

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+class btRaycastVehicle;
+class btRigidBody;
+class btDiscreteDynamicsWorld;
+
+namespace bl {
+
+class Engine;
+class SceneObject;
+class Rigidbody;
+class BoxCollider;
+
+/// A world pose: position (metres) and rotation.
+struct Pose {
+    Vec3 position;
+    Quat rotation;
+};
+
+/// The shape a vehicle is built around: the chassis colliders' bounds in the
+/// body's own frame (metres) and the body's mass (kilograms).
+struct ChassisGeometry {
+    Vec3 min;
+    Vec3 max;
+    float mass = 1;
+};
+
+/// What a vehicle component gives the physics world: it builds its wheels
+/// once the chassis body exists and is told of every fixed step.
+class VehicleClient {
+public:
+    virtual ~VehicleClient() = default;
+    /// The lowest height (metres, body frame) the chassis body may reach: the
+    /// wheels carry the car, so the body's colliders are cut off below it.
+    virtual float chassis_floor(const ChassisGeometry& chassis) = 0;
+    /// The Bullet vehicle was just made around the chassis; add the wheels.
+    virtual void build_vehicle(btRaycastVehicle& vehicle, const ChassisGeometry& chassis) = 0;
+    /// Before every fixed step of `dt` seconds: apply engine, brakes and steering.
+    virtual void vehicle_tick(btRaycastVehicle& vehicle, btRigidBody& chassis, float dt) = 0;
+    /// After the frame's steps: the simulation has moved the car on.
+    virtual void vehicle_moved(btRaycastVehicle& vehicle) { (void)vehicle; }
+    /// The Bullet vehicle is about to go (its chassis left the world).
+    virtual void vehicle_lost() {}
+};
+
+/// The rigid-body world of the engine: the one owner of the Bullet world and
+/// of every body, trigger volume and vehicle in it.
+///
+/// Components register themselves when their object becomes active and leave
+/// when it is deactivated or destroyed. The world steps at a fixed 60 Hz from
+/// the frame's game time, writes the simulated poses back to the transforms
+/// and then hands every new contact (once per pair and entry) to the engine.
+/// A solid collider on an object without a body is static course geometry
+/// until its transform moves; from then on it is a kinematic body that pushes
+/// what it meets.
+class PhysicsWorld {
+public:
+    /// Seconds of game time per fixed step.
+    static constexpr float kFixedStep = 1.0f / 60.0f;
+    /// Fixed steps at most per frame; a longer frame loses the rest of its time.
+    static constexpr int kMaxStepsPerFrame = 12;
+
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // --- Registration by the components ------------------------------------
+    void add_body(Rigidbody& body);
+    void remove_body(Rigidbody& body);
+    void add_collider(BoxCollider& collider);
+    void remove_collider(BoxCollider& collider);
+    /// A vehicle around the body of `chassis`; built as soon as that body exists.
+    void add_vehicle(SceneObject& chassis, VehicleClient& client);
+    void remove_vehicle(VehicleClient& client);
+
+    // --- The frame -----------------------------------------------------------
+    /// Steps the world by `dt` seconds of game time and dispatches the contacts.
+    void step(float dt);
+    /// Brings the world up to date with the components enabled since the last
+    /// step (a step does this itself), so that rays see them.
+    void refresh();
+    /// Told of every contact the world dispatches, just before the components
+    /// are (the moving body first): for the console and tests.
+    using ContactObserver = std::function<void(SceneObject& a, SceneObject& b, bool trigger)>;
+    void set_contact_observer(ContactObserver observer);
+
+    // --- Reading -------------------------------------------------------------
+    /// How far (0..1) rendering lies between the last two fixed steps.
+    float interpolation() const { return accumulator_ / kFixedStep; }
+    /// The pose to draw `object` at: between the last two simulated poses of a
+    /// moving body; its transform's pose otherwise.
+    Pose render_pose(const SceneObject& object) const;
+    /// Whether `object` has a body or collider in the world now.
+    bool contains(const SceneObject& object) const;
+    /// Whether the body of `object` is simulated (dynamic), not kinematic or static.
+    bool is_dynamic(const SceneObject& object) const;
+    /// Whether the collider of `object` has started moving (a kinematic prop).
+    bool is_moving_prop(const SceneObject& object) const;
+    /// Fixed steps run since the world began.
+    std::int64_t steps() const { return steps_; }
+    /// Bodies and trigger volumes in the world now.
+    std::size_t object_count() const;
+    /// The first solid hit on the segment from `from` to `to`, if any.
+    std::optional<Vec3> ray_hit(Vec3 from, Vec3 to) const;
+
+    btDiscreteDynamicsWorld& bullet_world();
+
+private:
+    struct Impl;
+    struct Body;
+    struct Trigger;
+    struct Vehicle;
+    struct Node;
+    std::unique_ptr<Impl> impl_;
+    float accumulator_ = 0;
+    std::int64_t steps_ = 0;
+};
+
+}  // namespace bl

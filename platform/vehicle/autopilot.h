@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/input/driving_input.h"
+
+namespace bl {
+
+/// How the autopilot drives. Distances in metres, speeds in metres per second.
+struct AutopilotTuning {
+    float lookahead_min = 5;           ///< pure-pursuit look-ahead at a standstill
+    float lookahead_per_speed = 0.45f; ///< seconds: look-ahead grows with speed
+    float lookahead_max = 20;
+    float lateral_accel = 7;           ///< m/s² allowed in turns
+    float braking = 5;                 ///< m/s² planned when slowing for what lies ahead
+    float cruise = 1e9f;               ///< speed never asked for beyond this
+    float jump_margin = 1.2f;          ///< take-off speed over the least that clears a gap
+    float gap_probe = 4;               ///< metres below the path where ground must be
+    float lost_distance = 10;          ///< this far off the path the car is found anew
+    float stuck_time = 2.5f;           ///< seconds slow against the wish before backing up
+    float reverse_time = 1.2f;
+};
+
+/// What the autopilot knows of the car each frame.
+struct DriveState {
+    Vec3 position;          ///< world, metres
+    Quat rotation;          ///< world
+    Vec3 velocity;          ///< world, metres per second
+    float steer_limit = 30; ///< degrees of wheel lock at full steering at this speed
+    float wheelbase = 2.7f; ///< metres
+    float top_speed = 40;   ///< metres per second
+};
+
+/// Drives a vehicle along a path of waypoints by setting the driving input,
+/// as a player would: pure-pursuit steering toward a point ahead on the path,
+/// a speed plan that slows for turns and for what lies after a jump, and the
+/// speed each gap in the road needs to be cleared. Works with either steering
+/// input: it sets the tilt and the wheel to the wanted steering and pulses the
+/// steering buttons to match it.
+class Autopilot {
+public:
+    /// The road height under a point (world x, z near the given y), if there is road.
+    using GroundProbe = std::function<std::optional<float>(Vec3)>;
+
+    explicit Autopilot(std::vector<Vec3> waypoints, AutopilotTuning tuning = {}, GroundProbe ground = {});
+
+    /// Sets `out` for the next `dt` seconds from the car's state.
+    void update(const DriveState& car, float dt, DrivingInput& out);
+
+    /// Metres along the path of the car's projection.
+    float progress() const { return progress_; }
+    float length() const { return total_; }
+    /// The car has reached the last waypoint.
+    bool arrived() const { return arrived_; }
+    /// The speed the plan asks for at the car's place, metres per second.
+    float wanted_speed() const { return wanted_; }
+    /// The steering the autopilot wants, -1..1.
+    float wanted_steer() const { return steer_; }
+    /// Gaps found in the road: where each starts (metres along the path) and the take-off speed it needs.
+    struct Gap {
+        float start = 0, end = 0;
+        float speed = 0;
+    };
+    const std::vector<Gap>& gaps() const { return gaps_; }
+    /// Speed limits of the plan at every waypoint (metres per second).
+    const std::vector<float>& plan() const { return limit_; }
+
+private:
+    Vec3 point_at(float s) const;
+    float speed_limit_at(float s) const;
+    void project(Vec3 p, bool anywhere);
+    void find_gaps(const GroundProbe& ground);
+
+    std::vector<Vec3> pts_;
+    std::vector<float> at_;     // metres along the path of each waypoint
+    std::vector<float> limit_;  // speed limit at each waypoint
+    AutopilotTuning tune_;
+    std::vector<Gap> gaps_;
+    float total_ = 0;
+    float progress_ = 0;
+    std::size_t seg_ = 0;
+    bool arrived_ = false;
+    float wanted_ = 0;
+    float steer_ = 0;
+    float buttons_ = 0;  // the button steering as the vehicle smooths it
+    float stuck_ = 0;
+    float reversing_ = 0;
+    bool placed_ = false;
+};
+
+}  // namespace bl

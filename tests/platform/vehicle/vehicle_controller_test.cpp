@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scenes/car_specs.h"
+#include "tests/platform/vehicle/vehicle_fixture.h"
+
+namespace bl::test {
+namespace {
+
+struct Drive : PhysicsFixture {
+    explicit Drive(const CarSetup& s = {}) {
+        SceneBuilder b("T");
+        add_ground(b, 400, 8000);  // long enough for the fastest car to reach its top speed
+        add_car(b, "Car", {0, VehicleController::kRideHeight, -3900}, s);
+        load(std::move(b));
+        VehicleController::accelerometer_steering = false;
+        VehicleController::wheel_steering = false;
+    }
+    SceneObject& car() { return obj("Car"); }
+    VehicleController& vc() { return *car().get_component<VehicleController>(); }
+    /// Seconds until the car first reaches `speed`, or -1.
+    double time_to(float speed, double limit) {
+        for (double t = 0; t < limit; t += 1.0 / 60) {
+            frames(1);
+            if (vc().speed() >= speed) return t;
+        }
+        return -1;
+    }
+};
+
+TEST(VehicleController, StandsStillAtItsRideHeight) {
+    Drive d;
+    d.seconds(3);
+    Vec3 p = d.car().transform().position();
+    EXPECT_TRUE(d.vc().has_vehicle());
+    EXPECT_EQ(d.vc().wheels_on_ground(), 4);
+    EXPECT_NEAR(p.y, VehicleController::kRideHeight, 0.01f);
+    EXPECT_NEAR(p.x, 0, 0.01f);
+    EXPECT_NEAR(p.z, -3900, 0.01f);
+    EXPECT_NEAR(d.vc().speed(), 0, 0.01f);
+    // Only the wheels touch the road: the body does not collide with it.
+    EXPECT_TRUE(d.contacts().empty());
+}
+
+TEST(VehicleController, AcceleratesAsItsSpecSheetSaysAndHoldsTheTopSpeed) {
+    // The first and the last car of the showroom: 0-100 km/h as shown, within 10 %.
+    for (std::size_t k : {std::size_t{0}, std::size_t{8}}) {
+        const scenes::CarSpec& spec = scenes::kCarSpecs[k];
+        Drive d({spec.mass_kg, spec.maxMotorTorque, spec.top_speed_ms(), spec.grip, spec.maxSteerAngle});
+        d.seconds(0.5);
+        d.input.accelerate = true;
+        double t = d.time_to(100 / 3.6f, 30);
+        EXPECT_NEAR(t, spec.accel_0_100_s, spec.accel_0_100_s * 0.1) << spec.name;
+        d.seconds(40);
+        EXPECT_LE(d.vc().speed(), spec.top_speed_ms() + 0.2f) << spec.name;
+        EXPECT_GE(d.vc().speed(), spec.top_speed_ms() - 1.0f) << spec.name;
+    }
+}
+
+TEST(VehicleController, MoreTorqueAcceleratesHarder) {
+    Drive slow, fast;
+    fast.vc().maxMotorTorque = 3000;  // what the test aid raises it to
+    slow.input.accelerate = fast.input.accelerate = true;
+    double a = slow.time_to(20, 30), b = fast.time_to(20, 30);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_LT(b, a * 0.7);
+}
+
+TEST(VehicleController, BrakesStopAndReverseBacksUp) {
+    Drive d;
+    d.input.accelerate = true;
+    ASSERT_GT(d.time_to(20, 20), 0);
+    d.input.accelerate = false;
+    d.input.brake = true;
+    double stop = -1;
+    for (double t = 0; t < 10; t += 1.0 / 60) {
+        d.frames(1);
+        if (d.vc().speed() < 0.1f) {
+            stop = t;
+            break;
+        }
+    }
+    // 3000 N m over the wheels' radius brakes 1200 kg at about 7.8 m/s².
+    EXPECT_NEAR(stop, 20 / 7.8, 0.6);
+    d.seconds(3);
+    EXPECT_LT(d.vc().speed(), -3);
+    d.input.brake = false;
+    d.seconds(12);
+    EXPECT_NEAR(d.vc().speed(), 0, 0.05f);  // let go: it rolls to a stop and stays
+}
+
+TEST(VehicleController, SteeringSourceFollowsTheTwoSwitches) {
+    struct Case {
+        const char* name;
+        bool accelerometer, wheel;
+        void (*set)(DrivingInput&);
+        bool turns;
+    } cases[] = {
+        {"buttons", false, false, [](DrivingInput& in) { in.right = true; }, true},
+        {"buttons ignore the wheel", false, false, [](DrivingInput& in) { in.wheel = 1; }, false},
+        {"tilt", true, false, [](DrivingInput& in) { in.tilt = 0.8f; }, true},
+        {"tilt ignores the buttons", true, false, [](DrivingInput& in) { in.right = true; }, false},
+        {"wheel", false, true, [](DrivingInput& in) { in.wheel = 0.8f; }, true},
+        {"wheel ignores the tilt", false, true, [](DrivingInput& in) { in.tilt = 1; }, false},
+    };
+    for (const Case& c : cases) {
+        Drive d;
+        VehicleController::accelerometer_steering = c.accelerometer;
+        VehicleController::wheel_steering = c.wheel;
+        d.input.accelerate = true;
+        d.seconds(2);
+        c.set(d.input);
+        d.seconds(2);
+        float h = heading_deg(d.car().transform());
+        if (c.turns) EXPECT_GT(h, 20) << c.name;  // to the right: +z turns toward +x
+        else EXPECT_NEAR(h, 0, 1) << c.name;
+        EXPECT_GT(d.vc().steer, c.turns ? 0.5f : -0.01f) << c.name;
+    }
+    VehicleController::accelerometer_steering = VehicleController::wheel_steering = false;
+}
+
+TEST(VehicleController, OnlyThePlayerCarListensToTheDriver) {
+    CarSetup s;
+    s.player = false;
+    Drive d(s);
+    d.input.accelerate = true;
+    d.seconds(2);
+    EXPECT_NEAR(d.vc().speed(), 0, 0.05f);
+    d.vc().throttle = 1;  // its own input fields drive it
+    d.vc().steer = -1;
+    d.seconds(2);
+    EXPECT_GT(d.vc().speed(), 4);
+    EXPECT_LT(heading_deg(d.car().transform()), -20);
+}
+
+TEST(VehicleController, PutBackLikeTheGameRestsAtThePose) {
+    Drive d;
+    d.input.accelerate = true;
+    d.input.right = true;
+    d.seconds(3);
+    // Kinematic, switched off, placed, switched on, released: all in one frame.
+    SceneObject& car = d.car();
+    auto* rb = car.get_component<Rigidbody>();
+    rb->set_kinematic(true);
+    rb->velocity = {};
+    rb->angularVelocity = {};
+    car.set_active(false);
+    const Pose pose{{30, VehicleController::kRideHeight, -3800}, Quat::angle_axis(90, Vec3::up())};
+    car.transform().set_pose(pose.position, pose.rotation);
+    car.set_active(true);
+    rb->set_kinematic(false);
+    d.input.clear();
+    d.seconds(2);
+    Vec3 p = car.transform().position();
+    EXPECT_NEAR(p.x, pose.position.x, 0.01f);
+    EXPECT_NEAR(p.y, pose.position.y, 0.01f);
+    EXPECT_NEAR(p.z, pose.position.z, 0.01f);
+    EXPECT_NEAR(heading_deg(car.transform()), 90, 0.1f);
+    EXPECT_EQ(d.vc().wheels_on_ground(), 4);
+}
+
+}  // namespace
+}  // namespace bl::test
