@@ -13,31 +13,24 @@
 
 namespace bl {
 
+namespace ads {
+/// A size from a `WxH` or `smart` word or text; false for anything else.
+bool read_size(const Value& v, AdSize& out);
+/// A position from its word or text, or its number in the enum; false for anything else.
+bool read_position(const Value& v, AdPosition& out);
+}  // namespace ads
+
 template <>
 struct FieldTraits<ads::AdSize> {
     static Value to_value(const ads::AdSize& s) { return Word{s.word()}; }
-    static bool from_value(const Value& v, const Resolver&, ads::AdSize& out) {
-        std::optional<ads::AdSize> s;
-        if (auto w = v.get_if<Word>()) s = ads::AdSize::parse(w->word);
-        else if (auto t = v.get_if<std::string>()) s = ads::AdSize::parse(*t);
-        if (!s) return false;
-        out = *s;
-        return true;
-    }
+    static bool from_value(const Value& v, const Resolver&, ads::AdSize& out) { return ads::read_size(v, out); }
 };
 
 template <>
 struct FieldTraits<ads::AdPosition> {
     static Value to_value(ads::AdPosition p) { return Word{std::string(ads::position_word(p))}; }
     static bool from_value(const Value& v, const Resolver&, ads::AdPosition& out) {
-        std::optional<ads::AdPosition> p;
-        if (auto w = v.get_if<Word>()) p = ads::parse_position(w->word);
-        else if (auto t = v.get_if<std::string>()) p = ads::parse_position(*t);
-        else if (auto i = v.get_if<int>(); i && *i >= 0 && *i <= static_cast<int>(ads::AdPosition::center))
-            p = static_cast<ads::AdPosition>(*i);
-        if (!p) return false;
-        out = *p;
-        return true;
+        return ads::read_position(v, out);
     }
 };
 
