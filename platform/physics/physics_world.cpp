@@ -186,6 +186,8 @@ struct PhysicsWorld::Body {
     btTransform kin_from, kin_to;
     bool kin_active = false;
     std::optional<float> floor;  // a vehicle's chassis: colliders cut off below this height
+    bool parked = false;         // at rest where the game put it: held exactly there
+    btTransform parked_at;
 
     bool dynamic() const { return rigidbody && !kinematic; }
 };
@@ -506,6 +508,25 @@ struct PhysicsWorld::Impl {
             if (b->dirty) build(*b);
     }
 
+    void park(Body& b) {
+        b.parked = true;
+        b.parked_at = b.rb->getWorldTransform();
+        b.rb->setLinearVelocity(btVector3(0, 0, 0));
+        b.rb->setAngularVelocity(btVector3(0, 0, 0));
+    }
+
+    Vehicle* vehicle_of(const Body& b) {
+        for (auto& v : vehicles)
+            if (v->body == &b && v->vehicle) return v.get();
+        return nullptr;
+    }
+
+    /// A car let go at rest on its wheels is held there (see `is_parked`).
+    void maybe_park(Body& b) {
+        if (!b.dynamic() || !(b.rigidbody->velocity == Vec3{}) || !(b.rigidbody->angularVelocity == Vec3{})) return;
+        if (Vehicle* v = vehicle_of(b); v && v->client->vehicle_resting(*v->vehicle)) park(b);
+    }
+
     void make_vehicles() {
         for (auto& v : vehicles) {
             if (v->vehicle) continue;
@@ -533,6 +554,7 @@ struct PhysicsWorld::Impl {
             }
             v->client->build_vehicle(*v->vehicle, g);
             world->addAction(v->vehicle.get());
+            maybe_park(b);
         }
     }
 
@@ -557,6 +579,8 @@ struct PhysicsWorld::Impl {
                     b.written_velocity = b.rigidbody->velocity;
                     b.written_spin = b.rigidbody->angularVelocity;
                     put_in(b);
+                    b.parked = false;
+                    if (!b.kinematic) maybe_park(b);
                 }
                 if (b.dynamic()) {
                     if (b.rigidbody->mass != b.mass) {
@@ -571,14 +595,17 @@ struct PhysicsWorld::Impl {
                         b.previous = b.current = to_bt(now.position, now.rotation);
                         b.written = now;
                         b.rb->activate(true);
+                        b.parked = false;
                     }
                     if (!(b.rigidbody->velocity == b.written_velocity)) {
                         b.rb->setLinearVelocity(to_bt(b.rigidbody->velocity));
                         b.rb->activate(true);
+                        b.parked = false;
                     }
                     if (!(b.rigidbody->angularVelocity == b.written_spin)) {
                         b.rb->setAngularVelocity(to_bt(b.rigidbody->angularVelocity));
                         b.rb->activate(true);
+                        b.parked = false;
                     }
                     b.kin_active = false;
                     continue;
@@ -633,6 +660,13 @@ struct PhysicsWorld::Impl {
                 if (!b0->dynamic()) std::swap(b0, b1);
                 first = b0->serial, second = b1->serial;
                 a = b0->object, b = b1->object;
+            }
+            if (!trigger) {
+                // Something moving touches a parked car: it takes part again.
+                Body* b0 = n0->body;
+                Body* b1 = n1->body;
+                if (b0->parked && (b1->rigidbody || b1->moving)) b0->parked = false;
+                if (b1->parked && (b0->rigidbody || b0->moving)) b1->parked = false;
             }
             float nearest = m->getContactPoint(0).getDistance();
             for (int k = 1; k < points; ++k) nearest = std::min(nearest, m->getContactPoint(k).getDistance());
@@ -788,13 +822,26 @@ void PhysicsWorld::step(float dt) {
         const float t = static_cast<float>(k + 1) / static_cast<float>(n);
         for (auto& b : w.bodies)
             if (b->kin_active) b->rb->setWorldTransform(lerp(b->kin_from, b->kin_to, t));
-        for (auto& v : w.vehicles)
-            if (v->vehicle) v->client->vehicle_tick(*v->vehicle, *v->body->rb, kFixedStep);
+        for (auto& v : w.vehicles) {
+            if (!v->vehicle) continue;
+            if (v->body->parked && v->client->vehicle_driven()) v->body->parked = false;
+            v->client->vehicle_tick(*v->vehicle, *v->body->rb, kFixedStep);
+        }
         for (auto& b : w.bodies)
             if (b->dynamic()) b->previous = b->current;
         w.world->stepSimulation(kFixedStep, 0, kFixedStep);
-        for (auto& b : w.bodies)
-            if (b->dynamic()) b->current = b->rb->getWorldTransform() * b->offset.inverse();
+        for (auto& b : w.bodies) {
+            if (!b->dynamic()) continue;
+            if (b->parked) {
+                // Held where it was put: the springs' push and gravity cancel out, exactly.
+                b->rb->setWorldTransform(b->parked_at);
+                b->rb->setInterpolationWorldTransform(b->parked_at);
+                b->rb->setLinearVelocity(btVector3(0, 0, 0));
+                b->rb->setAngularVelocity(btVector3(0, 0, 0));
+                continue;
+            }
+            b->current = b->rb->getWorldTransform() * b->offset.inverse();
+        }
         w.collect_contacts();
         ++steps_;
     }
@@ -805,7 +852,7 @@ void PhysicsWorld::step(float dt) {
             b->rb->setWorldTransform(b->kin_to);
             b->kin_active = false;
         }
-        if (!b->dynamic()) continue;
+        if (!b->dynamic() || b->parked) continue;
         Transform& tr = b->object->transform();
         tr.set_pose(from_bt(b->current.getOrigin()), from_bt(b->current.getRotation()));
         b->written = pose_of(*b->object);
@@ -837,6 +884,11 @@ bool PhysicsWorld::contains(const SceneObject& object) const {
 bool PhysicsWorld::is_dynamic(const SceneObject& object) const {
     auto it = impl_->body_of.find(&object);
     return it != impl_->body_of.end() && it->second->dynamic();
+}
+
+bool PhysicsWorld::is_parked(const SceneObject& object) const {
+    auto it = impl_->body_of.find(&object);
+    return it != impl_->body_of.end() && it->second->parked;
 }
 
 bool PhysicsWorld::is_moving_prop(const SceneObject& object) const {

@@ -50,6 +50,11 @@ public:
     virtual void vehicle_moved(btRaycastVehicle& vehicle) { (void)vehicle; }
     /// The Bullet vehicle is about to go (its chassis left the world).
     virtual void vehicle_lost() {}
+    /// Whether the car stands on its wheels at rest where it is: put there by
+    /// the game, it is then held still until it is driven or hit.
+    virtual bool vehicle_resting(btRaycastVehicle& vehicle) { (void)vehicle; return false; }
+    /// Whether the driver asks for anything (throttle, steering, handbrake).
+    virtual bool vehicle_driven() { return true; }
 };
 
 /// The rigid-body world of the engine: the one owner of the Bullet world and
@@ -104,6 +109,8 @@ public:
     bool contains(const SceneObject& object) const;
     /// Whether the body of `object` is simulated (dynamic), not kinematic or static.
     bool is_dynamic(const SceneObject& object) const;
+    /// Whether the body of `object` is held at rest (a car put down and not yet driven).
+    bool is_parked(const SceneObject& object) const;
     /// Whether the collider of `object` has started moving (a kinematic prop).
     bool is_moving_prop(const SceneObject& object) const;
     /// Fixed steps run since the world began.

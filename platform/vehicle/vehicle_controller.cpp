@@ -157,6 +157,22 @@ void VehicleController::vehicle_moved(btRaycastVehicle& v) {
     }
 }
 
+bool VehicleController::vehicle_resting(btRaycastVehicle& v) {
+    for (int i = 0; i < v.getNumWheels(); ++i) {
+        btWheelInfo& w = v.getWheelInfo(i);
+        v.updateWheelTransform(i, false);
+        v.rayCast(w);
+        if (!w.m_raycastInfo.m_isInContact || w.m_raycastInfo.m_contactNormalWS.y() < 0.7f) return false;
+        if (std::fabs(w.m_raycastInfo.m_suspensionLength - (kRestLength - kSag)) > 0.02f) return false;
+    }
+    return v.getNumWheels() > 0;
+}
+
+bool VehicleController::vehicle_driven() {
+    read_driver(0);
+    return std::fabs(throttle) > 0.001f || std::fabs(steer) > 0.001f || handbrake;
+}
+
 void VehicleController::vehicle_lost() {
     vehicle_ = nullptr;
     grounded_ = 0;

@@ -67,6 +67,8 @@ private:
     void vehicle_tick(btRaycastVehicle& vehicle, btRigidBody& chassis, float dt) override;
     void vehicle_moved(btRaycastVehicle& vehicle) override;
     void vehicle_lost() override;
+    bool vehicle_resting(btRaycastVehicle& vehicle) override;
+    bool vehicle_driven() override;
     void read_driver(float dt);
 
     btRaycastVehicle* vehicle_ = nullptr;

@@ -153,11 +153,14 @@ TEST(VehicleController, PutBackLikeTheGameRestsAtThePose) {
     rb->set_kinematic(false);
     d.input.clear();
     d.seconds(2);
-    Vec3 p = car.transform().position();
-    EXPECT_NEAR(p.x, pose.position.x, 0.01f);
-    EXPECT_NEAR(p.y, pose.position.y, 0.01f);
-    EXPECT_NEAR(p.z, pose.position.z, 0.01f);
-    EXPECT_NEAR(heading_deg(car.transform()), 90, 0.1f);
+    // At rest on its wheels it is held exactly where it was put, until driven.
+    EXPECT_TRUE(d.world.is_parked(car));
+    EXPECT_EQ(car.transform().position(), pose.position);
+    EXPECT_EQ(car.transform().rotation(), pose.rotation);
+    d.input.accelerate = true;
+    d.seconds(1);
+    EXPECT_FALSE(d.world.is_parked(car));
+    EXPECT_GT(car.transform().position().x, pose.position.x + 1);  // heading +x
     EXPECT_EQ(d.vc().wheels_on_ground(), 4);
 }
 
