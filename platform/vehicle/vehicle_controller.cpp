@@ -50,6 +50,7 @@ float VehicleController::steer_limit(float speed) const {
 }
 
 void VehicleController::OnEnable() {
+    button_steer_ = 0;  // a car put back starts with its wheels straight
     if (auto* w = engine().service<PhysicsWorld>()) w->add_vehicle(gameObject(), *this);
 }
 

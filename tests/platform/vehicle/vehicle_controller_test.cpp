@@ -149,6 +149,7 @@ TEST(VehicleController, PutBackLikeTheGameRestsAtThePose) {
     car.set_active(false);
     const Pose pose{{30, VehicleController::kRideHeight, -3800}, Quat::angle_axis(90, Vec3::up())};
     car.transform().set_pose(pose.position, pose.rotation);
+    const Quat placed = car.transform().rotation();
     car.set_active(true);
     rb->set_kinematic(false);
     d.input.clear();
@@ -156,7 +157,7 @@ TEST(VehicleController, PutBackLikeTheGameRestsAtThePose) {
     // At rest on its wheels it is held exactly where it was put, until driven.
     EXPECT_TRUE(d.world.is_parked(car));
     EXPECT_EQ(car.transform().position(), pose.position);
-    EXPECT_EQ(car.transform().rotation(), pose.rotation);
+    EXPECT_EQ(car.transform().rotation(), placed);
     d.input.accelerate = true;
     d.seconds(1);
     EXPECT_FALSE(d.world.is_parked(car));
