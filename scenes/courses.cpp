@@ -37,8 +37,8 @@ std::array<CourseData, kLevelsPerMode> make_gt() {
     c[0].pieces = {S(40), Blk(-0.5f), S(30), Pool(0.7f, 20), S(30), CP(), S(20), Rt(90, 40), S(40), Blk(0.4f), S(40)};
     c[1].pieces = {S(40), Blk(0.5f), S(20), Blk(-0.5f), S(30), CP(), Lt(90, 40), S(30), Pool(-0.6f, 25), S(30),
                    Rt(90, 40), S(40)};
-    c[2].pieces = {S(30), Sw(0), S(30), CP(), Rt(60), S(30), Pool(0.6f, 20), Blk(-0.6f), S(30), Lt(60), S(30), CP(),
-                   S(30), Blk(0), S(30)};
+    c[2].pieces = {S(30), Sw(0), S(30), CP(), Rt(60), S(30), Pool(0.6f, 20), S(30), Blk(-0.6f), S(20), Lt(60), S(30),
+                   CP(), S(30), Blk(0), S(30)};
     c[3].pieces = {S(40), Blk(0.5f), S(20), Up(10, 1.5f), Jump(10, -1.5f), S(30), CP(), Rt(90), S(30), Sw(-0.4f),
                    S(30), Lt(90), S(40)};
     c[4].pieces = {S(30), Swp(60), S(40), CP(), Lt(45), S(20), Rt(90), S(20), Lt(45), S(30), Pool(0, 10), S(30),
@@ -50,15 +50,15 @@ std::array<CourseData, kLevelsPerMode> make_gt() {
     c[7].pieces = {S(30), Lift(-0.5f, 80), S(15), Lift(0.5f, 80), S(30), CP(), Rt(60), S(20), Lt(120, 30),
                    Pool(0.5f, 20), S(30), Rt(60), S(20), CP(), Up(10, 2), Jump(13, -2), S(20), Sw(0), S(40)};
     c[8].pieces = {S(30), Swp(80), S(30), Sw(0.6f), S(20), CP(), Up(12, 2), Jump(14, -2), S(20), Lt(90, 30), S(20),
-                   Blk(0), S(20), Pool(-0.6f, 30), S(30), CP(), Rt(90, 30), Mill(70), S(30), Blk(0.5f), S(30)};
+                   Blk(0), S(20), Pool(-0.6f, 24), S(30), CP(), Rt(90, 30), Mill(70), S(30), Blk(0.5f), S(30)};
     c[9].pieces = {S(30), Sw(-0.5f), S(10), Sw(0.5f), S(10), Sw(0), S(30), CP(), Rt(45), S(20), Lt(90), S(20),
                    Rt(45), Lift(0, 90), S(30), CP(), Up(12, 2), Jump(14, -2), S(20), Swp(90), S(40)};
-    c[10].pieces = {S(30), Pool(-0.6f, 40), Blk(0.5f), S(40), CP(), Lt(90, 28), S(20), Mill(80), S(30), Rt(90, 28),
+    c[10].pieces = {S(30), Pool(-0.6f, 35), S(40), Blk(0.5f), S(20), CP(), Lt(90, 28), S(20), Mill(80), S(30), Rt(90, 28),
                     S(20), Up(12, 2), Jump(15, -2), S(20), CP(), Lift(-0.5f, 90), S(15), Lift(0.5f, 90), S(30),
                     Sw(0), S(30)};
     c[11].pieces = {S(25), Swp(90), S(25), Swp(-90), S(25), CP(), Rt(120, 28), S(20), Blk(-0.5f), S(15), Blk(0.5f),
                     S(15), CP(), Lt(120, 28), S(20), Up(12, 2.2f), Jump(15, -2.2f), S(20), Mill(90), S(30)};
-    c[12].pieces = {S(30), Lift(0, 100), S(20), Pool(0.6f, 20), Sw(-0.5f), S(30), CP(), Lt(60), S(20), Rt(120, 28),
+    c[12].pieces = {S(30), Lift(0, 100), S(20), Pool(0.6f, 20), S(30), Sw(-0.5f), S(20), CP(), Lt(60), S(20), Rt(120, 28),
                     S(20), Lt(60), S(20), CP(), Up(12, 2.2f), Jump(16, -2.2f), S(20), Swp(100), S(20), Sw(0.5f),
                     S(30)};
     c[13].pieces = {S(25), Sw(0), S(15), Blk(-0.6f), S(10), Blk(0.6f), S(20), CP(), Up(12, 2.4f), Jump(16, -2.4f),
@@ -71,14 +71,14 @@ std::array<CourseData, kLevelsPerMode> make_gt() {
                     S(15), CP(), Up(12, 2.5f), Jump(17, -2.5f), S(20), Blk(-0.6f), S(10), Blk(0.6f), S(10), Blk(0),
                     S(20), Mill(120), S(30)};
     c[16].pieces = {S(25), Sw(-0.5f), S(10), Sw(0.5f), S(10), Swp(130), S(25), CP(), Rt(120, 25), S(15),
-                    Pool(-0.5f, 25), Lift(0.5f, 130), S(30), CP(), Lt(120, 25), S(15), Up(12, 2.6f),
+                    Pool(-0.5f, 25), S(30), Lift(0.5f, 130), S(20), CP(), Lt(120, 25), S(15), Up(12, 2.6f),
                     Jump(18, -2.6f), S(20), Mill(130), S(20), Sw(0), S(30)};
     c[17].pieces = {S(25), Mill(140), S(20), Swp(-140), S(20), Lift(0, 140), S(20), CP(), Lt(60), S(15),
                     Rt(120, 24), S(15), Lt(60), CP(), S(15), Up(12, 2.7f), Jump(18, -2.7f), S(15), Sw(-0.5f),
                     S(10), Sw(0.5f), S(15), CP(), Pool(0, 12), S(30)};
     c[18].pieces = {S(25), Swp(150), S(20), Sw(0), S(15), Blk(-0.6f), S(10), Blk(0.6f), S(15), CP(), Rt(90, 24),
                     Mill(150), S(25), Lt(90, 24), S(15), CP(), Up(12, 2.8f), Jump(19, -2.8f), S(15),
-                    Lift(-0.5f, 150), S(12), Lift(0.5f, 150), S(15), CP(), Pool(0.6f, 20), Swp(-150), S(35)};
+                    Lift(-0.5f, 150), S(12), Lift(0.5f, 150), S(15), CP(), Pool(0.6f, 20), S(25), Swp(-150), S(30)};
     for (int i = 0; i < kLevelsPerMode; ++i) c[static_cast<std::size_t>(i)].width = gt_width(i);
     return c;
 }
@@ -207,9 +207,28 @@ private:
         it.color = rise != 0 ? pal_.road_alt : pal_.road;
         p_ += forward(yaw) * len + bl::Vec3{0, rise, 0};
     }
-    bl::Vec3 beside(float x, float half_width) const {
-        float room = std::max(0.0f, w_ / 2 - half_width);
-        return p_ + right(yaw_) * (std::clamp(x, -1.0f, 1.0f) * room);
+    float lateral(float x, float half_width) const {
+        return std::clamp(x, -1.0f, 1.0f) * std::max(0.0f, w_ / 2 - half_width);
+    }
+    bl::Vec3 beside(float x, float half_width) const { return p_ + right(yaw_) * lateral(x, half_width); }
+    /// A path point beside a fixed obstacle or pool that spans `half_width` either
+    /// side of `offset` (metres right of the centre line): the nearer side of the
+    /// centre line that leaves a car room, `along` metres ahead.
+    void step_aside(float offset, float half_width, float along = 0) {
+        constexpr float kClear = 1.35f;  // half a car and a margin
+        float edge = w_ / 2 - 1.0f;
+        float l = offset - half_width - kClear, r = offset + half_width + kClear;
+        bool l_ok = l >= -edge, r_ok = r <= edge;
+        float pick = l_ok && r_ok ? (std::abs(l) <= std::abs(r) ? l : r)
+                     : l_ok       ? l
+                     : r_ok       ? r
+                                  : (offset > 0 ? -edge : edge);
+        bl::Vec3 at = p_ + forward(yaw_) * along + right(yaw_) * pick;
+        // The centre point at the obstacle itself gives way to the point beside it
+        // (a gate there spans the whole road, so the path still passes through it).
+        auto& wp = out_.path.waypoints;
+        if (along == 0 && wp.size() > 1 && wp.back() == p_) wp.back() = at;
+        else if (!(wp.back() == at)) wp.push_back(at);
     }
     void hurdle(const std::string& base, bl::Vec3 at, bl::Vec3 size, bl::MeshShape::Kind k, bl::Color col) {
         auto& it = add(CourseItem::Role::Hurdle, base);
@@ -274,11 +293,13 @@ private:
             case K::Block:
                 hurdle("Block", beside(pc.a, 1.25f) + bl::Vec3{0, 0.8f, 0}, {2.5f, 1.6f, 1.6f},
                        bl::MeshShape::Kind::Box, pal_.block);
+                step_aside(lateral(pc.a, 1.25f), 1.25f);
                 break;
             case K::Saw: {
                 hurdle("Saw", beside(pc.a, 0.2f) + bl::Vec3{0, 1.2f, 0}, {0.3f, 3, 3}, bl::MeshShape::Kind::Saw,
                        pal_.saw);
                 out_.items.back().prop = "SawScript";
+                step_aside(lateral(pc.a, 0.2f), 0.15f);
                 break;
             }
             case K::Sweeper: {
@@ -316,6 +337,8 @@ private:
                 it.center = {0, 0.55f, 0};
                 it.shape = shape(bl::MeshShape::Kind::Box);
                 it.color = pal_.water;
+                step_aside(lateral(pc.a, pw / 2), pw / 2);
+                step_aside(lateral(pc.a, pw / 2), pw / 2, pc.b);
                 break;
             }
         }

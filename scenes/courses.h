@@ -12,9 +12,11 @@ namespace scenes {
 enum class CourseMode { GT, MR };
 inline constexpr int kLevelsPerMode = 19;
 
-/// What an autopilot needs of a course: the centre line, at the height of the
+/// What an autopilot needs of a course: the centre line at the height of the
 /// road surface (world metres), from the start spot through every checkpoint
-/// to the finish line, and the level clock it has to beat.
+/// and the finish line to a point on the run-out beyond it, stepping aside past
+/// fixed obstacles and pools (moving props are left to timing), and the level
+/// clock it has to beat.
 struct CoursePath {
     std::vector<bl::Vec3> waypoints;
     float time_limit_s = 59;  ///< seconds of game time

@@ -146,14 +146,18 @@ TEST(CoursePath, RunsFromTheStartThroughEveryCheckpointPastTheFinish) {
             EXPECT_EQ(scenes::course_path(mode, k).waypoints.size(), wp.size());
             for (std::size_t i = 1; i < wp.size(); ++i)
                 EXPECT_LT((wp[i] - wp[i - 1]).length(), 80.0f) << name << " waypoint " << i;
-            // Each gate stands on the path, in path order, the finish last.
+            // The path passes through each gate (anywhere across it), in path order, the finish last.
             std::size_t at = 0;
             for (const auto& it : layout.items) {
                 using R = scenes::CourseItem::Role;
                 if (it.role != R::Checkpoint && it.role != R::Finish) continue;
                 bl::Vec3 road = it.position - bl::Vec3{0, scenes::kStartPosition.y, 0};
+                auto in_gate = [&](bl::Vec3 p) {
+                    bl::Vec3 local = it.rotation.conjugate().rotate(p - road);
+                    return std::abs(local.x) <= it.size.x / 2 && std::abs(local.z) <= 0.01f && std::abs(local.y) < 0.01f;
+                };
                 std::size_t found = at;
-                while (found < wp.size() && (wp[found] - road).length() > 0.01f) ++found;
+                while (found < wp.size() && !in_gate(wp[found])) ++found;
                 ASSERT_LT(found, wp.size()) << name << " gate " << it.name << " is off the path";
                 at = found;
                 if (it.role == R::Finish) {
@@ -162,6 +166,25 @@ TEST(CoursePath, RunsFromTheStartThroughEveryCheckpointPastTheFinish) {
             }
             // The last waypoint lies beyond the finish line, on the run-out.
             EXPECT_GT((wp.back() - wp[wp.size() - 2]).length(), 5.0f) << name;
+        }
+    }
+}
+
+TEST(CoursePath, StepsAsideOfFixedObstaclesAndPools) {
+    for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
+        for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
+            scenes::CourseLayout layout = scenes::layout_course(mode, k);
+            for (const auto& it : layout.items) {
+                bool pool = it.role == scenes::CourseItem::Role::Dead && it.name.rfind("Pool", 0) == 0;
+                bool fixed = it.role == scenes::CourseItem::Role::Hurdle && (it.prop.empty() || it.prop == "SawScript");
+                if (!pool && !fixed) continue;
+                for (bl::Vec3 wp : layout.path.waypoints) {
+                    bl::Vec3 local = it.rotation.conjugate().rotate(wp - it.position);
+                    bool inside = std::abs(local.x) < it.size.x / 2 + 0.9f && std::abs(local.z) < it.size.z / 2 + 0.5f;
+                    EXPECT_FALSE(inside) << scenes::level_name(mode, k) << " " << it.name << " at (" << wp.x << ", "
+                                         << wp.z << ")";
+                }
+            }
         }
     }
 }
