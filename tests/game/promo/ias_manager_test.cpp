@@ -159,6 +159,20 @@ TEST_F(IasManagerTest, ImagesLoadedOnceComeFromMemoryThenFromTheFile) {
     EXPECT_GT(fs::last_write_time(file), old + std::chrono::hours(24)) << "a file used gets a fresh write time";
 }
 
+TEST_F(IasManagerTest, CachedFilesAreReadFromADataDirectoryWithOddCharacters) {
+    const fs::path odd = dir.path() / "my data #1 100%";
+    serve_feed(feed({game("s1a", "com.o.g1", "b.png?3")}));
+    serve_image("b.png", 8);
+    for (int launch = 0; launch < 2; ++launch) {
+        PromoApp odd_app(odd);
+        odd_app.start(feed_at(feed_url(), MainImagesOnly));
+        ASSERT_TRUE(odd_app.both_ready());
+        ASSERT_TRUE(odd_app.manager().Main_BannerTextures.at(0));
+        EXPECT_EQ(odd_app.manager().Main_BannerTextures[0]->width, 8);
+    }
+    EXPECT_EQ(server.request_count("/img/b.png"), 1u) << "the second launch read the file";
+}
+
 TEST_F(IasManagerTest, NewTimestampMeansANewFile) {
     serve_feed(feed({game("s1a", "com.o.g1", "b.png?1")}));
     serve_image("b.png", 5);
