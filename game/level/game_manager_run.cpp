@@ -4,7 +4,6 @@
 #include <string>
 
 #include "game/ads/admob_manager.h"
-#include "game/level/car_manager.h"
 #include "game/level/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "game/state/progression.h"
