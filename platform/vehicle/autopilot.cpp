@@ -10,8 +10,6 @@ namespace {
 
 constexpr float kGravity = 9.81f;
 constexpr float kDegrees = 180.0f / 3.14159265f;
-// How far ahead a gap takes over the speed plan, metres.
-constexpr float kGapApproach = 80;
 
 float flat_length(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
@@ -102,7 +100,8 @@ float Autopilot::speed_limit_at(float s) const {
         float v = std::sqrt(limit_[j] * limit_[j] + 2 * tune_.braking * (at_[j] - s));
         wanted = std::min(wanted, v);
     }
-    if (gap && gap->start - s < kGapApproach) wanted = gap->speed;
+    // Near a gap, run up to its take-off speed (turns before it still slow the car).
+    if (gap && gap->start - s < tune_.gap_approach) wanted = std::min(wanted, gap->speed);
     return wanted;
 }
 
