@@ -354,7 +354,9 @@ void Console::add_builtins() {
         if (ops.empty()) fail(cls->name + " has no operation " + op);
         for (const bl::OpInfo* o : ops) {
             if (o->arity != args.size()) continue;
-            if (auto r = o->call(self, args, names)) {
+            std::optional<bl::Value> r;
+            c.engine().handle([&] { r = o->call(self, args, names); });
+            if (r) {
                 if (o->has_result) c.out() << w << " = " << format_value(*r) << "\n";
                 return;
             }
@@ -369,11 +371,13 @@ void Console::add_builtins() {
     });
     add_command("touch", [](Console& c, const Args& a) {
         bl::SceneObject& other = c.target(a, 0);
-        c.engine().trigger_contact(c.player(), other);
+        bl::SceneObject& car = c.player();
+        c.engine().handle([&] { c.engine().trigger_contact(car, other); });
     });
     add_command("hit", [](Console& c, const Args& a) {
         bl::SceneObject& other = c.target(a, 0);
-        c.engine().collision_contact(c.player(), other);
+        bl::SceneObject& car = c.player();
+        c.engine().handle([&] { c.engine().collision_contact(car, other); });
     });
     add_command("key", [](Console& c, const Args& a) {
         if (a.size() != 2) fail("key needs down|up|tap NAME");

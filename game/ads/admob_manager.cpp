@@ -19,15 +19,7 @@ void AdmobManager::Awake() {
     // One ad manager for the whole run: a later one (the menu scene loaded
     // again) takes no part in anything.
     if (!instance.empty() && instance.get() != this) {
-        // Between frames (a scene being built, a console spawn) the engine frees
-        // a destroyed object at once, under the loop that is creating it; so
-        // there the object is switched off now and removed in the next frame.
-        if (engine().in_frame()) {
-            engine().destroy(gameObject());
-        } else {
-            gameObject().set_active(false);
-            invoke("RemoveDuplicate", 0);
-        }
+        engine().destroy(gameObject());
         return;
     }
     instance.set(this);
@@ -48,10 +40,6 @@ void AdmobManager::Start() {
         RequestRewardedVideo();
     }
     RequestRewardedInterstitialVideo();
-}
-
-void AdmobManager::RemoveDuplicate() {
-    if (instance.get() != this) engine().destroy(gameObject());
 }
 
 bl::ads::AdNetwork* AdmobManager::sdk() const { return engine().service<bl::ads::AdNetwork>(); }
@@ -148,6 +136,5 @@ void AdmobManager::describe(bl::ClassBuilder<AdmobManager>& c) {
         .op("HandleUserEarnedReward", &AdmobManager::HandleUserEarnedReward)
         .op("HandleRewardedAdClosed", &AdmobManager::HandleRewardedAdClosed)
         // Delayed calls by name.
-        .op("close3x", &AdmobManager::close3x)
-        .op("RemoveDuplicate", &AdmobManager::RemoveDuplicate);
+        .op("close3x", &AdmobManager::close3x);
 }

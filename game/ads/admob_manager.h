@@ -79,8 +79,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    /// A later ad manager's removal of its own object (a delayed call).
-    void RemoveDuplicate();
 
     // --- Interstitials (admob_interstitial.cpp) -----------------------------------
     /// Shows the first loaded tier behind the loading-advert panel (all within

@@ -78,11 +78,18 @@ void Engine::register_scene(std::string name, SceneFactory build) { factories_[s
 bool Engine::has_scene(std::string_view name) const { return factories_.find(name) != factories_.end(); }
 
 void Engine::load_scene(std::string_view name) {
-    if (in_frame_) {
+    if (in_frame_ || handling_ > 0) {
         pending_load_ = std::string(name);
         return;
     }
     switch_scene(std::string(name));
+}
+
+void Engine::handle(const std::function<void()>& handler) {
+    ++handling_;
+    handler();
+    --handling_;
+    if (handling_ == 0 && !in_frame_ && !pending_load_.empty()) switch_scene(std::exchange(pending_load_, {}));
 }
 
 std::shared_ptr<const AsyncLoad> Engine::load_scene_async(std::string_view name) {
@@ -167,7 +174,7 @@ void Engine::instantiate(const SceneData& data) {
     for (std::size_t i = first; i < objects_.size(); ++i) {
         SceneObject& o = *objects_[i];
         if (o.destroyed_ || !o.active_in_hierarchy()) continue;
-        for (std::size_t k = 0; k < o.components_.size(); ++k) {
+        for (std::size_t k = 0; k < o.components_.size() && !o.destroyed_; ++k) {
             Component& c = *o.components_[k];
             if (c.awoken_) continue;
             awake(c);
@@ -199,9 +206,10 @@ SceneObject& Engine::create_object(std::string name) {
 }
 
 void Engine::destroy(SceneObject& object) {
-    if (object.destroyed_) return;
+    // Never freed here: the caller may be a step of that very object, or a
+    // scene being built around it. It stops counting as alive now and is freed
+    // at the end of the frame (or when the scene is replaced).
     mark_destroyed(object);
-    if (!in_frame_) collect_destroyed();
 }
 
 void Engine::mark_destroyed(SceneObject& o) {
@@ -311,7 +319,7 @@ void Engine::on_activated(SceneObject& o) {
     for (std::size_t k = 0; k < o.components_.size(); ++k) {
         Component& c = *o.components_[k];
         awake(c);
-        if (!o.active_in_hierarchy()) return;  // a creation step turned it off again
+        if (!o.active_in_hierarchy()) return;  // a creation step turned it off or destroyed it
         enable(c);
     }
     for (std::size_t k = 0; k < o.children_.size(); ++k) on_activated(*o.children_[k]);

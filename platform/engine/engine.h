@@ -88,8 +88,9 @@ public:
     using SceneFactory = std::function<SceneData()>;
     void register_scene(std::string name, SceneFactory build);
     bool has_scene(std::string_view name) const;
-    /// Replaces the current scene (survivors stay). Called during a frame, the
-    /// switch happens at the end of that frame; between frames, at once.
+    /// Replaces the current scene (survivors stay). Called during a frame or a
+    /// handler run by `handle`, the switch happens when that ends (the end of
+    /// the frame, the return of the handler); otherwise at once.
     void load_scene(std::string_view name);
     /// Loads in the background: progress climbs to 0.9 over a few frames, then
     /// the scene switches at the start of a frame and `done` is set.
@@ -99,7 +100,9 @@ public:
     // --- Objects ----------------------------------------------------------
     /// A new active root object in the current scene.
     SceneObject& create_object(std::string name);
-    /// Destroys at the end of the frame; at once it stops counting as alive.
+    /// Destroys: at once the object and its components stop counting as alive
+    /// (slots read empty, sequences and delayed calls end); the memory is freed
+    /// at the end of the frame, or when the scene is replaced.
     void destroy(SceneObject& object);
     /// The first active object of that name, in scene order.
     SceneObject* find(std::string_view name) const;
@@ -133,6 +136,10 @@ public:
     void set_suspended(bool s) { suspended_ = s; }
     bool suspended() const { return suspended_; }
     bool in_frame() const { return in_frame_; }
+    /// Runs a handler that the outside calls between frames (a click on the
+    /// screen, a console line), so that a scene switch it asks for waits until
+    /// it has returned instead of freeing it under its own feet.
+    void handle(const std::function<void()>& handler);
     /// Adds a hook; returns an id for remove_hooks.
     int add_hooks(FrameHooks hooks);
     void remove_hooks(int id);
@@ -209,6 +216,7 @@ private:
     std::vector<std::string> scene_errors_;
     bool suspended_ = false;
     bool in_frame_ = false;
+    int handling_ = 0;
     bool quit_requested_ = false;
 };
 

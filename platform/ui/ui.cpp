@@ -42,7 +42,10 @@ bool Button::click() {
     if (!interactable || !gameObject().active_in_hierarchy() || !onClick) return false;
     SceneObject* target = engine().find_any(onClick->object);
     if (!target) return false;
-    return call_bound(*target, onClick->op, onClick->args);
+    bool called = false;
+    // The handler may load a scene that frees this button: touch nothing after.
+    engine().handle([&, binding = onClick] { called = call_bound(*target, binding->op, binding->args); });
+    return called;
 }
 
 }  // namespace bl

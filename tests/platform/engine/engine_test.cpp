@@ -90,12 +90,33 @@ public:
 };
 Slot<Stepper> Stepper::Instance;
 
+/// Destroys its own object in its creation step, as a duplicate manager does.
+class Vanisher : public Component {
+public:
+    void Awake() override { engine().destroy(gameObject()); }
+    void Start() override { ADD_FAILURE() << "a destroyed component must not start"; }
+    static void describe(ClassBuilder<Vanisher>&) {}
+};
+
+/// A handler that loads another scene and then still uses its own members.
+class Switcher : public Component {
+public:
+    std::string after;
+    void Go() {
+        engine().load_scene("Two");
+        after = "still here";  // would be a use-after-free if the switch freed us now
+    }
+    static void describe(ClassBuilder<Switcher>& c) { c.op("Go", &Switcher::Go); }
+};
+
 const Registry& stepper_registry() {
     static const Registry r = [] {
         Registry reg;
         register_platform_classes(reg);
         reg.add<Stepper>("Stepper");
         reg.add<Probe>("Probe");
+        reg.add<Vanisher>("Vanisher");
+        reg.add<Switcher>("Switcher");
         return reg;
     }();
     return r;
@@ -230,6 +251,45 @@ TEST(SceneLoads, LoadAskedDuringAFrameHappensAtItsEnd) {
     f.engine.remove_hooks(id);
     EXPECT_EQ(f.engine.scene_name(), "Two");
     EXPECT_EQ(f.engine.find("Host"), nullptr);
+}
+
+TEST(SceneLoads, AnObjectDestroyingItselfWhileTheSceneIsBuiltLeavesTheRestIntact) {
+    StepperFixture f;
+    std::vector<std::string> journal;
+    Probe::journal = &journal;
+    f.engine.register_scene("V", [] {
+        SceneBuilder b("V");
+        b.object("Gone").add("Vanisher");
+        b.object("After").add("Probe").set("label", "after");
+        return std::move(b).build();
+    });
+    f.engine.load_scene("V");
+    EXPECT_EQ(f.engine.find_any("Gone"), nullptr);
+    EXPECT_NE(f.engine.find("After"), nullptr);
+    f.frames(1);
+    Probe::journal = nullptr;
+    EXPECT_EQ(journal, (std::vector<std::string>{"after awake", "after start", "after update"}));
+    // Spawned between frames, the same: nothing freed under the creation step.
+    auto& o = f.engine.create_object("Spawned");
+    o.add_component<Vanisher>();
+    f.engine.run_start_steps();
+    EXPECT_EQ(f.engine.find_any("Spawned"), nullptr);
+}
+
+TEST(SceneLoads, ALoadAskedByAHandlerWaitsUntilItReturns) {
+    StepperFixture f;
+    f.engine.register_scene("Two", [] { return two_probes(); });
+    auto& host = f.engine.create_object("Switch");
+    auto& sw = host.add_component<Switcher>();
+    std::string seen;
+    f.engine.handle([&] {
+        sw.Go();
+        seen = sw.after;
+        EXPECT_EQ(f.engine.scene_name(), "S");
+    });
+    EXPECT_EQ(seen, "still here");
+    EXPECT_EQ(f.engine.scene_name(), "Two");
+    EXPECT_EQ(f.engine.find("Switch"), nullptr);
 }
 
 TEST(Reflection, SceneDataSetsFieldsByNameWithReferences) {
