@@ -162,7 +162,7 @@ std::vector<std::string> add_level_panel(bl::SceneBuilder& b, const std::string&
         button(p, prefix + "Level_" + std::to_string(i), std::to_string(i + 1), menu(handler, {i}), x, y, 120, 96,
                kLayerLevels);
     }
-    // Lock i lies over the button of level index i + 1 and takes its clicks.
+    // Lock i lies over the button of level index i + 1; its tinted image takes the clicks.
     for (int i = 0; i + 1 < kLevels; ++i) {
         float x, y;
         cell(i + 1, x, y);
@@ -229,10 +229,10 @@ void add_quit(bl::SceneBuilder& b) {
 }
 
 void add_loading_screens(bl::SceneBuilder& b) {
-    // Opaque and on top: while the level loads no menu button can be pressed.
+    // Its backdrop is on top of every menu button and takes their clicks:
+    // while the level loads no second load can be started.
     auto ls = panel(b, "LoadingScreen", kLayerLoading, true);
     ls.active(false);
-    ls.add("Button");  // takes every click that lands on the screen; bound to nothing
     label(ls, "LoadingText", "LOADING...", 0.5f, 0.45f, 400, 60, kLayerLoading, 1.4f);
     auto back = ls.child("LoadingBarBack");
     back.add("Image").set("color", bl::Color{0.2f, 0.2f, 0.22f, 1});
