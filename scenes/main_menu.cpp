@@ -92,8 +92,9 @@ std::string fixed1(float v) {
 /// The world: the turntable, the nine cars on it, the orbit camera and its pivot.
 std::vector<std::string> add_showroom(bl::SceneBuilder& b) {
     b.object("pivot").at({0, 0.6f, 0});
-    // Behind the car and above it, looking down at the pivot (atan(1.6 / 7) ≈ 12.9°).
-    b.object("Cam").tag("MainCamera").at({0, 2.2f, -7}).rot(bl::Quat::euler(12.9f, 0, 0));
+    // In front of the car and to its right, above it, looking down at the
+    // pivot: 7.25 m away along (-5, -1.6, -5), pitch asin(1.6 / 7.25) ≈ 12.75°.
+    b.object("Cam").tag("MainCamera").at({5, 2.2f, 5}).rot(bl::Quat::euler(12.75f, -135, 0));
     auto floor = b.object("Turntable").at({0, -0.05f, 0});
     floor.add("MeshShape").set("kind", 2)  // Cylinder
         .set("size", bl::Vec3{9, 0.1f, 9})
@@ -217,7 +218,7 @@ void add_more_games(bl::SceneBuilder& b) {
            0.08f, 0.94f, 180, 56, kLayerShowroom);
     button(bar, "RateUsBtn", "RATE US",
            menu("MoreGame", {std::string("https://play.google.com/store/apps/details?id=com.brisklane.carstunts")}),
-           0.20f, 0.94f, 150, 56, kLayerShowroom);
+           0.235f, 0.94f, 150, 56, kLayerShowroom);
 }
 
 void add_quit(bl::SceneBuilder& b) {
