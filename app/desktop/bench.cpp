@@ -38,12 +38,11 @@
 namespace desktop {
 
 const char* const kBenchScript =
-    "call MainMenuManager.SelectCar\n"
-    "call MainMenuManager.ModeGT\n"
-    "frames 3\n"
-    "ads close\n"
-    "call MainMenuManager.GTModeLevel 0\n"
-    "await scene == GamePlay 20\n"
+    "pref CarID 0\n"
+    "pref GTMODE 1\n"
+    "pref MRMODE 0\n"
+    "pref CurrentGTLevel 0\n"
+    "load GamePlay\n"
     "await get GameManager.Starttime == true 20\n";
 
 namespace {
@@ -154,14 +153,32 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         std::cerr << "brisklane: cannot draw: " << why << "\n";
         return 1;
     }
+    // Where a frame's time goes: the engine's frame (game, physics, sound),
+    // building the picture, and the swap (where the rasteriser does its work).
+    std::vector<double> t_step, t_render, t_swap, t_raster;
+    bool timing = false;
+    const bool split_finish = std::getenv("BRISKLANE_BENCH_SPLIT") != nullptr;
     auto present = [&](double dt) {
+        using clock = std::chrono::steady_clock;
         SDL_Event e;
         while (SDL_PollEvent(&e)) front->handle(e);
+        auto a = clock::now();
         front->step(dt);
+        auto b = clock::now();
         int w = 0, h = 0;
         window->drawable_size(w, h);
         front->render(w, h);
+        auto c = clock::now();
+        if (split_finish) glFinish();
+        auto c2 = clock::now();
         window->swap();
+        auto d = clock::now();
+        if (timing) {
+            t_step.push_back(std::chrono::duration<double>(b - a).count());
+            t_render.push_back(std::chrono::duration<double>(c - b).count());
+            t_swap.push_back(std::chrono::duration<double>(d - c2).count());
+            t_raster.push_back(std::chrono::duration<double>(c2 - c).count());
+        }
     };
 
     // The menu: started as the game starts it, then its first picture.
@@ -195,8 +212,17 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     front->hold_accelerator(true);
 #endif
 
+    auto cpu_seconds = [] {
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
+        return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+               static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+    };
+    const double cpu_before = cpu_seconds();
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(o.bench_frames));
+    for (auto* v : {&t_step, &t_render, &t_swap}) v->reserve(static_cast<std::size_t>(o.bench_frames));
+    timing = true;
     auto last = std::chrono::steady_clock::now();
     double dt = 1.0 / 60;
     for (long i = 0; i < o.bench_frames && !front->quit(); ++i) {
@@ -207,6 +233,7 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         times.push_back(t);
         dt = std::min(t, 0.1);
     }
+    const double cpu_per_frame = times.empty() ? 0 : (cpu_seconds() - cpu_before) / static_cast<double>(times.size());
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     const double peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
@@ -226,6 +253,11 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     else
         std::printf("menu ready: %.0f ms after main; goal 300 ms: %s\n", menu_from_main * 1000,
                     verdict(menu_from_main <= 0.3));
+    std::printf("median parts: engine frame %.2f ms, picture %.2f ms, %sswap %.2f ms\n",
+                percentile(t_step, 0.5) * 1000, percentile(t_render, 0.5) * 1000,
+                split_finish ? ("rasterising " + std::to_string(percentile(t_raster, 0.5) * 1000) + " ms, ").c_str() : "",
+                percentile(t_swap, 0.5) * 1000);
+    std::printf("processor time: %.2f ms a frame, over all threads\n", cpu_per_frame * 1000);
     std::printf("peak memory: %.1f MiB; goal 100 MiB: %s\n", peak_mib, verdict(peak_mib < 100));
     std::fflush(stdout);
     console.app().shutdown();

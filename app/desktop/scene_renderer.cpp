@@ -52,47 +52,96 @@ uniform float u_fog_density;
 out vec4 o_color;
 void main() {
     vec3 c = v_color;
-    float dist = distance(v_world, u_eye);
+    vec3 dv = v_world - u_eye;
+    float d2 = dot(dv, dv);
     if (v_pattern > 0.5) {
         // Tiles on the ground give a sense of speed; they fade before they shimmer.
         vec2 cell = floor(v_world.xz * 0.25);
         float k = mod(cell.x + cell.y, 2.0);
-        c *= 1.0 - 0.07 * k * clamp(1.0 - dist / 90.0, 0.0, 1.0);
+        c *= 1.0 - 0.07 * k * clamp(1.0 - d2 * (1.0 / 8100.0), 0.0, 1.0);
     }
-    float d = dist * u_fog_density;
-    o_color = vec4(mix(u_fog_color, c, exp2(-d * d)), v_alpha);
+    o_color = vec4(mix(u_fog_color, c, exp2(-d2 * u_fog_density * u_fog_density)), v_alpha);
 }
 )";
 
+// The sky is a sphere of directions around the eye, coloured per vertex, at
+// the far plane: per pixel it costs an interpolated colour and nothing more.
 const char* kSkyVs = R"(#version 330 core
-uniform vec3 u_forward;
-uniform vec3 u_right;
-uniform vec3 u_up;
-out vec3 v_dir;
-void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    v_dir = u_forward + p.x * u_right + p.y * u_up;
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(#version 330 core
-in vec3 v_dir;
+layout(location = 0) in vec3 a_dir;
+uniform mat4 u_rot_proj;
 uniform vec3 u_sun;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
 uniform vec3 u_sun_color;
-out vec4 o_color;
+out vec3 v_color;
 void main() {
-    vec3 d = normalize(v_dir);
+    vec3 d = normalize(a_dir);
     vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6))
                        : mix(u_horizon, u_ground, pow(min(-d.y * 5.0, 1.0), 0.6));
     float s = max(dot(d, u_sun), 0.0);
-    c += u_sun_color * (pow(s, 600.0) * 1.2 + pow(s, 10.0) * 0.16);
-    o_color = vec4(c, 1.0);
+    c += u_sun_color * (pow(s, 8.0) * 0.22);
+    v_color = c;
+    vec4 p = u_rot_proj * vec4(d, 0.0);
+    gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
 }
 )";
+
+const char* kSkyFs = R"(#version 330 core
+in vec3 v_color;
+out vec4 o_color;
+void main() { o_color = vec4(v_color, 1.0); }
+)";
+
+// The sun's disc: a small quad around its direction, soft at the rim.
+const char* kSunVs = R"(#version 330 core
+uniform mat4 u_rot_proj;
+uniform vec3 u_sun;
+uniform vec3 u_side;
+uniform vec3 u_up;
+out vec2 v_uv;
+void main() {
+    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 2 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
+    v_uv = c;
+    vec3 d = u_sun + (c.x * u_side + c.y * u_up) * 0.06;
+    vec4 p = u_rot_proj * vec4(d, 0.0);
+    gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
+}
+)";
+
+const char* kSunFs = R"(#version 330 core
+in vec2 v_uv;
+uniform vec3 u_sun_color;
+out vec4 o_color;
+void main() {
+    float r = dot(v_uv, v_uv);
+    float a = clamp((1.0 - r) * 3.0, 0.0, 1.0) * 0.9 + clamp(1.0 - r, 0.0, 1.0) * 0.1;
+    o_color = vec4(vec3(1.0, 0.97, 0.88), a);
+}
+)";
+
+/// A sphere of unit directions, rings packed near the horizon where the colour changes most.
+void sky_sphere(std::vector<bl::Vec3>& verts, std::vector<std::uint16_t>& idx) {
+    static constexpr float kRings[] = {-90, -30, -10, -4, 0, 2, 5, 10, 18, 30, 48, 70, 90};
+    constexpr int kSlices = 24;
+    constexpr int kRingCount = static_cast<int>(sizeof kRings / sizeof kRings[0]);
+    for (int r = 0; r < kRingCount; ++r) {
+        const float el = kRings[r] * 3.14159265f / 180.0f;
+        for (int s = 0; s <= kSlices; ++s) {
+            const float az = 2 * 3.14159265f * static_cast<float>(s) / kSlices;
+            verts.push_back({std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az)});
+        }
+    }
+    for (int r = 0; r + 1 < kRingCount; ++r)
+        for (int s = 0; s < kSlices; ++s) {
+            auto at = [&](int rr, int ss) { return static_cast<std::uint16_t>(rr * (kSlices + 1) + ss); };
+            idx.insert(idx.end(), {at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+        }
+}
+
+}  // namespace
+
+namespace {
 
 // The look of the world: a warm sun high behind the usual camera, a soft blue
 // sky, a haze that melts distant shapes into the horizon.
@@ -124,6 +173,8 @@ bool SceneRenderer::init(std::string& why) {
     if (!shapes_) return false;
     sky_ = build_program(kSkyVs, kSkyFs, why);
     if (!sky_) return false;
+    sun_ = build_program(kSunVs, kSunFs, why);
+    if (!sun_) return false;
     auto loc = [](const GlProgram& p, const char* n) { return glGetUniformLocation(p.get(), n); };
     u_.view_proj = loc(shapes_, "u_view_proj");
     u_.eye = loc(shapes_, "u_eye");
@@ -133,14 +184,16 @@ bool SceneRenderer::init(std::string& why) {
     u_.ground_ambient = loc(shapes_, "u_ground_ambient");
     u_.fog_color = loc(shapes_, "u_fog_color");
     u_.fog_density = loc(shapes_, "u_fog_density");
-    u_.sky_forward = loc(sky_, "u_forward");
-    u_.sky_right = loc(sky_, "u_right");
-    u_.sky_up = loc(sky_, "u_up");
+    u_.sky_rot_proj = loc(sky_, "u_rot_proj");
     u_.sky_sun = loc(sky_, "u_sun");
     u_.sky_zenith = loc(sky_, "u_zenith");
     u_.sky_horizon = loc(sky_, "u_horizon");
     u_.sky_ground = loc(sky_, "u_ground");
     u_.sky_sun_color = loc(sky_, "u_sun_color");
+    u_.sun_rot_proj = loc(sun_, "u_rot_proj");
+    u_.sun_sun = loc(sun_, "u_sun");
+    u_.sun_side = loc(sun_, "u_side");
+    u_.sun_up = loc(sun_, "u_up");
 
     // Every mesh in one vertex and one index buffer.
     std::vector<bl::MeshVertex> verts;
@@ -184,6 +237,24 @@ bool SceneRenderer::init(std::string& why) {
     point_instances(0);
     glBindVertexArray(0);
     upload_.reserve(instance_capacity_);
+
+    std::vector<bl::Vec3> sky_verts;
+    std::vector<std::uint16_t> sky_idx;
+    sky_sphere(sky_verts, sky_idx);
+    sky_index_count_ = static_cast<GLsizei>(sky_idx.size());
+    sky_vertices_ = make_buffer();
+    sky_indices_ = make_buffer();
+    sun_vao_ = make_vertex_array();
+    glBindVertexArray(sky_vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, sky_vertices_.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_verts.size() * sizeof(bl::Vec3)), sky_verts.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sky_indices_.get());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_idx.size() * sizeof(std::uint16_t)),
+                 sky_idx.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(bl::Vec3), nullptr);
+    glBindVertexArray(0);
     return true;
 }
 
@@ -231,9 +302,9 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     stats_.instances = upload_.size();
 
     glViewport(0, 0, width, height);
-    glClearColor(kHorizon[0], kHorizon[1], kHorizon[2], 1);
+    // The sky covers every pixel the shapes leave, so only depth needs clearing.
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -262,7 +333,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         glUseProgram(shapes_.get());
         glUniformMatrix4fv(u_.view_proj, 1, GL_FALSE, view_proj_.m.data());
         glUniform3f(u_.eye, camera_.eye.x, camera_.eye.y, camera_.eye.z);
-        glUniform3f(u_.sun_dir, sun.x, sun.y, sun.z);
+        glUniform3f(u_.sun_sun, sun.x, sun.y, sun.z);
         glUniform3fv(u_.sun_color, 1, kSunColor);
         glUniform3fv(u_.sky_ambient, 1, kSkyAmbient);
         glUniform3fv(u_.ground_ambient, 1, kGroundAmbient);
@@ -276,22 +347,33 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     // The sky fills only what no shape covered: it sits at the far plane.
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
+    const bl::Mat4 rot_proj = proj * bl::Mat4::view({0, 0, 0}, camera_.rot);
     glUseProgram(sky_.get());
-    const float t = std::tan(camera_.fov_y_deg * 0.5f * 3.14159265f / 180.0f);
-    bl::Vec3 f = camera_.rot.rotate(bl::Vec3::forward());
-    bl::Vec3 rt = camera_.rot.rotate(bl::Vec3::right()) * (t * aspect);
-    bl::Vec3 up = camera_.rot.rotate(bl::Vec3::up()) * t;
-    glUniform3f(u_.sky_forward, f.x, f.y, f.z);
-    glUniform3f(u_.sky_right, rt.x, rt.y, rt.z);
-    glUniform3f(u_.sky_up, up.x, up.y, up.z);
+    glUniformMatrix4fv(u_.sky_rot_proj, 1, GL_FALSE, rot_proj.m.data());
     glUniform3f(u_.sky_sun, sun.x, sun.y, sun.z);
     glUniform3fv(u_.sky_zenith, 1, kZenith);
     glUniform3fv(u_.sky_horizon, 1, kHorizon);
     glUniform3fv(u_.sky_ground, 1, kGround);
     glUniform3fv(u_.sky_sun_color, 1, kSunColor);
     glBindVertexArray(sky_vao_.get());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawElements(GL_TRIANGLES, sky_index_count_, GL_UNSIGNED_SHORT, nullptr);
     ++stats_.draw_calls;
+    // The sun's disc, when it is in front of the camera.
+    if (dot(sun, camera_.rot.rotate(bl::Vec3::forward())) > 0) {
+        bl::Vec3 side = cross(bl::Vec3::up(), sun).normalized();
+        bl::Vec3 up = cross(sun, side);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(sun_.get());
+        glUniformMatrix4fv(u_.sun_rot_proj, 1, GL_FALSE, rot_proj.m.data());
+        glUniform3f(u_.sun_sun, sun.x, sun.y, sun.z);
+        glUniform3f(u_.sun_side, side.x, side.y, side.z);
+        glUniform3f(u_.sun_up, up.x, up.y, up.z);
+        glBindVertexArray(sun_vao_.get());
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        ++stats_.draw_calls;
+        glDisable(GL_BLEND);
+    }
 
     if (!list_.translucent().empty()) {
         glEnable(GL_BLEND);

@@ -55,9 +55,10 @@ private:
     void point_instances(std::size_t first_instance);
     void draw_mesh(int mesh, std::size_t first_instance, GLsizei count);
 
-    GlProgram shapes_, sky_;
-    GlVertexArray vao_, sky_vao_;
-    GlBuffer vertices_, indices_, instances_;
+    GlProgram shapes_, sky_, sun_;
+    GlVertexArray vao_, sky_vao_, sun_vao_;
+    GlBuffer vertices_, indices_, instances_, sky_vertices_, sky_indices_;
+    GLsizei sky_index_count_ = 0;
     std::size_t instance_capacity_ = 0;
     std::array<MeshRange, bl::mesh_id::count> meshes_{};
     std::vector<bl::DrawInstance> upload_;  // keeps its capacity between frames
@@ -67,7 +68,8 @@ private:
     Stats stats_;
     struct Uniforms {
         GLint view_proj, eye, sun_dir, sun_color, sky_ambient, ground_ambient, fog_color, fog_density;
-        GLint sky_forward, sky_right, sky_up, sky_sun, sky_zenith, sky_horizon, sky_ground, sky_sun_color;
+        GLint sky_rot_proj, sky_sun, sky_zenith, sky_horizon, sky_ground, sky_sun_color;
+        GLint sun_rot_proj, sun_sun, sun_side, sun_up;
     } u_{};
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "app/desktop/gui.h"
 #include "platform/engine/engine.h"
@@ -249,20 +250,68 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
 }
 
 void UiView::draw_text(ImDrawList* dl, const Element& e, const std::string& text, float alpha) const {
+    const float w = e.x1 - e.x0, h = e.y1 - e.y0;
     float px = kTextPx * scale_ * std::max(0.1f, e.rect->fontScale);
+    // A big button gets a big label (a lone arrow on a square button, say).
+    if (e.button && scale_ > 0) px *= std::clamp(h / scale_ / 64.0f, 1.0f, 2.1f);
+    const float pad = e.button ? h * 0.12f : 2 * scale_;
+    const float avail = std::max(1.0f, w - 2 * pad);
     ImFont* font = gui_.font_for(px);
-    ImVec2 sz = font->CalcTextSizeA(px, FLT_MAX, 0, text.c_str());
-    const float w = e.x1 - e.x0;
-    if (w > 0 && sz.x > w * 0.94f) {
-        float k = std::max(0.5f, w * 0.94f / sz.x);
-        px *= k;
+    const char* begin = text.c_str();
+    const char* end = begin + text.size();
+    ImVec2 sz = font->CalcTextSizeA(px, FLT_MAX, 0, begin, end);
+    float wrap = 0;  // no wrapping
+    if (sz.x > avail) {
+        const float k = avail / sz.x;
+        // Only texts of several words wrap; a button's label or a lone word shrinks.
+        const bool words = !e.button && text.find(' ') != std::string::npos;
+        if (k >= 0.8f || h < px * 2.2f || !words) {
+            px *= std::max(0.5f, k);  // one line, a little smaller
+        } else {
+            // Several lines, each centred: shrink a little until they fit the height.
+            for (float f = 0.9f; f >= 0.45f; f -= 0.05f) {
+                float p = px * f;
+                ImVec2 wsz = gui_.font_for(p)->CalcTextSizeA(p, FLT_MAX, avail, begin, end);
+                if (wsz.y <= h || f < 0.5f) {
+                    px = p;
+                    break;
+                }
+            }
+            wrap = avail;
+        }
         font = gui_.font_for(px);
-        sz = font->CalcTextSizeA(px, FLT_MAX, 0, text.c_str());
     }
-    const ImVec2 at{std::floor((e.x0 + e.x1 - sz.x) / 2), std::floor((e.y0 + e.y1 - sz.y) / 2)};
     const float off = std::max(1.0f, px * 0.06f);
-    dl->AddText(font, px, {at.x + off, at.y + off}, rgba(0, 0, 0, 0.55f * alpha), text.c_str());
-    dl->AddText(font, px, at, rgba(1, 1, 1, alpha), text.c_str());
+    const float scale = px / font->FontSize;
+    // Lay the lines out first to centre the block vertically.
+    float block = 0;
+    for (const char* p = begin; p < end;) {
+        const char* stop = wrap > 0 ? font->CalcWordWrapPositionA(scale, p, end, wrap) : end;
+        if (const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            nl && nl < stop)
+            stop = nl;
+        if (stop == p) stop = p + 1;
+        block += px;
+        p = stop;
+        while (p < end && (*p == ' ' || *p == '\n')) ++p;
+    }
+    float y = std::floor((e.y0 + e.y1 - block) / 2);
+    for (const char* p = begin; p < end;) {
+        const char* stop = wrap > 0 ? font->CalcWordWrapPositionA(scale, p, end, wrap) : end;
+        if (const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            nl && nl < stop)
+            stop = nl;
+        if (stop == p) stop = p + 1;
+        const char* trimmed = stop;
+        while (trimmed > p && trimmed[-1] == ' ') --trimmed;
+        ImVec2 ls = font->CalcTextSizeA(px, FLT_MAX, 0, p, trimmed);
+        const float x = std::floor((e.x0 + e.x1 - ls.x) / 2);
+        dl->AddText(font, px, {x + off, y + off}, rgba(0, 0, 0, 0.55f * alpha), p, trimmed);
+        dl->AddText(font, px, {x, y}, rgba(1, 1, 1, alpha), p, trimmed);
+        y += px;
+        p = stop;
+        while (p < end && (*p == ' ' || *p == '\n')) ++p;
+    }
 }
 
 }  // namespace desktop

@@ -2,10 +2,31 @@
 
 #include <SDL.h>
 #include <GL/gl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace desktop {
 
+namespace {
+// Mesa's software rasteriser starts a thread per processor of the machine,
+// not per processor this process may run on: pinned to two of them, a dozen
+// threads would take turns. Match it to the affinity unless the player chose.
+void fit_software_rasteriser() {
+    if (std::getenv("LP_NUM_THREADS")) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+    const int usable = CPU_COUNT(&set);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (usable > 0 && usable < online) setenv("LP_NUM_THREADS", std::to_string(usable).c_str(), 1);
+}
+}  // namespace
+
 bool SdlSession::start(std::string& why) {
+    fit_software_rasteriser();
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         why = SDL_GetError();

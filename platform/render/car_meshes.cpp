@@ -29,18 +29,22 @@ void wheels(MeshBuilder& b, const Style& s) {
     for (int sx : {-1, 1})
         for (int sz : {-1, 1}) {
             float x = static_cast<float>(sx) * (0.5f - s.wheel_half);
-            b.cylinder({x, -0.5f + s.wheel_r, static_cast<float>(sz) * s.wheel_z}, 0, s.wheel_r, s.wheel_half, 12,
-                       kTyre, kRim);
+            const Vec3 hub{x, -0.5f + s.wheel_r, static_cast<float>(sz) * s.wheel_z};
+            b.cylinder(hub, 0, s.wheel_r, s.wheel_half, 14, kTyre, kTyre);
+            // The rim: a lighter disc a little proud of the tyre's outer face.
+            b.cylinder(hub + Vec3{static_cast<float>(sx) * 0.006f, 0, 0}, 0, s.wheel_r * 0.58f, s.wheel_half, 10,
+                       kRim, kRim);
         }
 }
 
 void common(MeshBuilder& b, const Style& s) {
-    b.prism_x(s.body, -s.body_half, s.body_half, kPaint);
+    b.hull_x(s.body, s.body_half, s.body_half * 0.94f, kPaint);
     if (!s.cabin.empty()) {
-        b.prism_x(s.cabin, -s.cabin_half, s.cabin_half, kGlass);
+        // The glasshouse narrows toward the roof, which is painted like the body.
+        const float top = s.cabin_half * 0.8f;
+        b.hull_x(s.cabin, s.cabin_half, top, kGlass);
         if (s.roof_z1 > s.roof_z0)
-            b.box({-s.cabin_half - 0.01f, s.roof_y, s.roof_z0}, {s.cabin_half + 0.01f, s.roof_y + 0.035f, s.roof_z1},
-                  kPaint);
+            b.box({-top - 0.012f, s.roof_y, s.roof_z0}, {top + 0.012f, s.roof_y + 0.03f, s.roof_z1}, kPaint);
     }
     // Lights sit just proud of the nose and the tail.
     float lx = s.body_half * 0.62f;
@@ -115,7 +119,7 @@ MeshData build_car_mesh(int style) {
         case 6: {
             Style s{{{-0.5f, -0.36f}, {0.5f, -0.38f}, {0.5f, -0.3f}, {-0.1f, -0.1f}, {-0.5f, -0.14f}},
                     0.17f, {}, 0, 0, 0, 0, 0.16f, 0.33f, 0.09f, -0.3f};
-            b.prism_x(s.body, -s.body_half, s.body_half, kPaint);
+            b.hull_x(s.body, s.body_half, s.body_half * 0.8f, kPaint);
             b.box({-0.3f, -0.38f, -0.3f}, {0.3f, -0.2f, 0.05f}, kPaint);  // side pods
             b.sphere({0, -0.04f, -0.12f}, 0.08f, 10, 6, kHelmet);
             b.box({-0.46f, -0.46f, 0.42f}, {0.46f, -0.41f, 0.5f}, kPaint);  // front wing
@@ -126,7 +130,7 @@ MeshData build_car_mesh(int style) {
         case 7: {
             Style s{{{-0.4f, -0.3f}, {0.45f, -0.3f}, {0.5f, -0.16f}, {-0.4f, -0.12f}},
                     0.3f, {}, 0, 0, 0, 0, 0.22f, 0.32f, 0.1f, -0.2f};
-            b.prism_x(s.body, -s.body_half, s.body_half, kPaint);
+            b.hull_x(s.body, s.body_half, s.body_half * 0.9f, kPaint);
             for (int sx : {-1, 1}) {  // the roll cage
                 float x = static_cast<float>(sx) * 0.27f;
                 for (float z : {-0.25f, 0.12f}) b.box({x - 0.02f, -0.13f, z - 0.02f}, {x + 0.02f, 0.38f, z + 0.02f}, kTrim);

@@ -1,5 +1,6 @@
 #include "platform/render/mesh_builder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace bl {
@@ -85,6 +86,44 @@ void MeshBuilder::prism_x(const std::vector<std::pair<float, float>>& zy, float 
         if (dot(n, mid) < 0) n = -n;
         if (n.length() == 0) continue;
         quad({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z1}, {x0, y1, z1}, n, c);
+    }
+}
+
+void MeshBuilder::hull_x(const std::vector<std::pair<float, float>>& zy, float half_bottom, float half_top,
+                         PartColor c) {
+    if (zy.size() < 3) return;
+    float lo = zy[0].second, hi = zy[0].second;
+    for (auto [z, y] : zy) {
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    auto half = [&](float y) { return hi > lo ? half_bottom + (half_top - half_bottom) * (y - lo) / (hi - lo) : half_bottom; };
+    std::vector<Vec3> left, right;
+    for (auto [z, y] : zy) {
+        left.push_back({-half(y), y, z});
+        right.push_back({half(y), y, z});
+    }
+    // The sides lean with the taper: their normals tilt up (or down) by it.
+    const float lean = hi > lo ? (half_bottom - half_top) / (hi - lo) : 0;
+    polygon(left, Vec3{-1, lean, 0}.normalized(), c);
+    polygon(right, Vec3{1, lean, 0}.normalized(), c);
+    float cz = 0, cy = 0;
+    for (auto [z, y] : zy) {
+        cz += z;
+        cy += y;
+    }
+    cz /= static_cast<float>(zy.size());
+    cy /= static_cast<float>(zy.size());
+    for (std::size_t i = 0; i < zy.size(); ++i) {
+        auto [z0, y0] = zy[i];
+        auto [z1, y1] = zy[(i + 1) % zy.size()];
+        Vec3 a{-half(y0), y0, z0}, b{half(y0), y0, z0}, d{half(y1), y1, z1}, e{-half(y1), y1, z1};
+        Vec3 n = cross(b - a, e - a);
+        if (n.length() < 1e-9f) n = cross(d - e, a - e);
+        Vec3 mid{0, (y0 + y1) * 0.5f - cy, (z0 + z1) * 0.5f - cz};
+        if (dot(n, mid) < 0) n = -n;
+        if (n.length() < 1e-9f) continue;
+        quad(a, b, d, e, n, c);
     }
 }
 

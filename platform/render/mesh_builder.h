@@ -38,6 +38,11 @@ public:
     void box(Vec3 lo, Vec3 hi, PartColor c);
     /// A convex side profile (z, y pairs, in order) extruded across x from x0 to x1.
     void prism_x(const std::vector<std::pair<float, float>>& profile_zy, float x0, float x1, PartColor c);
+    /// A convex side profile extruded symmetrically about x = 0, `half_bottom`
+    /// wide at its lowest point and narrowing (or widening) linearly to
+    /// `half_top` at its highest: a car's body or glasshouse.
+    void hull_x(const std::vector<std::pair<float, float>>& profile_zy, float half_bottom, float half_top,
+                PartColor c);
     /// A cylinder along the axis 0 (x), 1 (y) or 2 (z); smooth sides, flat caps.
     void cylinder(Vec3 centre, int axis, float radius, float half_length, int segments, PartColor side,
                   PartColor cap);

@@ -32,11 +32,12 @@ std::array<Plane, 6> frustum(const Mat4& m) {
 
 RenderList::RenderList() {
     for (auto& b : opaque_) b.reserve(64);
+    ground_.reserve(16);
     translucent_.reserve(64);
 }
 
 std::size_t RenderList::total() const {
-    std::size_t n = translucent_.size();
+    std::size_t n = translucent_.size() + ground_.size();
     for (auto& b : opaque_) n += b.size();
     return n;
 }
@@ -44,6 +45,7 @@ std::size_t RenderList::total() const {
 void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassInfo& shape_class,
                          const Mat4& view_proj, Vec3 eye, float max_distance) {
     for (auto& b : opaque_) b.clear();
+    ground_.clear();
     translucent_.clear();
     culled_ = 0;
     const auto planes = frustum(view_proj);
@@ -77,7 +79,17 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
                            {size.x, size.y, size.z, 0},
                            {s.color.r, s.color.g, s.color.b, s.color.a}};
             int mesh = mesh_for(s.kind, s.variant, size);
+            if (s.kind == MeshShape::Kind::Car) {
+                // A soft dark patch under the car keeps it on the road without real shadows.
+                Vec3 under = o->transform().position() + rot.rotate(s.offset + Vec3{0, -size.y * 0.5f + 0.03f, 0});
+                translucent_.push_back({mesh_id::Cylinder, dist + 0.01f,
+                                        DrawInstance{{under.x, under.y, under.z, 0},
+                                                     {rot.x, rot.y, rot.z, rot.w},
+                                                     {size.x * 1.12f, 0.02f, size.z * 1.04f, 0},
+                                                     {0, 0, 0, 0.3f}}});
+            }
             if (s.color.a < 0.999f) translucent_.push_back({mesh, dist, d});
+            else if (ground) ground_.push_back(d);
             else opaque_[static_cast<std::size_t>(mesh)].push_back(d);
         }
     }

@@ -34,6 +34,9 @@ public:
 
     /// Opaque instances of mesh `id`.
     const std::vector<DrawInstance>& opaque(int id) const { return opaque_[static_cast<std::size_t>(id)]; }
+    /// Opaque ground boxes (wide and flat), drawn after the rest so that what
+    /// stands on them hides their pixels early.
+    const std::vector<DrawInstance>& ground() const { return ground_; }
     /// Translucent instances (alpha below 1), farthest first, with their meshes.
     struct Translucent {
         int mesh;
@@ -46,6 +49,7 @@ public:
 
 private:
     std::array<std::vector<DrawInstance>, mesh_id::count> opaque_;
+    std::vector<DrawInstance> ground_;
     std::vector<Translucent> translucent_;
     std::size_t culled_ = 0;
 };

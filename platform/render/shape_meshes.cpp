@@ -64,7 +64,7 @@ MeshData build_shape_mesh(int id) {
         // A ramp rising toward +z: drive forward to climb it.
         b.prism_x({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}}, -0.5f, 0.5f, kPaint);
     } else if (id == mesh_id::Cylinder) {
-        b.cylinder({0, 0, 0}, 1, 0.5f, 0.5f, 16, kPaint, kPaint);
+        b.cylinder({0, 0, 0}, 1, 0.5f, 0.5f, 28, kPaint, kPaint);
     } else if (id == mesh_id::Sphere) {
         b.sphere({0, 0, 0}, 0.5f, 14, 9, kPaint);
     } else if (id >= mesh_id::Car && id < mesh_id::Car + mesh_id::car_styles) {
