@@ -22,7 +22,7 @@ constexpr int kLevels = kLevelsPerMode;
 constexpr std::array<int, kCars> kPrices{0, 2000, 3500, 5000, 7000, 9000, 12000, 15000, 20000};
 
 constexpr bl::Color kBackdrop{0.05f, 0.06f, 0.09f, 0.92f};
-constexpr bl::Color kLockTint{0.10f, 0.10f, 0.12f, 0.85f};
+constexpr bl::Color kLockTint{0.16f, 0.14f, 0.13f, 0.97f};
 
 // UI layers, back to front.
 constexpr int kLayerShowroom = 1;
@@ -152,10 +152,11 @@ std::vector<std::string> add_level_panel(bl::SceneBuilder& b, const std::string&
                                          const std::string& prefix, const std::string& handler) {
     auto p = panel(b, panel_name, kLayerLevels, false);
     p.active(false);
+    label(p, prefix + "LevelsTitle", prefix + " LEVELS", 0.62f, 0.15f, 300, 40, kLayerLevels, 1.1f);
     std::vector<std::string> locks;
     auto cell = [](int level, float& x, float& y) {
         x = 0.40f + static_cast<float>(level % 5) * 0.11f;
-        y = 0.26f + static_cast<float>(level / 5) * 0.17f;
+        y = 0.28f + static_cast<float>(level / 5) * 0.17f;
     };
     for (int i = 0; i < kLevels; ++i) {
         float x, y;
@@ -262,10 +263,13 @@ bl::SceneData main_menu() {
     auto clicks = b.object("SounAud");
     clicks.add("AudioSource").set("clip", bl::make_clip("click")).set("volume", 1.0f);
 
+    auto coin_label = b.object("CoinsLabel");
+    coin_label.add("Text").set("text", "COINS");
+    place(coin_label, 0.90f, 0.025f, 120, 24, kLayerLock, 0.7f);
     auto coins = b.object("TotalScore");
     coins.add("Text").set("text", "0");
     // Over the mode panels too: the balance stays in sight until the level loads.
-    place(coins, 0.90f, 0.06f, 220, 50, kLayerLock, 1.3f);
+    place(coins, 0.90f, 0.065f, 220, 44, kLayerLock, 1.3f);
 
     std::vector<std::string> sheets = add_car_select(b);
     add_mode_select(b);
