@@ -16,121 +16,132 @@ using K = Piece::Kind;
 Piece S(float len) { return {K::Straight, len, 0}; }
 Piece Up(float len, float rise) { return {K::Slope, len, rise}; }
 Piece Down(float len, float drop) { return {K::Slope, len, -drop}; }
-Piece Rt(float deg, float radius = 35) { return {K::Turn, deg, radius}; }
-Piece Lt(float deg, float radius = 35) { return {K::Turn, -deg, radius}; }
-Piece Jump(float len, float landing = 0) { return {K::Gap, len, landing}; }
+Piece Jump(float len, float landing) { return {K::Gap, len, landing}; }
 Piece CP() { return {K::Checkpoint, 0, 0}; }
-Piece Blk(float x) { return {K::Block, x, 0}; }
-Piece Sw(float x) { return {K::Saw, x, 0}; }
-Piece Swp(float speed) { return {K::Sweeper, speed, 0}; }
-Piece Mill(float speed) { return {K::Windmill, speed, 0}; }
-Piece Lift(float x, float speed) { return {K::Lift, x, speed}; }
-Piece Pool(float x, float len) { return {K::Pool, x, len}; }
+
+// Segments: a few pieces with the room around them that a driver (and the
+// autopilot following the path) needs: straight road before and after every
+// obstacle, a run-up before every jump, a straight after every turn.
+using Seg = std::vector<Piece>;
+constexpr float kAround = 16;  // straight road before and after an obstacle, metres
+Seg run(float len) { return {S(len)}; }
+Seg cp() { return {CP()}; }
+Seg right(float deg, float radius = 35) { return {{K::Turn, deg, radius}, S(10)}; }
+Seg left(float deg, float radius = 35) { return {{K::Turn, -deg, radius}, S(10)}; }
+Seg climb(float len, float rise) { return {Up(len, rise), S(10)}; }
+Seg descend(float len, float drop) { return {Down(len, drop), S(10)}; }
+Seg obstacle(Piece p) { return {S(kAround), p, S(kAround)}; }
+Seg block(float x) { return obstacle({K::Block, x, 0}); }
+Seg saw(float x) { return obstacle({K::Saw, x, 0}); }
+Seg lift(float x, float speed) { return obstacle({K::Lift, x, speed}); }
+Seg sweep(float side, float speed) { return obstacle({K::Sweeper, speed, side}); }
+Seg mill(float side, float speed) { return obstacle({K::Windmill, speed, side}); }
+Seg pool(float x, float len) { return {S(kAround), {K::Pool, x, len}, S(len + 10)}; }
+/// A kicker and a gap after a run-up; `landing` is the height of the road after
+/// the gap relative to the road before the kicker (metres).
+Seg jump(float len, float landing, float kick = 2.5f) {
+    return {S(45), Up(12, kick), Jump(len, landing - kick), S(20)};
+}
+
+CourseData course(float width, std::initializer_list<Seg> segs) {
+    CourseData d;
+    d.width = width;
+    for (const Seg& g : segs) d.pieces.insert(d.pieces.end(), g.begin(), g.end());
+    return d;
+}
 
 float gt_width(int i) { return 14.0f - 0.25f * static_cast<float>(i); }
 float mr_width(int i) { return 9.0f - 0.15f * static_cast<float>(i); }
 
-// GT: a track on the ground. Water (pools and channels jumped from a kicker)
-// ends the attempt; obstacles get denser and props faster with the index.
+// GT: a track on the ground. Water (pools, and channels jumped from a kicker)
+// ends the attempt; obstacles get denser, props faster and the road narrower
+// with the index.
 std::array<CourseData, kLevelsPerMode> make_gt() {
-    std::array<CourseData, kLevelsPerMode> c;
-    c[0].pieces = {S(40), Blk(-0.5f), S(30), Pool(0.7f, 20), S(30), CP(), S(20), Rt(90, 40), S(40), Blk(0.4f), S(40)};
-    c[1].pieces = {S(40), Blk(0.5f), S(20), Blk(-0.5f), S(30), CP(), Lt(90, 40), S(30), Pool(-0.6f, 25), S(30),
-                   Rt(90, 40), S(40)};
-    c[2].pieces = {S(30), Sw(0), S(30), CP(), Rt(60), S(30), Pool(0.6f, 20), S(30), Blk(-0.6f), S(20), Lt(60), S(30),
-                   CP(), S(30), Blk(0), S(30)};
-    c[3].pieces = {S(40), Blk(0.5f), S(20), Up(10, 1.5f), Jump(10, -1.5f), S(30), CP(), Rt(90), S(30), Sw(-0.4f),
-                   S(30), Lt(90), S(40)};
-    c[4].pieces = {S(30), Swp(60), S(40), CP(), Lt(45), S(20), Rt(90), S(20), Lt(45), S(30), Pool(0, 10), S(30),
-                   Blk(0.6f), S(20), Blk(-0.6f), S(30)};
-    c[5].pieces = {S(30), Sw(0.5f), S(15), Sw(-0.5f), S(30), CP(), Up(10, 1.5f), Jump(12, -1.5f), S(30), Rt(120, 30),
-                   S(30), Lift(0, 70), S(30), CP(), S(20), Pool(0.6f, 30), S(40)};
-    c[6].pieces = {S(30), Blk(-0.6f), S(10), Blk(0.6f), S(10), Blk(0), S(30), CP(), Lt(90, 30), Swp(70), S(40),
-                   Rt(90, 30), S(20), Up(10, 1.8f), Jump(12, -1.8f), S(30), CP(), Mill(60), S(40)};
-    c[7].pieces = {S(30), Lift(-0.5f, 80), S(15), Lift(0.5f, 80), S(30), CP(), Rt(60), S(20), Lt(120, 30),
-                   Pool(0.5f, 20), S(30), Rt(60), S(20), CP(), Up(10, 2), Jump(13, -2), S(20), Sw(0), S(40)};
-    c[8].pieces = {S(30), Swp(80), S(30), Sw(0.6f), S(20), CP(), Up(12, 2), Jump(14, -2), S(20), Lt(90, 30), S(20),
-                   Blk(0), S(20), Pool(-0.6f, 24), S(30), CP(), Rt(90, 30), Mill(70), S(30), Blk(0.5f), S(30)};
-    c[9].pieces = {S(30), Sw(-0.5f), S(10), Sw(0.5f), S(10), Sw(0), S(30), CP(), Rt(45), S(20), Lt(90), S(20),
-                   Rt(45), Lift(0, 90), S(30), CP(), Up(12, 2), Jump(14, -2), S(20), Swp(90), S(40)};
-    c[10].pieces = {S(30), Pool(-0.6f, 35), S(40), Blk(0.5f), S(20), CP(), Lt(90, 28), S(20), Mill(80), S(30), Rt(90, 28),
-                    S(20), Up(12, 2), Jump(15, -2), S(20), CP(), Lift(-0.5f, 90), S(15), Lift(0.5f, 90), S(30),
-                    Sw(0), S(30)};
-    c[11].pieces = {S(25), Swp(90), S(25), Swp(-90), S(25), CP(), Rt(120, 28), S(20), Blk(-0.5f), S(15), Blk(0.5f),
-                    S(15), CP(), Lt(120, 28), S(20), Up(12, 2.2f), Jump(15, -2.2f), S(20), Mill(90), S(30)};
-    c[12].pieces = {S(30), Lift(0, 100), S(20), Pool(0.6f, 20), S(30), Sw(-0.5f), S(20), CP(), Lt(60), S(20), Rt(120, 28),
-                    S(20), Lt(60), S(20), CP(), Up(12, 2.2f), Jump(16, -2.2f), S(20), Swp(100), S(20), Sw(0.5f),
-                    S(30)};
-    c[13].pieces = {S(25), Sw(0), S(15), Blk(-0.6f), S(10), Blk(0.6f), S(20), CP(), Up(12, 2.4f), Jump(16, -2.4f),
-                    S(20), Rt(90, 26), Mill(100), S(30), CP(), Lt(90, 26), S(20), Lift(-0.5f, 110),
-                    S(15), Lift(0.5f, 110), S(20), Pool(0, 12), S(30)};
-    c[14].pieces = {S(25), Swp(110), S(25), Sw(-0.6f), S(10), Sw(0.6f), S(20), CP(), Rt(60), S(15), Lt(120, 26),
-                    S(15), Rt(60), CP(), S(15), Up(12, 2.4f), Jump(17, -2.4f), S(20), Mill(110), S(25), Blk(0),
-                    S(20), Pool(0.6f, 25), S(30)};
-    c[15].pieces = {S(25), Lift(0, 120), S(20), Swp(120), S(25), CP(), Lt(90, 25), S(15), Sw(0), S(20), Rt(90, 25),
-                    S(15), CP(), Up(12, 2.5f), Jump(17, -2.5f), S(20), Blk(-0.6f), S(10), Blk(0.6f), S(10), Blk(0),
-                    S(20), Mill(120), S(30)};
-    c[16].pieces = {S(25), Sw(-0.5f), S(10), Sw(0.5f), S(10), Swp(130), S(25), CP(), Rt(120, 25), S(15),
-                    Pool(-0.5f, 25), S(30), Lift(0.5f, 130), S(20), CP(), Lt(120, 25), S(15), Up(12, 2.6f),
-                    Jump(18, -2.6f), S(20), Mill(130), S(20), Sw(0), S(30)};
-    c[17].pieces = {S(25), Mill(140), S(20), Swp(-140), S(20), Lift(0, 140), S(20), CP(), Lt(60), S(15),
-                    Rt(120, 24), S(15), Lt(60), CP(), S(15), Up(12, 2.7f), Jump(18, -2.7f), S(15), Sw(-0.5f),
-                    S(10), Sw(0.5f), S(15), CP(), Pool(0, 12), S(30)};
-    c[18].pieces = {S(25), Swp(150), S(20), Sw(0), S(15), Blk(-0.6f), S(10), Blk(0.6f), S(15), CP(), Rt(90, 24),
-                    Mill(150), S(25), Lt(90, 24), S(15), CP(), Up(12, 2.8f), Jump(19, -2.8f), S(15),
-                    Lift(-0.5f, 150), S(12), Lift(0.5f, 150), S(15), CP(), Pool(0.6f, 20), S(25), Swp(-150), S(30)};
-    for (int i = 0; i < kLevelsPerMode; ++i) c[static_cast<std::size_t>(i)].width = gt_width(i);
-    return c;
+    auto w = [](int i) { return gt_width(i); };
+    return {{
+        course(w(0), {run(30), block(-0.5f), pool(0.7f, 20), cp(), right(90, 40), run(20), block(0.5f), run(20)}),
+        course(w(1), {run(20), block(0.5f), block(-0.5f), cp(), left(90, 40), pool(-0.6f, 25), right(90, 40),
+                      run(30)}),
+        course(w(2), {run(20), saw(0.4f), cp(), right(60, 40), pool(0.6f, 20), block(-0.6f), left(60, 40), cp(),
+                      block(0), run(20)}),
+        course(w(3), {run(10), block(0.5f), jump(10, 0), cp(), right(90), saw(-0.4f), left(90), run(20)}),
+        course(w(4), {run(20), sweep(1, 60), cp(), left(45), right(90), left(45), pool(0, 10), block(0.6f),
+                      run(10)}),
+        course(w(5), {run(10), saw(0.5f), saw(-0.5f), cp(), jump(11, 0), right(120, 32), lift(0, 70), cp(),
+                      pool(0.6f, 25), run(10)}),
+        course(w(6), {run(10), block(-0.6f), block(0.6f), block(0), cp(), left(90, 32), sweep(-1, 70), right(90, 32),
+                      jump(11, 0), cp(), mill(1, 60), run(10)}),
+        course(w(7), {run(10), lift(-0.5f, 80), lift(0.5f, 80), cp(), right(60), left(120, 32), pool(0.5f, 20),
+                      right(60), cp(), jump(12, 0), saw(0), run(10)}),
+        course(w(8), {run(10), sweep(1, 80), saw(0.6f), cp(), jump(12, 0), left(90, 32), block(0), pool(-0.6f, 24),
+                      cp(), right(90, 32), mill(-1, 70), block(0.5f)}),
+        course(w(9), {run(10), saw(-0.5f), saw(0.5f), saw(0), cp(), right(45), left(90), right(45), lift(0, 90),
+                      cp(), jump(12, 0), sweep(-1, 90), run(10)}),
+        course(w(10), {run(10), pool(-0.6f, 30), block(0.5f), cp(), left(90, 30), mill(1, 80), right(90, 30),
+                       jump(13, 0), cp(), lift(-0.5f, 90), lift(0.5f, 90), saw(0)}),
+        course(w(11), {run(10), sweep(1, 90), sweep(-1, 90), cp(), right(120, 30), block(-0.5f), block(0.5f), cp(),
+                       left(120, 30), jump(13, 0), mill(-1, 90)}),
+        course(w(12), {run(10), lift(0, 100), pool(0.6f, 20), saw(-0.5f), cp(), left(60), right(120, 30), left(60),
+                       cp(), jump(13, 0), sweep(1, 100), saw(0.5f)}),
+        course(w(13), {run(10), saw(0), block(-0.6f), block(0.6f), cp(), jump(14, 0), right(90, 30), mill(1, 100),
+                       cp(), left(90, 30), lift(-0.5f, 110), lift(0.5f, 110), pool(0, 12)}),
+        course(w(14), {run(10), sweep(-1, 110), saw(-0.6f), saw(0.6f), cp(), right(60), left(120, 30), right(60),
+                       cp(), jump(14, 0), mill(1, 110), block(0), pool(0.6f, 20)}),
+        course(w(15), {run(10), lift(0, 120), sweep(1, 120), cp(), left(90, 30), saw(0), right(90, 30), cp(),
+                       jump(14, 0), block(-0.6f), block(0.6f), block(0), mill(-1, 120)}),
+        course(w(16), {run(10), saw(-0.5f), saw(0.5f), sweep(-1, 130), cp(), right(120, 30), pool(-0.5f, 20),
+                       lift(0.5f, 130), cp(), left(120, 30), jump(15, 0), mill(1, 130), saw(0)}),
+        course(w(17), {run(10), mill(-1, 140), sweep(1, 140), lift(0, 140), cp(), left(60), right(120, 30), left(60),
+                       cp(), jump(15, 0), saw(-0.5f), saw(0.5f), cp(), pool(0, 12)}),
+        course(w(18), {run(10), sweep(1, 150), saw(0), block(-0.6f), block(0.6f), cp(), right(90, 30), mill(-1, 150),
+                       left(90, 30), cp(), jump(15, 0), lift(-0.5f, 150), lift(0.5f, 150), cp(), pool(0.6f, 20),
+                       sweep(-1, 150)}),
+    }};
 }
 
-// MR: ramps and jumps over a fall; the fall below is a dead zone. Gaps grow
-// longer, roads narrower and the climbs higher with the index.
+// MR: climbs, drops and jumps over a fall; the fall below is a dead zone.
+// Gaps grow longer, roads narrower and the climbs higher with the index.
+// Obstacles stand off the centre line, so the narrow road keeps a lane open.
 std::array<CourseData, kLevelsPerMode> make_mr() {
-    std::array<CourseData, kLevelsPerMode> c;
-    c[0].pieces = {S(40), Up(20, 4), S(20), CP(), Down(20, 4), S(20), Blk(0.5f), S(30), Up(10, 2), Jump(8, -2), S(30)};
-    c[1].pieces = {S(30), Rt(90, 30), S(20), Up(12, 3), Jump(8, -3), S(20), CP(), Blk(-0.5f), S(30), Lt(90, 30),
-                   S(30)};
-    c[2].pieces = {S(30), Up(20, 5), S(15), Jump(9, -1), S(20), CP(), Sw(0.4f), S(20), Down(20, 4), Lt(90, 30),
-                   S(20), Up(10, 2), Jump(9, -2), S(30)};
-    c[3].pieces = {S(30), Up(25, 6), Jump(10, -2), S(20), CP(), Rt(90, 28), S(20), Swp(50), S(30), Down(15, 4),
-                   Up(10, 2), Jump(10, -2), S(30)};
-    c[4].pieces = {S(25), Up(12, 3), Jump(10, -1), S(15), Up(12, 3), Jump(10, -1), S(15), CP(), Lt(90, 28), Blk(0),
-                   S(25), Rt(90, 28), S(20), Down(20, 4), S(30)};
-    c[5].pieces = {S(25), Up(20, 5), S(10), Sw(-0.4f), S(15), Jump(11, -2), S(20), CP(), Rt(60), S(15), Lt(60),
-                   Lift(0, 70), S(25), CP(), Up(12, 3), Jump(11, -3), S(30)};
-    c[6].pieces = {S(25), Up(15, 4), Jump(11, 0), S(15), Swp(70), S(25), CP(), Lt(90, 26), S(15), Up(12, 3),
-                   Jump(12, -3), S(15), CP(), Rt(90, 26), Mill(60), S(30)};
-    c[7].pieces = {S(25), Up(25, 7), S(10), Jump(12, -2), S(15), CP(), Sw(0), S(20), Rt(120, 26), S(15),
-                   Down(15, 3), Up(12, 3), Jump(12, -3), S(15), CP(), Lift(0.4f, 80), S(30)};
-    c[8].pieces = {S(25), Up(12, 3), Jump(12, -1), S(15), Swp(80), S(20), CP(), Lt(90, 25), Up(15, 4), Jump(13, -2),
-                   S(15), CP(), Rt(90, 25), Sw(-0.4f), S(15), Sw(0.4f), S(25)};
-    c[9].pieces = {S(25), Up(20, 5), Jump(13, -1), S(15), CP(), Mill(80), S(20), Rt(90, 25), S(10), Up(12, 3),
-                   Jump(13, -2), S(15), CP(), Lt(90, 25), Lift(0, 90), S(20), Down(15, 4), S(30)};
-    c[10].pieces = {S(25), Up(15, 4), Jump(13, 0), S(10), Up(15, 4), Jump(13, -2), S(15), CP(), Swp(90), S(20),
-                    Rt(120, 24), S(10), Blk(0.5f), S(20), CP(), Up(12, 3), Jump(14, -3), S(30)};
-    c[11].pieces = {S(25), Up(25, 7), S(10), Sw(0), S(15), Jump(14, -2), S(15), CP(), Lt(60), S(10), Rt(120, 24),
-                    S(10), Lt(60), Mill(90), S(20), CP(), Up(12, 3), Jump(14, -3), S(30)};
-    c[12].pieces = {S(25), Up(12, 3), Jump(14, 0), S(10), Lift(-0.4f, 100), S(15), CP(), Up(15, 4), Jump(15, -2),
-                    S(15), Rt(90, 24), Swp(100), S(20), CP(), Lt(90, 24), Down(15, 4), Up(12, 3), Jump(14, -3),
-                    S(30)};
-    c[13].pieces = {S(25), Up(20, 6), Jump(15, -1), S(15), Sw(-0.4f), S(10), Sw(0.4f), S(15), CP(), Lt(120, 23),
-                    S(10), Up(12, 3), Jump(15, -3), S(15), CP(), Mill(100), S(20), Rt(90, 23), S(30)};
-    c[14].pieces = {S(25), Up(15, 4), Jump(15, 0), S(10), Swp(110), S(15), Up(15, 4), Jump(15, -2), S(15), CP(),
-                    Rt(60), S(10), Lt(60), Lift(0, 110), S(20), CP(), Up(12, 3), Jump(16, -3), S(15), Blk(0),
-                    S(25)};
-    c[15].pieces = {S(25), Up(25, 7), S(10), Jump(16, -2), S(15), CP(), Mill(110), S(15), Lt(90, 22), Sw(0),
-                    S(20), Up(12, 3), Jump(16, -3), S(15), CP(), Rt(90, 22), Swp(120), S(20), Down(15, 4), S(30)};
-    c[16].pieces = {S(25), Up(15, 4), Jump(16, 0), S(10), Up(15, 4), Jump(16, -2), S(15), CP(), Lift(-0.4f, 120),
-                    S(12), Lift(0.4f, 120), S(15), Rt(120, 22), S(10), CP(), Up(12, 3), Jump(17, -3), S(15),
-                    Mill(120), S(30)};
-    c[17].pieces = {S(25), Up(25, 7), Jump(17, -1), S(15), Sw(-0.4f), S(10), Sw(0.4f), S(15), CP(), Lt(60), S(10),
-                    Rt(120, 22), S(10), Lt(60), Swp(130), S(20), CP(), Up(15, 4), Jump(17, -3), S(15), CP(),
-                    Mill(130), S(30)};
-    c[18].pieces = {S(25), Up(15, 4), Jump(17, 0), S(10), Up(15, 4), Jump(18, -2), S(15), CP(), Swp(140), S(15),
-                    Rt(90, 22), Lift(0, 140), S(20), Lt(90, 22), S(10), CP(), Up(25, 7), Jump(18, -3), S(15),
-                    Sw(0), S(15), CP(), Mill(140), S(15), Up(12, 3), Jump(18, -4), S(30)};
-    for (int i = 0; i < kLevelsPerMode; ++i) c[static_cast<std::size_t>(i)].width = mr_width(i);
-    return c;
+    auto w = [](int i) { return mr_width(i); };
+    return {{
+        course(w(0), {run(30), climb(20, 4), cp(), descend(20, 4), block(0.6f), jump(7, -1)}),
+        course(w(1), {run(20), right(90, 32), jump(8, -1), cp(), block(-0.6f), left(90, 32), run(20)}),
+        course(w(2), {run(20), climb(25, 5), jump(8, -1), cp(), saw(0.5f), descend(20, 3), left(90, 32), jump(8, -1)}),
+        course(w(3), {run(20), climb(30, 6), jump(9, -2), cp(), right(90, 30), sweep(1, 50), descend(15, 3),
+                      jump(9, -1)}),
+        course(w(4), {run(10), jump(9, 0), jump(9, -1), cp(), left(90, 30), block(0.6f), right(90, 30),
+                      descend(20, 3)}),
+        course(w(5), {run(10), climb(25, 5), saw(-0.5f), jump(10, -2), cp(), right(60), left(60), lift(0.6f, 70),
+                      cp(), jump(10, -1)}),
+        course(w(6), {run(10), climb(20, 4), jump(10, 0), sweep(-1, 70), cp(), left(90, 30), jump(10, -1), cp(),
+                      right(90, 30), mill(1, 60)}),
+        course(w(7), {run(10), climb(30, 7), jump(10, -2), cp(), saw(0.5f), right(120, 30), descend(15, 3),
+                      jump(11, -1), cp(), lift(-0.6f, 80)}),
+        course(w(8), {run(10), jump(11, 0), sweep(1, 80), cp(), left(90, 30), climb(20, 4), jump(11, -2), cp(),
+                      right(90, 30), saw(-0.5f), saw(0.5f)}),
+        course(w(9), {run(10), climb(25, 5), jump(11, -1), cp(), mill(-1, 80), right(90, 30), jump(11, -1), cp(),
+                      left(90, 30), lift(0.6f, 90), descend(20, 4)}),
+        course(w(10), {run(10), jump(11, 0), jump(12, -1), cp(), sweep(1, 90), right(120, 30), block(0.6f), cp(),
+                       jump(12, -1)}),
+        course(w(11), {run(10), climb(30, 7), saw(0.5f), jump(12, -2), cp(), left(60), right(120, 30), left(60),
+                       mill(1, 90), cp(), jump(12, -1)}),
+        course(w(12), {run(10), jump(12, 0), lift(-0.6f, 100), cp(), climb(20, 4), jump(12, -2), right(90, 30),
+                       sweep(-1, 100), cp(), left(90, 30), descend(15, 4), jump(12, -1)}),
+        course(w(13), {run(10), climb(25, 6), jump(13, -1), saw(-0.5f), saw(0.5f), cp(), left(120, 30),
+                       jump(13, -1), cp(), mill(1, 100), right(90, 30)}),
+        course(w(14), {run(10), jump(13, 0), sweep(-1, 110), jump(13, -1), cp(), right(60), left(60),
+                       lift(0.6f, 110), cp(), jump(13, -1), block(-0.6f)}),
+        course(w(15), {run(10), climb(30, 7), jump(13, -2), cp(), mill(-1, 110), left(90, 30), saw(0.5f),
+                       jump(13, -1), cp(), right(90, 30), sweep(1, 120), descend(15, 4)}),
+        course(w(16), {run(10), jump(14, 0), jump(14, -1), cp(), lift(-0.6f, 120), lift(0.6f, 120), right(120, 30),
+                       cp(), jump(14, -1), mill(1, 120)}),
+        course(w(17), {run(10), climb(30, 7), jump(14, -1), saw(-0.5f), saw(0.5f), cp(), left(60), right(120, 30),
+                       left(60), sweep(-1, 130), cp(), jump(14, -1), cp(), mill(1, 130)}),
+        course(w(18), {run(10), jump(14, 0), jump(15, -1), cp(), sweep(1, 140), right(90, 30), lift(0.6f, 140),
+                       left(90, 30), cp(), climb(30, 7), jump(15, -2), saw(0.5f), cp(), mill(-1, 140),
+                       jump(15, -2)}),
+    }};
 }
 
 const std::array<CourseData, kLevelsPerMode>& table(CourseMode mode) {
@@ -146,8 +157,8 @@ constexpr float kStartPad = 10;   // road behind and ahead of the start spot
 constexpr float kRunOut = 45;     // road beyond the finish line
 
 float rad(float deg) { return deg * kPi / 180.0f; }
-bl::Vec3 forward(float yaw) { return {std::sin(rad(yaw)), 0, std::cos(rad(yaw))}; }
-bl::Vec3 right(float yaw) { return {std::cos(rad(yaw)), 0, -std::sin(rad(yaw))}; }
+bl::Vec3 ahead(float yaw) { return {std::sin(rad(yaw)), 0, std::cos(rad(yaw))}; }
+bl::Vec3 rightward(float yaw) { return {std::cos(rad(yaw)), 0, -std::sin(rad(yaw))}; }
 bl::Quat heading(float yaw) { return bl::Quat::angle_axis(yaw, bl::Vec3::up()); }
 
 int shape(bl::MeshShape::Kind k) { return static_cast<int>(k); }
@@ -198,38 +209,42 @@ private:
         float pitch = std::atan2(rise, len) * 180.0f / kPi;
         bl::Quat rot = heading(yaw) * bl::Quat::angle_axis(-pitch, bl::Vec3::right());
         bl::Vec3 normal = rot.rotate(bl::Vec3::up());
-        bl::Vec3 mid = p_ + forward(yaw) * (len / 2) + bl::Vec3{0, rise / 2, 0};
+        bl::Vec3 mid = p_ + ahead(yaw) * (len / 2) + bl::Vec3{0, rise / 2, 0};
         auto& it = add(CourseItem::Role::Road, "Road");
         it.position = mid - normal * (kSlab / 2);
         it.rotation = rot;
         it.size = {w_, kSlab, std::sqrt(len * len + rise * rise) + kOverlap + extra};
         it.shape = shape(bl::MeshShape::Kind::Box);
         it.color = rise != 0 ? pal_.road_alt : pal_.road;
-        p_ += forward(yaw) * len + bl::Vec3{0, rise, 0};
+        p_ += ahead(yaw) * len + bl::Vec3{0, rise, 0};
     }
     float lateral(float x, float half_width) const {
         return std::clamp(x, -1.0f, 1.0f) * std::max(0.0f, w_ / 2 - half_width);
     }
-    bl::Vec3 beside(float x, float half_width) const { return p_ + right(yaw_) * lateral(x, half_width); }
-    /// A path point beside a fixed obstacle or pool that spans `half_width` either
-    /// side of `offset` (metres right of the centre line): the nearer side of the
-    /// centre line that leaves a car room, `along` metres ahead.
-    void step_aside(float offset, float half_width, float along = 0) {
-        constexpr float kClear = 1.35f;  // half a car and a margin
-        float edge = w_ / 2 - 1.0f;
+    bl::Vec3 beside(float x, float half_width) const { return p_ + rightward(yaw_) * lateral(x, half_width); }
+    /// Path points beside an obstacle or pool that spans `half_width` either side
+    /// of `offset` (metres right of the centre line), from `from` to `to` metres
+    /// ahead: on the side nearer the centre line that leaves a car room. The
+    /// centre point at the obstacle gives way to them (a gate there spans the
+    /// whole road, so the path still passes through it).
+    void step_aside(float offset, float half_width, float from, float to) {
+        constexpr float kClear = 1.6f;  // half a car and some slack for the driver
+        float edge = w_ / 2 - (mode_ == CourseMode::MR ? 1.3f : 1.1f);
         float l = offset - half_width - kClear, r = offset + half_width + kClear;
         bool l_ok = l >= -edge, r_ok = r <= edge;
         float pick = l_ok && r_ok ? (std::abs(l) <= std::abs(r) ? l : r)
                      : l_ok       ? l
                      : r_ok       ? r
                                   : (offset > 0 ? -edge : edge);
-        bl::Vec3 at = p_ + forward(yaw_) * along + right(yaw_) * pick;
-        // The centre point at the obstacle itself gives way to the point beside it
-        // (a gate there spans the whole road, so the path still passes through it).
         auto& wp = out_.path.waypoints;
-        if (along == 0 && wp.size() > 1 && wp.back() == p_) wp.back() = at;
-        else if (!(wp.back() == at)) wp.push_back(at);
+        if (wp.size() > 1 && wp.back() == p_) wp.pop_back();
+        for (float along : {from, to}) {
+            bl::Vec3 at = p_ + ahead(yaw_) * along + rightward(yaw_) * pick;
+            if (wp.empty() || !(wp.back() == at)) wp.push_back(at);
+        }
     }
+    void step_aside(float offset, float half_width) { step_aside(offset, half_width, -kAround / 2, kAround / 2); }
+
     void hurdle(const std::string& base, bl::Vec3 at, bl::Vec3 size, bl::MeshShape::Kind k, bl::Color col) {
         auto& it = add(CourseItem::Role::Hurdle, base);
         it.position = at;
@@ -272,11 +287,11 @@ private:
             }
             case K::Gap: {
                 bl::Vec3 from = p_;
-                p_ += forward(yaw_) * pc.a + bl::Vec3{0, pc.b, 0};
+                p_ += ahead(yaw_) * pc.a + bl::Vec3{0, pc.b, 0};
                 if (mode_ == CourseMode::GT) {
                     // A water channel on the ground: a car that falls short lands in it.
                     auto& it = add(CourseItem::Role::Dead, "Water");
-                    bl::Vec3 mid = from + forward(yaw_) * (pc.a / 2);
+                    bl::Vec3 mid = from + ahead(yaw_) * (pc.a / 2);
                     it.position = {mid.x, 0, mid.z};
                     it.rotation = heading(yaw_);
                     it.size = {w_ + 24, 1.2f, std::max(0.5f, pc.a - 1)};  // clear of the landing's edge
@@ -291,9 +306,9 @@ private:
                 gate(CourseItem::Role::Checkpoint, "CheckPoint", bl::MeshShape::Kind::Ring, pal_.gate);
                 break;
             case K::Block:
-                hurdle("Block", beside(pc.a, 1.25f) + bl::Vec3{0, 0.8f, 0}, {2.5f, 1.6f, 1.6f},
+                hurdle("Block", beside(pc.a, 1.0f) + bl::Vec3{0, 0.8f, 0}, {2.0f, 1.6f, 1.6f},
                        bl::MeshShape::Kind::Box, pal_.block);
-                step_aside(lateral(pc.a, 1.25f), 1.25f);
+                step_aside(lateral(pc.a, 1.0f), 1.0f);
                 break;
             case K::Saw: {
                 hurdle("Saw", beside(pc.a, 0.2f) + bl::Vec3{0, 1.2f, 0}, {0.3f, 3, 3}, bl::MeshShape::Kind::Saw,
@@ -302,43 +317,44 @@ private:
                 step_aside(lateral(pc.a, 0.2f), 0.15f);
                 break;
             }
-            case K::Sweeper: {
-                hurdle("Sweeper", p_ + bl::Vec3{0, 0.7f, 0}, {w_ * 0.85f, 0.7f, 0.7f}, bl::MeshShape::Kind::Box,
-                       pal_.sweeper);
-                out_.items.back().prop = "RotatorY";
-                out_.items.back().prop_speed = pc.a;
-                break;
-            }
+            case K::Sweeper:
             case K::Windmill: {
-                float arm = w_ * 0.85f;
-                hurdle("Windmill", p_ + bl::Vec3{0, arm / 2 + 0.35f, 0}, {arm, 0.7f, 0.7f}, bl::MeshShape::Kind::Box,
-                       pal_.windmill);
-                out_.items.back().prop = "RotatorZ";
-                out_.items.back().prop_speed = pc.a;
+                // A bar pivoting at one edge of the road: its reach ends at the centre
+                // line, so the other half of the road stays open.
+                bool sweeper = pc.kind == K::Sweeper;
+                float side = pc.b < 0 ? -1.0f : 1.0f;
+                float reach = w_ / 2;
+                float height = sweeper ? 0.7f : reach + 0.35f;
+                hurdle(sweeper ? "Sweeper" : "Windmill", p_ + rightward(yaw_) * (side * w_ / 2) + bl::Vec3{0, height, 0},
+                       {2 * reach, 0.7f, 0.7f}, bl::MeshShape::Kind::Box, sweeper ? pal_.sweeper : pal_.windmill);
+                auto& it = out_.items.back();
+                it.prop = sweeper ? "RotatorY" : "RotatorZ";
+                it.prop_speed = pc.a;
+                step_aside(side * w_ / 2, reach);
                 break;
             }
             case K::Lift: {
                 float low = p_.y + 0.8f, high = p_.y + 5.0f;
-                hurdle("Lift", beside(pc.a, 1.5f) + bl::Vec3{0, (low + high) / 2 - p_.y, 0}, {3, 1.6f, 1.6f},
+                hurdle("Lift", beside(pc.a, 1.1f) + bl::Vec3{0, (low + high) / 2 - p_.y, 0}, {2.2f, 1.6f, 1.6f},
                        bl::MeshShape::Kind::Box, pal_.lift);
                 auto& it = out_.items.back();
                 it.prop = "UpDown";
                 it.prop_speed = pc.b;
                 it.prop_min_y = low;
                 it.prop_max_y = high;
+                step_aside(lateral(pc.a, 1.1f), 1.1f);
                 break;
             }
             case K::Pool: {
-                float pw = w_ * 0.45f;
+                float pw = w_ * 0.4f;
                 auto& it = add(CourseItem::Role::Dead, "Pool");
-                it.position = beside(pc.a, pw / 2) + forward(yaw_) * (pc.b / 2);
+                it.position = beside(pc.a, pw / 2) + ahead(yaw_) * (pc.b / 2);
                 it.rotation = heading(yaw_);
                 it.size = {pw, 1.2f, pc.b};
                 it.center = {0, 0.55f, 0};
                 it.shape = shape(bl::MeshShape::Kind::Box);
                 it.color = pal_.water;
-                step_aside(lateral(pc.a, pw / 2), pw / 2);
-                step_aside(lateral(pc.a, pw / 2), pw / 2, pc.b);
+                step_aside(lateral(pc.a, pw / 2), pw / 2, -kAround / 2, pc.b);
                 break;
             }
         }
@@ -349,10 +365,10 @@ private:
         bl::Vec3 line = p_;
         slab(kRunOut, 0, yaw_);
         // The path runs on past the line so that following it crosses the finish.
-        out_.path.waypoints.push_back(line + forward(yaw_) * 12);
+        out_.path.waypoints.push_back(line + ahead(yaw_) * 12);
         // The display car stands on the run-out, turned towards the finish camera.
         float car_yaw = yaw_ + 150;
-        bl::Vec3 car = line + forward(yaw_) * 25 + bl::Vec3{0, kStartPosition.y, 0};
+        bl::Vec3 car = line + ahead(yaw_) * 25 + bl::Vec3{0, kStartPosition.y, 0};
         auto& placer = out_.items.emplace_back();
         placer.role = CourseItem::Role::CarPlacer;
         placer.name = "CarPlacer";
@@ -361,7 +377,7 @@ private:
         auto& cam = out_.items.emplace_back();
         cam.role = CourseItem::Role::FinishCam;
         cam.name = "FinishCam";
-        cam.position = car + forward(car_yaw) * 9 + bl::Vec3{0, 2.5f, 0};
+        cam.position = car + ahead(car_yaw) * 9 + bl::Vec3{0, 2.5f, 0};
         cam.rotation = heading(car_yaw + 180) * bl::Quat::angle_axis(15, bl::Vec3::right());
     }
 

@@ -15,8 +15,8 @@ inline constexpr int kLevelsPerMode = 19;
 /// What an autopilot needs of a course: the centre line at the height of the
 /// road surface (world metres), from the start spot through every checkpoint
 /// and the finish line to a point on the run-out beyond it, stepping aside past
-/// fixed obstacles and pools (moving props are left to timing), and the level
-/// clock it has to beat.
+/// obstacles and pools (every obstacle leaves a lane open; the path takes it),
+/// and the level clock it has to beat.
 struct CoursePath {
     std::vector<bl::Vec3> waypoints;
     float time_limit_s = 59;  ///< seconds of game time
@@ -34,8 +34,8 @@ struct Piece {
         Checkpoint,  ///< a gate; passing it moves the respawn point here
         Block,       ///< a: lateral place, -1 left edge .. 1 right edge; a fixed obstacle
         Saw,         ///< a: lateral place; a spinning saw blade
-        Sweeper,     ///< a: degrees per second; a bar turning about the vertical axis
-        Windmill,    ///< a: degrees per second; a bar turning about the road's direction
+        Sweeper,     ///< a: degrees per second, b: side (-1 left, 1 right); a bar turning flat, pivoting at that edge
+        Windmill,    ///< a: degrees per second, b: side; a bar turning upright across the road, pivoting at that edge
         Lift,        ///< a: lateral place, b: degrees of phase per second; a block bobbing up and down
         Pool,        ///< a: lateral place, b: length; a pool that ends the attempt (a dead zone)
     };

@@ -170,14 +170,15 @@ TEST(CoursePath, RunsFromTheStartThroughEveryCheckpointPastTheFinish) {
     }
 }
 
-TEST(CoursePath, StepsAsideOfFixedObstaclesAndPools) {
+TEST(CoursePath, TakesTheLaneEveryObstacleAndPoolLeavesOpen) {
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
         for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
             scenes::CourseLayout layout = scenes::layout_course(mode, k);
             for (const auto& it : layout.items) {
                 bool pool = it.role == scenes::CourseItem::Role::Dead && it.name.rfind("Pool", 0) == 0;
-                bool fixed = it.role == scenes::CourseItem::Role::Hurdle && (it.prop.empty() || it.prop == "SawScript");
-                if (!pool && !fixed) continue;
+                // A turning bar's box, as laid out, spans the disc it sweeps across the road.
+                bool hurdle = it.role == scenes::CourseItem::Role::Hurdle;
+                if (!pool && !hurdle) continue;
                 for (bl::Vec3 wp : layout.path.waypoints) {
                     bl::Vec3 local = it.rotation.conjugate().rotate(wp - it.position);
                     bool inside = std::abs(local.x) < it.size.x / 2 + 0.9f && std::abs(local.z) < it.size.z / 2 + 0.5f;
