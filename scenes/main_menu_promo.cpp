@@ -18,10 +18,7 @@ void add_view(bl::SceneBuilder& b, const std::string& name, int banner, bool bac
     view.add("RawImage");
     view.add("Button").set("onClick", bl::on_click(name, "FncBtnPress"));
     view.add("IAS_Handler").set("bannerID", banner).set("backscreen_ad", backscreen);
-    view.add("UiRect")
-        .set("anchor", anchor)
-        .set("size", bl::Vec2{240, 100})
-        .set("layer", kBannerLayer);
+    view.add("UiRect").set("anchor", anchor).set("size", bl::Vec2{240, 100}).set("layer", kBannerLayer);
 }
 
 }  // namespace

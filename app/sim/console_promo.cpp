@@ -33,7 +33,8 @@ void add_promo_commands(Console& c) {
                     const std::string_view name = trim(rest.substr(0, comma));
                     if (!name.empty()) {
                         for (char ch : name)
-                            if (ch == '\n' || ch == '\r') Console::fail("a package name cannot hold a line break");
+                            if (ch == '\n' || ch == '\r')
+                                Console::fail("a package name cannot hold a line break");
                         listing.append(name);
                         listing += '\n';
                     }

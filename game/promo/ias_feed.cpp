@@ -14,7 +14,9 @@ namespace {
 // must not flood the log.
 constexpr std::size_t kMaxProblemLines = 16;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
@@ -37,7 +39,8 @@ std::optional<SlotEntry> read_entry(const bl::JsonNode& node, FeedSet set, std::
             return std::nullopt;
         }
         if (value->size() > max_member_length) {
-            why = std::string("\"") + name + "\" is longer than " + std::to_string(max_member_length) + " bytes";
+            why = std::string("\"") + name + "\" is longer than " + std::to_string(max_member_length) +
+                  " bytes";
             return std::nullopt;
         }
         *out = std::move(*value);
@@ -103,7 +106,9 @@ std::optional<int> parse_int32(std::string_view s) {
 
 }  // namespace
 
-std::string_view set_name(FeedSet set) { return set == FeedSet::Main ? "Main" : "Backscreen"; }
+std::string_view set_name(FeedSet set) {
+    return set == FeedSet::Main ? "Main" : "Backscreen";
+}
 
 std::optional<bl::JsonNode> parse_feed(std::string_view text, std::string& error) {
     std::string why;
@@ -142,7 +147,8 @@ std::optional<bl::JsonNode> reversed_feed(const bl::JsonNode& feed, std::string&
     return root;
 }
 
-std::vector<SlotEntry> read_entries(const bl::JsonNode& root, FeedSet set, std::vector<std::string>* problems) {
+std::vector<SlotEntry> read_entries(const bl::JsonNode& root, FeedSet set,
+                                    std::vector<std::string>* problems) {
     std::vector<SlotEntry> out;
     const bl::JsonNode slots = root["slots"];
     if (!slots.is_array()) {
@@ -241,7 +247,8 @@ std::vector<IAS_Grouping> group_screens(const std::vector<SlotEntry>& entries, c
     return groupings;
 }
 
-std::vector<int> mark_empty_screens(const std::vector<IAS_Grouping>& groupings, std::vector<bool>& skip_installed) {
+std::vector<int> mark_empty_screens(const std::vector<IAS_Grouping>& groupings,
+                                    std::vector<bool>& skip_installed) {
     std::vector<int> empty;
     for (const auto& g : groupings) {
         const bool none = g.SlotIDs().empty();
@@ -299,7 +306,8 @@ MainPasses main_passes(const std::vector<SlotEntry>& entries, const MainRules& r
 }
 
 void list_backscreen(const std::vector<SlotEntry>& entries, const std::vector<std::string>& installed,
-                     bool skip_installed, std::vector<std::string>& urls, std::vector<std::string>& image_urls) {
+                     bool skip_installed, std::vector<std::string>& urls,
+                     std::vector<std::string>& image_urls) {
     // Copies: `urls` grows below, which may move its texts.
     std::vector<std::string> keys;
     keys.reserve(urls.size() + entries.size());
@@ -334,7 +342,8 @@ void shuffle_in_step(std::vector<std::string>& a, std::vector<std::string>& b,
 
 bool backscreen_passes(const std::vector<SlotEntry>& entries, const std::vector<std::string>& installed,
                        bool skip_installed, int limit, std::vector<std::string>& urls,
-                       std::vector<std::string>& image_urls, const std::function<int(int, int)>& random_range) {
+                       std::vector<std::string>& image_urls,
+                       const std::function<int(int, int)>& random_range) {
     list_backscreen(entries, installed, skip_installed, urls, image_urls);
     if (!skip_installed && urls.size() < static_cast<std::size_t>(std::max(limit, 0))) return true;
     shuffle_in_step(urls, image_urls, random_range);

@@ -34,8 +34,8 @@ struct SlotEntry {
     std::string slotid;
     std::string adurl;
     std::string imgurl;
-    int screen = 0;       ///< the character second from the end of "slotid": 1 to 9
-    std::string slot;     ///< the last character of "slotid"
+    int screen = 0;    ///< the character second from the end of "slotid": 1 to 9
+    std::string slot;  ///< the last character of "slotid"
 };
 
 /// Parses a feed text: a JSON object whose "slots" is an array. On failure
@@ -53,7 +53,8 @@ std::optional<bl::JsonNode> reversed_feed(const bl::JsonNode& feed, std::string&
 /// numbers must also come in runs 1, 2, 3 without gaps: an entry that breaks
 /// the order is left out too. Null entries are skipped silently; every other
 /// entry left out adds a line to `problems` when it is given.
-std::vector<SlotEntry> read_entries(const bl::JsonNode& root, FeedSet set, std::vector<std::string>* problems);
+std::vector<SlotEntry> read_entries(const bl::JsonNode& root, FeedSet set,
+                                    std::vector<std::string>* problems);
 
 /// Whether `needle` occurs in `hay` (ordinal, case-sensitive), in time linear
 /// in both lengths whatever the texts are.
@@ -85,7 +86,8 @@ std::vector<IAS_Grouping> group_screens(const std::vector<SlotEntry>& entries, c
 
 /// Completeness pass: appends one flag per grouping to `skip_installed`, true
 /// for a grouping without eligible entries; returns those groupings' screen ids.
-std::vector<int> mark_empty_screens(const std::vector<IAS_Grouping>& groupings, std::vector<bool>& skip_installed);
+std::vector<int> mark_empty_screens(const std::vector<IAS_Grouping>& groupings,
+                                    std::vector<bool>& skip_installed);
 
 /// Rotation positions kept across launches, by screen number (1-based).
 struct RotationStore {
@@ -111,7 +113,8 @@ MainChoice choose_banners(const std::vector<SlotEntry>& entries, const std::vect
 /// left out unless `skip_installed`) to the two lists. An entry is already
 /// listed when the key of a listed link (`link_key`) occurs in its link.
 void list_backscreen(const std::vector<SlotEntry>& entries, const std::vector<std::string>& installed,
-                     bool skip_installed, std::vector<std::string>& urls, std::vector<std::string>& image_urls);
+                     bool skip_installed, std::vector<std::string>& urls,
+                     std::vector<std::string>& image_urls);
 
 /// Shuffles two lists of one length in step: for each i, j drawn from [i, count).
 void shuffle_in_step(std::vector<std::string>& a, std::vector<std::string>& b,
@@ -149,7 +152,8 @@ MainPasses main_passes(const std::vector<SlotEntry>& entries, const MainRules& r
 /// was made and fewer than `limit` games are listed.
 bool backscreen_passes(const std::vector<SlotEntry>& entries, const std::vector<std::string>& installed,
                        bool skip_installed, int limit, std::vector<std::string>& urls,
-                       std::vector<std::string>& image_urls, const std::function<int(int, int)>& random_range);
+                       std::vector<std::string>& image_urls,
+                       const std::function<int(int, int)>& random_range);
 
 /// Both sets' passes on a feed text alone, re-runs included, as a first fetch
 /// runs them (the feed fuzzer's entry point).

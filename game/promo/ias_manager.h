@@ -122,7 +122,8 @@ private:
     std::filesystem::path cache_directory() const;
 
     /// Downloads `url` into `*out`; an error text when that fails.
-    bl::Routine Fetch(std::string url, bl::Download::Kind kind, bl::Downloader::Options options, Fetched* out);
+    bl::Routine Fetch(std::string url, bl::Download::Kind kind, bl::Downloader::Options options,
+                      Fetched* out);
     bl::Routine SendRequest(std::string url);
     /// A problem of the feed itself, for the platform log.
     void FeedProblem(promo::FeedSet set, const std::string& what);

@@ -110,8 +110,10 @@ bl::Routine IAS_Manager::LoadBannerImage(std::string imgurl, promo::FeedSet set,
         const bool FileExists = !LocalName.empty() && fs::is_regular_file(fs::symlink_status(LocalName, ec));
         for (const std::string& line : {"Filename: " + name.stem, "Filetype: " + name.extension,
                                         "FullFilename: " + name.full, "LocalName: " + LocalName}) {
-            if (main) DebugLog(line);
-            else engine().log().write(line);
+            if (main)
+                DebugLog(line);
+            else
+                engine().log().write(line);
         }
 
         Fetched download;
@@ -158,7 +160,8 @@ bl::Routine IAS_Manager::LoadBannerImage(std::string imgurl, promo::FeedSet set,
             DebugLog("IAS Image (" + which + ") SettingLastWriteTime!");
             fs::last_write_time(LocalName, fs::file_time_type::clock::now(), ec);
             if (ec) {
-                DebugLog("IAS Image (" + which + ") File IO Exception with set last write time: " + ec.message());
+                DebugLog("IAS Image (" + which +
+                         ") File IO Exception with set last write time: " + ec.message());
             }
         }
         SetCachedTexture(base, IASTimeStamp, image);

@@ -73,8 +73,8 @@ bl::Routine IAS_Manager::FetchMainBanners(std::vector<bool> SkipInstalledCheck) 
     for (std::size_t i = 0; i < Main_BannerURLs.size(); ++i) {
         Main_BannerTextures.push_back(bl::make_blank_texture(100, 100));
         const int position = static_cast<int>(i) + 1;
-        if (!includedScreenIDs.empty() &&
-            std::find(includedScreenIDs.begin(), includedScreenIDs.end(), position) == includedScreenIDs.end()) {
+        if (!includedScreenIDs.empty() && std::find(includedScreenIDs.begin(), includedScreenIDs.end(),
+                                                    position) == includedScreenIDs.end()) {
             continue;
         }
         bl::Texture image;
@@ -113,8 +113,8 @@ bl::Routine IAS_Manager::FetchBackscreenBanners(bool SkipInstalledCheck) {
     }
 
     std::vector<std::string> problems;
-    const auto entries =
-        promo::read_entries(BackscreenRootNode, FeedSet::Backscreen, SkipInstalledCheck ? nullptr : &problems);
+    const auto entries = promo::read_entries(BackscreenRootNode, FeedSet::Backscreen,
+                                             SkipInstalledCheck ? nullptr : &problems);
     for (const auto& p : problems) FeedProblem(FeedSet::Backscreen, p);
     for (const auto& e : entries) engine().log().write(std::to_string(e.screen));
 

@@ -18,13 +18,17 @@ namespace {
 constexpr const char* kHelperClass = "com.omvi.PackageLister.PackageLister";
 }  // namespace
 
-void JarLoader::bind_engine(bl::Engine* engine) { engine_ = engine; }
+void JarLoader::bind_engine(bl::Engine* engine) {
+    engine_ = engine;
+}
 
 void JarLoader::unbind_engine(const bl::Engine* engine) {
     if (engine_ == engine) engine_ = nullptr;
 }
 
-bl::JavaBridge* JarLoader::bridge() { return engine_ ? engine_->service<bl::JavaBridge>() : nullptr; }
+bl::JavaBridge* JarLoader::bridge() {
+    return engine_ ? engine_->service<bl::JavaBridge>() : nullptr;
+}
 
 void JarLoader::DebugLog(const std::string& Message) {
     if (LoggingEnabled && engine_) engine_->log().write(Message);
@@ -36,8 +40,10 @@ void JarLoader::Awake() {
         // Between frames the engine frees a destroyed object at once, under the
         // creation step still running for it; inside a frame it waits for the
         // frame's end. So between frames the object goes in its first frame step.
-        if (engine().in_frame()) engine().destroy(gameObject());
-        else duplicate_ = true;
+        if (engine().in_frame())
+            engine().destroy(gameObject());
+        else
+            duplicate_ = true;
         return;
     }
     ScriptReady = true;
@@ -62,7 +68,8 @@ void JarLoader::GetInstance() {
         DebugLog("Failed to attach current thread to Java (Dalvik) VM");
         return;
     }
-    ActivityContext = java->static_object_field(java->find_class(bl::android_player_class), "currentActivity");
+    ActivityContext =
+        java->static_object_field(java->find_class(bl::android_player_class), "currentActivity");
     JavaClass = java->find_class(kHelperClass);
 }
 
@@ -109,8 +116,10 @@ std::string JarLoader::GetPackageList(std::string searchString) {
         DebugLog("The Java class or ActivityContext wasn't ready when getting package list!");
     }
     DebugLog("Getting package list..");
-    if (!result || result->empty()) DebugLog("Output was null or empty!");
-    else DebugLog("Output: " + *result);
+    if (!result || result->empty())
+        DebugLog("Output was null or empty!");
+    else
+        DebugLog("Output: " + *result);
     return result.value_or(std::string());
 }
 

@@ -70,7 +70,8 @@ public:
 private:
     bool is_helper(const JavaClass& cls) const { return cls && cls.handle() == helper_.handle(); }
     /// Null when `args` fit `shape` ('o' an activity, 's' a string, 'i' an int); else the exception.
-    std::string check_args(std::string_view method, std::span<const JavaArg> args, std::string_view shape) const;
+    std::string check_args(std::string_view method, std::span<const JavaArg> args,
+                           std::string_view shape) const;
 
     Options options_;
     JavaClass helper_;

@@ -19,7 +19,8 @@ TEST(BannerCache, NamesKeepTheFileNameTheTimestampAndAHash) {
     EXPECT_NE(cache_file_name("http://other.example/banner.png", 1234).full, n.full);
     EXPECT_NE(cache_file_name("http://cdn.example/banners/banner.png", 1235).full, n.full);
     EXPECT_EQ(cache_file_name("http://cdn.example/banners/banner.png", 1234).full, n.full);
-    EXPECT_EQ(cache_file_name("http://h/noext", -7).full.substr(cache_file_name("http://h/noext", -7).full.size() - 3),
+    EXPECT_EQ(cache_file_name("http://h/noext", -7)
+                  .full.substr(cache_file_name("http://h/noext", -7).full.size() - 3),
               "_-7");
 }
 
@@ -62,8 +63,8 @@ TEST(BannerCache, OnlyItsOwnNamesAreRecognised) {
     for (const std::string& name :
          {std::string("banner_1234.png"), std::string("prefs.sqlite"), std::string("installed-packages.txt"),
           "_" + hash + "_1.png", "x_" + hash + "_.png", "x_" + hash + "_12345678901.png",
-          std::string("x_0123456789ABCDEF_1.png"), "x_" + hash + "_1.", "x_" + hash + "_1.toolongext", "x y_" + hash + "_1.png",
-          "x_" + hash + "_1.png.bak", "x_" + hash.substr(1) + "_1.png"}) {
+          std::string("x_0123456789ABCDEF_1.png"), "x_" + hash + "_1.", "x_" + hash + "_1.toolongext",
+          "x y_" + hash + "_1.png", "x_" + hash + "_1.png.bak", "x_" + hash.substr(1) + "_1.png"}) {
         EXPECT_FALSE(is_cache_file_name(name)) << name;
     }
 }

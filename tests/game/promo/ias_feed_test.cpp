@@ -56,9 +56,8 @@ Slot game(const std::string& slotid, const std::string& id) {
 
 TEST(IasFeed, MainSetReadsTheFeedBackwardsAndRotatesStoredScreens) {
     // One screen of four: reading order g4, g3, g2, g1.
-    const auto entries =
-        main_entries(feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2"), game("s1c", "com.o.g3"),
-                           game("s1d", "com.o.g4")}));
+    const auto entries = main_entries(feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2"),
+                                            game("s1c", "com.o.g3"), game("s1d", "com.o.g4")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
     rules.stored = {true, false, false, false, false};
@@ -75,8 +74,8 @@ TEST(IasFeed, MainSetReadsTheFeedBackwardsAndRotatesStoredScreens) {
 }
 
 TEST(IasFeed, UnstoredScreenShowsTheSameEntryAndWritesNothing) {
-    const auto entries = main_entries(
-        feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2"), game("s1c", "com.o.g3"), game("s1d", "com.o.g4")}));
+    const auto entries = main_entries(feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2"),
+                                            game("s1c", "com.o.g3"), game("s1d", "com.o.g4")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
     Positions positions;
@@ -92,9 +91,9 @@ TEST(IasFeed, UnstoredScreenShowsTheSameEntryAndWritesNothing) {
 
 TEST(IasFeed, OneBannerPerScreenInScreenOrderAndThisGameNeverShown) {
     // Feed order lists the highest screen first; reading order is 1 then 2.
-    const auto entries = main_entries(feed({game("x2a", "com.o.b1"), game("x2b", "com.o.b2"),
-                                            game("x1a", "com.Quillfen.Brisklane"), game("x1b", "com.o.a1"),
-                                            game("x1c", "com.o.a2")}));
+    const auto entries = main_entries(
+        feed({game("x2a", "com.o.b1"), game("x2b", "com.o.b2"), game("x1a", "com.Quillfen.Brisklane"),
+              game("x1b", "com.o.a1"), game("x1c", "com.o.a2")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
     rules.stored = {true, true, false, false, false};
@@ -111,9 +110,9 @@ TEST(IasFeed, OneBannerPerScreenInScreenOrderAndThisGameNeverShown) {
 }
 
 TEST(IasFeed, InstalledGamesLeftOutUnlessTheirWholeScreenIsInstalled) {
-    const auto entries = main_entries(feed({game("x2a", "com.q.b1"), game("x2b", "com.q.b2"),
-                                            game("x1a", "com.q.a1"), game("x1b", "com.q.a2"),
-                                            game("x1c", "com.q.a3")}));
+    const auto entries =
+        main_entries(feed({game("x2a", "com.q.b1"), game("x2b", "com.q.b2"), game("x1a", "com.q.a1"),
+                           game("x1b", "com.q.a2"), game("x1c", "com.q.a3")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
     rules.installed = {"com.q.a3", "com.q.b1", "com.q.b2"};
@@ -123,7 +122,8 @@ TEST(IasFeed, InstalledGamesLeftOutUnlessTheirWholeScreenIsInstalled) {
         auto choice = fetch_main(entries, rules, positions, &runs);
         EXPECT_EQ(runs, 2) << "screen 2 is all installed: a re-run";
         ASSERT_EQ(choice.urls.size(), 2u);
-        EXPECT_NE(choice.urls[0], "market://details?id=com.q.a3") << "screen 1 still leaves installed games out";
+        EXPECT_NE(choice.urls[0], "market://details?id=com.q.a3")
+            << "screen 1 still leaves installed games out";
         EXPECT_NE(choice.urls[1].find("com.q.b"), std::string::npos) << "screen 2 shows an installed game";
     }
     std::vector<bool> skip;
@@ -134,8 +134,8 @@ TEST(IasFeed, InstalledGamesLeftOutUnlessTheirWholeScreenIsInstalled) {
 }
 
 TEST(IasFeed, ScreenListingOnlyThisGameStopsAfterOneRerunWithAnEmptyBanner) {
-    const auto entries = main_entries(feed({game("x3a", "com.o.c1"), game("x2a", "com.Quillfen.Brisklane"),
-                                            game("x1a", "com.o.a1")}));
+    const auto entries = main_entries(
+        feed({game("x3a", "com.o.c1"), game("x2a", "com.Quillfen.Brisklane"), game("x1a", "com.o.a1")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
     Positions positions;
@@ -181,11 +181,13 @@ TEST(IasFeed, BackscreenListsEachGameOnceAndRerunsWithInstalledGames) {
         return low;
     };
     EXPECT_TRUE(backscreen_passes(entries, installed, false, 3, urls, images, no_shuffle));
-    EXPECT_EQ(urls, (std::vector<std::string>{"market://details?id=com.q.one", "market://details?id=com.q.two"}));
+    EXPECT_EQ(urls,
+              (std::vector<std::string>{"market://details?id=com.q.one", "market://details?id=com.q.two"}));
     EXPECT_EQ(draws, 0) << "a run that re-runs does not shuffle";
     EXPECT_FALSE(backscreen_passes(entries, installed, true, 3, urls, images, no_shuffle));
-    EXPECT_EQ(urls, (std::vector<std::string>{"market://details?id=com.q.one", "market://details?id=com.q.two",
-                                              "market://details?id=com.q.inst1", "market://details?id=com.q.inst2"}));
+    EXPECT_EQ(urls, (std::vector<std::string>{
+                        "market://details?id=com.q.one", "market://details?id=com.q.two",
+                        "market://details?id=com.q.inst1", "market://details?id=com.q.inst2"}));
     EXPECT_EQ(images, (std::vector<std::string>{"i1", "i2", "i3", "i4"}));
     EXPECT_EQ(draws, 4);
 }
@@ -214,13 +216,16 @@ TEST(IasFeed, BrokenEntriesAreLeftOutWithAReason) {
         {R"({"slotid":"s1a","adurl":["a=b"],"imgurl":"i"})", "\"adurl\" is missing or not a string"},
         {R"({"slotid":"s1a","adurl":"a=b","imgurl":null})", "\"imgurl\" is missing or not a string"},
         {R"({"slotid":"a","adurl":"a=b","imgurl":"i"})", "\"slotid\" is shorter than two characters"},
-        {R"({"slotid":"sxa","adurl":"a=b","imgurl":"i"})", "the screen character of \"slotid\" is not a digit 1 to 9"},
-        {R"({"slotid":"s0a","adurl":"a=b","imgurl":"i"})", "the screen character of \"slotid\" is not a digit 1 to 9"},
+        {R"({"slotid":"sxa","adurl":"a=b","imgurl":"i"})",
+         "the screen character of \"slotid\" is not a digit 1 to 9"},
+        {R"({"slotid":"s0a","adurl":"a=b","imgurl":"i"})",
+         "the screen character of \"slotid\" is not a digit 1 to 9"},
         {R"({"slotid":"s1a","adurl":")" + std::string(3000, 'x') + R"(","imgurl":"i"})",
          "\"adurl\" is longer than 2048 bytes"},
     };
     for (const auto& c : cases) {
-        const std::string text = R"({"slots":[)" + c.entry + R"(,{"slotid":"s1a","adurl":"m=ok","imgurl":"i"}]})";
+        const std::string text =
+            R"({"slots":[)" + c.entry + R"(,{"slotid":"s1a","adurl":"m=ok","imgurl":"i"}]})";
         std::string error;
         auto root = parse_feed(text, error);
         ASSERT_TRUE(root) << error;
@@ -292,7 +297,8 @@ TEST(IasFeed, ProblemListsStayShort) {
 
 TEST(IasFeed, EntriesBeyondTheCapAreLeftOut) {
     std::vector<Slot> slots;
-    for (int i = 0; i < 300; ++i) slots.push_back({"s1" + std::to_string(i % 10), "a=g" + std::to_string(i), "i"});
+    for (int i = 0; i < 300; ++i)
+        slots.push_back({"s1" + std::to_string(i % 10), "a=g" + std::to_string(i), "i"});
     std::string error;
     auto root = parse_feed(feed(slots), error);
     ASSERT_TRUE(root);

@@ -18,7 +18,9 @@ using bl::test::CannedResponse;
 using bl::test::HttpTestServer;
 
 // The backscreen set loads no images, so that every image request is the main set's.
-void MainImagesOnly(bl::ComponentData& m) { m.set("Backscreen_AdLimit", 0); }
+void MainImagesOnly(bl::ComponentData& m) {
+    m.set("Backscreen_AdLimit", 0);
+}
 
 class IasManagerTest : public ::testing::Test {
 protected:
@@ -64,7 +66,8 @@ TEST_F(IasManagerTest, MainSetRotatesAcrossResetsAndLaunches) {
     const char* next[] = {"com.o.g2", "com.o.g1", "com.o.g4"};
     for (const char* id : next) {
         ASSERT_TRUE(reset_main_and_wait());
-        EXPECT_EQ(app->manager().Main_BannerURLs, std::vector<std::string>{std::string("market://details?id=") + id});
+        EXPECT_EQ(app->manager().Main_BannerURLs,
+                  std::vector<std::string>{std::string("market://details?id=") + id});
     }
     EXPECT_EQ(server.request_count("/ad/1.json"), 2u) << "each set downloads the feed once";
     EXPECT_EQ(app->app().prefs().get_int(game::keys::ias_slot(1), -1), 0);
@@ -90,8 +93,9 @@ TEST_F(IasManagerTest, UnflaggedScreenKeepsItsEntryAndItsKey) {
 
 TEST_F(IasManagerTest, InstalledGamesLeftOutAndAFullyInstalledScreenRerun) {
     app->installed({"com.quillfen.a3", "com.quillfen.b1", "com.quillfen.b2", "com.crestel.c9"});
-    serve_feed(feed({game("x2a", "com.quillfen.b1"), game("x2b", "com.quillfen.b2"), game("x1a", "com.quillfen.a1"),
-                     game("x1b", "com.quillfen.a2"), game("x1c", "com.quillfen.a3")}));
+    serve_feed(
+        feed({game("x2a", "com.quillfen.b1"), game("x2b", "com.quillfen.b2"), game("x1a", "com.quillfen.a1"),
+              game("x1b", "com.quillfen.a2"), game("x1c", "com.quillfen.a3")}));
     app->start(feed_at(feed_url()));
     ASSERT_TRUE(app->both_ready());
     auto& m = app->manager();
@@ -111,8 +115,11 @@ TEST_F(IasManagerTest, InstalledGamesLeftOutAndAFullyInstalledScreenRerun) {
 }
 
 TEST_F(IasManagerTest, BackscreenListsAGameOnceAndShufflesByTheGameRandomSource) {
-    serve_feed(feed({game("s1a", "com.o.one"), {"s1b", "https://shop.example/apps?id=com.o.one", img("x.png")},
-                     game("s2a", "com.o.two"), game("s2b", "com.o.three"), game("s3a", "com.o.four")}));
+    serve_feed(feed({game("s1a", "com.o.one"),
+                     {"s1b", "https://shop.example/apps?id=com.o.one", img("x.png")},
+                     game("s2a", "com.o.two"),
+                     game("s2b", "com.o.three"),
+                     game("s3a", "com.o.four")}));
     app->start(feed_at(feed_url()));
     ASSERT_TRUE(app->both_ready());
     auto first = app->manager().Backscreen_BannerURLs;
@@ -156,7 +163,8 @@ TEST_F(IasManagerTest, ImagesLoadedOnceComeFromMemoryThenFromTheFile) {
     EXPECT_EQ(server.request_count("/img/b.png"), after_first) << "a new launch reads the cached file";
     ASSERT_TRUE(app->manager().Main_BannerTextures.at(0));
     EXPECT_EQ(app->manager().Main_BannerTextures[0]->width, 21);
-    EXPECT_GT(fs::last_write_time(file), old + std::chrono::hours(24)) << "a file used gets a fresh write time";
+    EXPECT_GT(fs::last_write_time(file), old + std::chrono::hours(24))
+        << "a file used gets a fresh write time";
 }
 
 TEST_F(IasManagerTest, CachedFilesAreReadFromADataDirectoryWithOddCharacters) {
@@ -209,9 +217,8 @@ TEST_F(IasManagerTest, WithoutCachingAnExistingFileIsDownloadedAgain) {
     serve_image("b.png", 40);
     const fs::path file = dir.path() / "ias_banner_cache" / cache_file_name(img("b.png"), 0).full;
     write_file(file, png(3));
-    app->start(feed_at(feed_url(), [](bl::ComponentData& m) {
-        m.set("UseCaching", false).set("Backscreen_AdLimit", 0);
-    }));
+    app->start(feed_at(
+        feed_url(), [](bl::ComponentData& m) { m.set("UseCaching", false).set("Backscreen_AdLimit", 0); }));
     ASSERT_TRUE(app->both_ready());
     EXPECT_EQ(server.request_count("/img/b.png"), 1u);
     EXPECT_EQ(read_file(file), png(40));
@@ -232,7 +239,8 @@ TEST_F(IasManagerTest, FailedImageDownloadKeepsItsPlaceAndLeavesTheCachedFile) {
 TEST_F(IasManagerTest, IncludedScreensOnlyGetImages) {
     serve_feed(feed({game("s3a", "com.o.c"), game("s2a", "com.o.b"), game("s1a", "com.o.a")}));
     for (auto n : {"com.o.a.png", "com.o.b.png", "com.o.c.png"}) serve_image(n, 9);
-    app->start(feed_at(feed_url(), [](bl::ComponentData& m) { m.set("includedScreenIDs", bl::Value::List{2}); }));
+    app->start(
+        feed_at(feed_url(), [](bl::ComponentData& m) { m.set("includedScreenIDs", bl::Value::List{2}); }));
     ASSERT_TRUE(app->both_ready());
     const auto& t = app->manager().Main_BannerTextures;
     ASSERT_EQ(t.size(), 3u);
@@ -257,7 +265,8 @@ TEST_F(IasManagerTest, CleanupDeletesCachedFilesUnusedForThirtyDays) {
         {cache / cache_file_name("http://h/old.png", 1).full, now - thirty_days, false},
         {cache / cache_file_name("http://h/older", 0).full, now - thirty_days * 3, false},
         // The cleanup runs a moment after `now`; a minute keeps this one clear of the edge.
-        {cache / cache_file_name("http://h/young.png", 1).full, now - thirty_days + std::chrono::minutes(1), true},
+        {cache / cache_file_name("http://h/young.png", 1).full, now - thirty_days + std::chrono::minutes(1),
+         true},
         {cache / (cache_file_name("http://h/part.png", 1).full + ".part"), now - thirty_days, false},
         {cache / "notes.txt", now - thirty_days * 2, true},
         {cache / "sub" / cache_file_name("http://h/nested.png", 1).full, now - thirty_days * 2, true},
@@ -301,7 +310,9 @@ TEST_F(IasManagerTest, FeedNamesNeverReachOutsideTheCacheDirectory) {
     }
     // A NUL in the URL itself (JSON "\u0000").
     std::string text = feed(slots);
-    text.insert(text.size() - 2, R"(,{"slotid":"s1z","adurl":"market://details?id=z","imgurl":"http://127.0.0.1:1/x\u0000/../y.png"})");
+    text.insert(
+        text.size() - 2,
+        R"(,{"slotid":"s1z","adurl":"market://details?id=z","imgurl":"http://127.0.0.1:1/x\u0000/../y.png"})");
     serve_feed(text);
     // Every banner on screen 1 gets loaded: backscreen limit as large as the list.
     app->start(feed_at(feed_url(), [](bl::ComponentData& m) { m.set("Backscreen_AdLimit", 20); }));
@@ -328,7 +339,8 @@ TEST_F(IasManagerTest, FeedNamesNeverReachOutsideTheCacheDirectory) {
 }
 
 TEST_F(IasManagerTest, BrokenFeedsLeaveTheGameRunning) {
-    const std::string ok_entry = R"({"slotid":"s1a","adurl":"market://details?id=com.o.ok","imgurl":"http://127.0.0.1:1/i.png"})";
+    const std::string ok_entry =
+        R"({"slotid":"s1a","adurl":"market://details?id=com.o.ok","imgurl":"http://127.0.0.1:1/i.png"})";
     struct Case {
         const char* what;
         std::string text;
@@ -340,9 +352,10 @@ TEST_F(IasManagerTest, BrokenFeedsLeaveTheGameRunning) {
         {"slots not an array", R"({"slots":"many"})", false},
         {"members missing", R"({"slots":[{"slotid":"s1a"},)" + ok_entry + "]}", true},
         {"members not strings", R"({"slots":[{"slotid":1,"adurl":2,"imgurl":3},)" + ok_entry + "]}", true},
-        {"slotid too short", R"({"slots":[{"slotid":"1","adurl":"a=b","imgurl":"i"},)" + ok_entry + "]}", true},
-        {"screen digit not a digit", R"({"slots":[{"slotid":"sxa","adurl":"a=b","imgurl":"i"},)" + ok_entry + "]}",
+        {"slotid too short", R"({"slots":[{"slotid":"1","adurl":"a=b","imgurl":"i"},)" + ok_entry + "]}",
          true},
+        {"screen digit not a digit",
+         R"({"slots":[{"slotid":"sxa","adurl":"a=b","imgurl":"i"},)" + ok_entry + "]}", true},
         {"gaps", R"({"slots":[{"slotid":"s4a","adurl":"a=four","imgurl":"i"},)" + ok_entry + "]}", true},
         {"entries of every kind", R"({"slots":[null,true,[],{},"s",)" + ok_entry + "]}", true},
         {"empty", R"({"slots":[]})", true},
@@ -354,7 +367,8 @@ TEST_F(IasManagerTest, BrokenFeedsLeaveTheGameRunning) {
         if (c.ready) {
             ASSERT_TRUE(app->both_ready());
         } else {
-            ASSERT_TRUE(app->pump_until([&] { return !app->logs_starting("IAS feed (Backscreen)").empty(); }));
+            ASSERT_TRUE(
+                app->pump_until([&] { return !app->logs_starting("IAS feed (Backscreen)").empty(); }));
             app->frames(5);
             EXPECT_FALSE(app->manager().Main_IASReady());
             EXPECT_FALSE(app->manager().Backscreen_IASReady());
@@ -380,7 +394,8 @@ TEST_F(IasManagerTest, DeadServersLeaveTheSetsNotReady) {
         if (hang) {
             app->pump_until([] { return false; }, std::chrono::milliseconds(500));
         } else {
-            ASSERT_TRUE(app->pump_until([&] { return app->logs_starting("IAS feed (Backscreen)").size() == 1; }));
+            ASSERT_TRUE(
+                app->pump_until([&] { return app->logs_starting("IAS feed (Backscreen)").size() == 1; }));
             EXPECT_TRUE(app->has_log("IAS feed (Main): the feed could not be downloaded: HTTP 404"));
         }
         EXPECT_FALSE(app->manager().Main_IASReady());

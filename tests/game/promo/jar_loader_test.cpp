@@ -31,7 +31,8 @@ public:
         if (!cls) return {};
         return {std::make_shared<const char>('a'), "activity"};
     }
-    bl::JavaResult<int> call_static_int(const bl::JavaClass&, std::string_view, std::span<const bl::JavaArg>) override {
+    bl::JavaResult<int> call_static_int(const bl::JavaClass&, std::string_view,
+                                        std::span<const bl::JavaArg>) override {
         ADD_FAILURE() << "no call may reach a missing helper";
         return {};
     }
@@ -204,7 +205,8 @@ TEST_F(JarLoaderTest, UnreachableHelperTakesTheFallbacks) {
             float dpi;
             int density;
         };
-        for (Case c : {Case{420.5f, 420}, Case{421.5f, 422}, Case{419.4f, 419}, Case{0.5f, 0}, Case{1.5f, 2}}) {
+        for (Case c :
+             {Case{420.5f, 420}, Case{421.5f, 422}, Case{419.4f, 419}, Case{0.5f, 0}, Case{1.5f, 2}}) {
             app.engine().provide(std::make_shared<bl::DeviceInfo>(bl::DeviceInfo{dir.path(), c.dpi}));
             EXPECT_EQ(JarLoader::GetDensity(), c.density) << c.dpi;
         }

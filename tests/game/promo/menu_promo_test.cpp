@@ -35,8 +35,8 @@ TEST(MenuPromo, TheMenuCarriesTheManagerAndItsBannerViews) {
         EXPECT_EQ(button->onClick->op, "FncBtnPress");
         EXPECT_TRUE(o->get_component<bl::UiRect>());
     }
-    EXPECT_EQ(views, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}, {3, false}, {1, true}, {2, true},
-                                                         {3, true}}));
+    EXPECT_EQ(views, (std::vector<std::pair<int, bool>>{
+                         {1, false}, {2, false}, {3, false}, {1, true}, {2, true}, {3, true}}));
     app.frames(3);
     app.engine().find_any("IAS_MainBanner1")->get_component<bl::Button>()->click();
     EXPECT_TRUE(app.has_log("IAS_MainBanner1: I am clicked."));

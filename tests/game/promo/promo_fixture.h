@@ -127,7 +127,8 @@ public:
         for (int i = 0; i < n; ++i) engine().run_frame(1.0 / 60);
     }
     /// Runs frames until `done` holds or `limit` of wall-clock time passed.
-    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool pump_until(const std::function<bool()>& done,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -17,17 +17,19 @@ TEST(DesktopJavaBridge, PackageListFormat) {
         std::string answer;
     };
     const Case cases[] = {
-        {"com.quillfen.a\ncom.quillfen.b\ncom.crestel.c\n", "com.quillfen.", "com.quillfen.a,com.quillfen.b,"},
+        {"com.quillfen.a\ncom.quillfen.b\ncom.crestel.c\n", "com.quillfen.",
+         "com.quillfen.a,com.quillfen.b,"},
         {"com.quillfen.a\ncom.quillfen.b\ncom.crestel.c\n", "com.crestel.", "com.crestel.c,"},
         {"com.quillfen.a\n", "com.other.", ""},
         {"", "com.quillfen.", ""},
         {"  com.x.a  \r\n\n\ncom.x.b", "com.x.", "com.x.a,com.x.b,"},  // blanks, CRLF, no final newline
-        {"com.x.a\ncom.x.a,com.x.b\n", "com.x.", "com.x.a,"},         // a name with a separator is no name
-        {"com.x.a\nzzz\n", "", "com.x.a,zzz,"},                          // an empty search selects everything
-        {"com.X.a\n", "com.x.", ""},                                     // prefixes are case-sensitive
+        {"com.x.a\ncom.x.a,com.x.b\n", "com.x.", "com.x.a,"},          // a name with a separator is no name
+        {"com.x.a\nzzz\n", "", "com.x.a,zzz,"},                        // an empty search selects everything
+        {"com.X.a\n", "com.x.", ""},                                   // prefixes are case-sensitive
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DesktopJavaBridge::package_list(c.listing, c.search), c.answer) << c.listing << " / " << c.search;
+        EXPECT_EQ(DesktopJavaBridge::package_list(c.listing, c.search), c.answer)
+            << c.listing << " / " << c.search;
     }
 }
 
@@ -36,7 +38,8 @@ protected:
     promo::test::TempDir dir;
     DesktopJavaBridge bridge{{dir.path(), 240}};
     JavaClass helper = bridge.find_class(package_lister_class);
-    JavaObject activity = bridge.static_object_field(bridge.find_class(android_player_class), "currentActivity");
+    JavaObject activity =
+        bridge.static_object_field(bridge.find_class(android_player_class), "currentActivity");
 };
 
 TEST_F(DesktopBridgeTest, PlaysTheHelperClassAndThePlayerActivity) {
@@ -79,8 +82,9 @@ TEST_F(DesktopBridgeTest, ToastsAreRecordedForTheFrontEnd) {
 
 TEST_F(DesktopBridgeTest, CallsOutsideTheContractRaise) {
     const std::vector<JavaArg> null_activity{JavaObject{}, std::string("com.")};
-    EXPECT_NE(bridge.call_static_string(helper, "GetPackageList", null_activity).exception.find("NullPointer"),
-              std::string::npos);
+    EXPECT_NE(
+        bridge.call_static_string(helper, "GetPackageList", null_activity).exception.find("NullPointer"),
+        std::string::npos);
     const std::vector<JavaArg> too_few{activity};
     EXPECT_FALSE(bridge.call_static_string(helper, "GetPackageList", too_few).ok());
     const std::vector<JavaArg> wrong_type{activity, 5};
