@@ -58,7 +58,7 @@ public:
     bl::AudioClip tempclick;                  ///< own state: `btnclick` as the scene started
     bl::AudioSource* MusAud = nullptr;        ///< the menu music
     bl::AudioSource* SounAud = nullptr;       ///< plays the button clicks
-    std::vector<int> Values;                  ///< price of each car in coins, same index
+    std::vector<int> Values;                  ///< price of each car, in coins, same index
     int ID = 0;                               ///< own state: index of the car shown now
     bl::Text* TotalScore = nullptr;           ///< shows the coin balance
     bl::Text* CarValue = nullptr;             ///< shows the price of the car shown
@@ -72,6 +72,8 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    /// Ends the application.
+    void quityes();
 
     // --- Showroom (main_menu_manager_showroom.cpp) --------------------------
     void NextCar();
@@ -80,8 +82,6 @@ public:
     void BuyCar();
     /// Keeps the car shown when it is owned and moves on to the mode selection.
     void SelectCar();
-    /// Ends the application.
-    void quityes();
 
     // --- Modes, levels and settings (main_menu_manager_selection.cpp) -------
     void ModeGT();
