@@ -53,7 +53,13 @@ int run_screenshot(const Options& o) {
     app::AppOptions ao;
     ao.data_dir = o.data_dir;  // empty: a fresh temporary directory
     sim::Console console(ao, std::cout, std::cerr);
-    Settings settings;  // a check never reads or writes the player's settings
+    // A check reads the settings only of a data directory it is pointed at.
+    Settings settings;
+    if (!o.data_dir.empty()) {
+        LoadedSettings loaded = load_settings(o.data_dir / settings_file_name);
+        if (!loaded.problem.empty()) std::cerr << "brisklane: " << loaded.problem << "\n";
+        settings = loaded.settings;
+    }
     FrontEnd::Config config;
     config.audio = false;
     config.open_links = false;

@@ -30,10 +30,9 @@ void wheels(MeshBuilder& b, const Style& s) {
         for (int sz : {-1, 1}) {
             float x = static_cast<float>(sx) * (0.5f - s.wheel_half);
             const Vec3 hub{x, -0.5f + s.wheel_r, static_cast<float>(sz) * s.wheel_z};
-            b.cylinder(hub, 0, s.wheel_r, s.wheel_half, 14, kTyre, kTyre);
-            // The rim: a lighter disc a little proud of the tyre's outer face.
-            b.cylinder(hub + Vec3{static_cast<float>(sx) * 0.006f, 0, 0}, 0, s.wheel_r * 0.58f, s.wheel_half, 10,
-                       kRim, kRim);
+            // The tyre stops a little short of the rim, a lighter disc at the outer face.
+            b.cylinder(hub, 0, s.wheel_r, s.wheel_half - 0.006f, 14, kTyre, kTyre);
+            b.cylinder(hub, 0, s.wheel_r * 0.58f, s.wheel_half, 10, kRim, kRim);
         }
 }
 
@@ -129,7 +128,7 @@ MeshData build_car_mesh(int style) {
         }
         case 7: {
             Style s{{{-0.4f, -0.3f}, {0.45f, -0.3f}, {0.5f, -0.16f}, {-0.4f, -0.12f}},
-                    0.3f, {}, 0, 0, 0, 0, 0.22f, 0.32f, 0.1f, -0.2f};
+                    0.3f, {}, 0, 0, 0, 0, 0.21f, 0.28f, 0.1f, -0.2f};
             b.hull_x(s.body, s.body_half, s.body_half * 0.9f, kPaint);
             for (int sx : {-1, 1}) {  // the roll cage
                 float x = static_cast<float>(sx) * 0.27f;
@@ -149,8 +148,8 @@ MeshData build_car_mesh(int style) {
                        0.38f, -0.25f, 0.0f, 0.14f, 0.15f, 0.33f, 0.08f, -0.3f});
             wing(b, -0.5f, -0.4f, 0.16f, 0.46f);
             for (int sx : {-1, 1}) {  // side intakes
-                float x = static_cast<float>(sx) * 0.5f;
-                b.box({x - 0.015f, -0.28f, -0.3f}, {x + 0.015f, -0.14f, -0.08f}, kTrim);
+                float x = static_cast<float>(sx) * 0.485f;
+                b.box({x - 0.012f, -0.28f, -0.3f}, {x + 0.012f, -0.14f, -0.08f}, kTrim);
             }
             break;
     }

@@ -70,9 +70,9 @@ MeshData build_shape_mesh(int id) {
     } else if (id >= mesh_id::Car && id < mesh_id::Car + mesh_id::car_styles) {
         return build_car_mesh(id - mesh_id::Car);
     } else if (id >= mesh_id::Saw && id < mesh_id::Saw + 3) {
-        b.saw_z({0, 0, 0}, 0.5f, 0.09f, 16, 0.5f, kPaint);
+        b.saw_z({0, 0, 0}, 0.5f, 0.09f, 16, 0.45f, kPaint);
         // A dark hub on both faces, just proud of the blade.
-        b.cylinder({0, 0, 0}, 2, 0.1f, 0.52f, 10, kDark, kDark);
+        b.cylinder({0, 0, 0}, 2, 0.1f, 0.5f, 10, kDark, kDark);
         return turn_to_axis(std::move(b).take(), id - mesh_id::Saw);
     } else if (id >= mesh_id::Flag && id < mesh_id::Flag + 2) {
         return flag(id - mesh_id::Flag);

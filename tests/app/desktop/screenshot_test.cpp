@@ -1,0 +1,80 @@
+// The desktop front end's pictures: each check scenario renders under Xvfb to
+// a PNG that is neither blank nor the same as another scenario's.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "platform/image/image_decode.h"
+#include "tests/app/desktop/run_process.h"
+
+namespace desktop_test {
+namespace {
+
+const std::array<const char*, 4> kScenes = {"showroom", "countdown", "driving", "success"};
+
+struct Picture {
+    bl::Texture image;
+    std::string log;
+};
+
+/// Luminance spread and the number of distinct colours (5 bits a channel).
+void variety(const bl::ImageData& img, double& spread, std::size_t& colours) {
+    double sum = 0, sq = 0;
+    std::set<std::uint32_t> seen;
+    const std::size_t n = img.rgba.size() / 4;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = &img.rgba[i * 4];
+        double l = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+        sum += l;
+        sq += l * l;
+        seen.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+    }
+    const double mean = sum / static_cast<double>(n);
+    spread = std::sqrt(std::max(0.0, sq / static_cast<double>(n) - mean * mean));
+    colours = seen.size();
+}
+
+double mean_difference(const bl::ImageData& a, const bl::ImageData& b) {
+    double d = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i) d += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    return d / static_cast<double>(a.rgba.size());
+}
+
+TEST(DesktopScreenshot, EachCheckSceneRendersItsOwnPicture) {
+    auto xvfb = on_path("xvfb-run");
+    if (!xvfb) GTEST_SKIP() << "xvfb-run is not installed";
+    TempDir dir;
+    std::map<std::string, Picture> pics;
+    for (const char* scene : kScenes) {
+        const auto png = dir.path() / (std::string(scene) + ".png");
+        const std::string script = std::string(BRISKLANE_SOURCE_DIR) + "/tests/app/desktop/scenarios/" + scene + ".sim";
+        Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", png.string(), "--script", script}),
+                        {lsan_options(), "SDL_AUDIODRIVER=dummy"}, {}, 100);
+        ASSERT_FALSE(r.timed_out) << scene;
+        ASSERT_EQ(r.status, 0) << scene << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << scene << ": " << r.out;
+        const std::string bytes = slurp(png);
+        auto decoded = bl::decode_image(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(decoded.image) << scene << ": " << decoded.error;
+        EXPECT_EQ(decoded.image->width, 1280);
+        EXPECT_EQ(decoded.image->height, 720);
+        pics[scene] = {decoded.image, r.err};
+    }
+    for (const char* scene : kScenes) {
+        double spread = 0;
+        std::size_t colours = 0;
+        variety(*pics[scene].image, spread, colours);
+        EXPECT_GT(spread, 8.0) << scene << " is nearly one colour";
+        EXPECT_GT(colours, 60u) << scene << " has too few colours to be a picture";
+    }
+    for (std::size_t i = 0; i < kScenes.size(); ++i)
+        for (std::size_t k = i + 1; k < kScenes.size(); ++k)
+            EXPECT_GT(mean_difference(*pics[kScenes[i]].image, *pics[kScenes[k]].image), 3.0)
+                << kScenes[i] << " and " << kScenes[k] << " look the same";
+}
+
+}  // namespace
+}  // namespace desktop_test
