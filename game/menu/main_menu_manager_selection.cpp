@@ -5,6 +5,7 @@
 
 #include "game/ads/admob_manager.h"
 #include "game/menu/main_menu_manager.h"
+#include "game/promo/promo_links.h"
 #include "game/promo/ias_manager.h"
 #include "game/state/pref_keys.h"
 #include "platform/audio/audio_source.h"
@@ -147,10 +148,10 @@ void MainMenuManager::Musdown() {
 }
 
 void MainMenuManager::MoreGame(std::string Value) {
-    // The links come from the scene, but the front end hands whatever opens to
-    // the desktop: only web links leave the game.
-    if (Value.rfind("https://", 0) != 0 && Value.rfind("http://", 0) != 0) {
-        engine().log().write("MoreGame: not a web link, not opened: " + Value);
+    // The front end hands whatever opens to the desktop: only web and store
+    // links leave the game, by the same rule as a tapped banner.
+    if (!promo::is_openable_link(Value)) {
+        engine().log().write("MoreGame: not a web or store link, not opened: " + promo::printable(Value));
         return;
     }
     engine().open_url(std::move(Value));

@@ -36,22 +36,13 @@ void JarLoader::DebugLog(const std::string& Message) {
 
 void JarLoader::Awake() {
     if (ScriptReady) {
+        engine().destroy(gameObject());
         DebugLog("Destroyed duplicate JarLoader!");
-        // Between frames the engine frees a destroyed object at once, under the
-        // creation step still running for it; inside a frame it waits for the
-        // frame's end. So between frames the object goes in its first frame step.
-        if (engine().in_frame())
-            engine().destroy(gameObject());
-        else
-            duplicate_ = true;
         return;
     }
     ScriptReady = true;
 }
 
-void JarLoader::Update() {
-    if (duplicate_) engine().destroy(gameObject());
-}
 
 void JarLoader::GetInstance() {
     DebugLog("Running GetInstance..");

@@ -28,7 +28,6 @@ public:
     static bl::JavaClass JavaClass;
 
     void Awake() override;
-    void Update() override;
 
     /// The display density; without the helper, the screen's dots per inch rounded half to even.
     static int GetDensity();
@@ -52,5 +51,4 @@ private:
     static bl::JavaBridge* bridge();
 
     static bl::Engine* engine_;
-    bool duplicate_ = false;  // to be destroyed in its first frame step
 };
