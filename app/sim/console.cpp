@@ -168,16 +168,23 @@ std::size_t find_word(const Console::Args& w, std::string_view word, std::size_t
 
 void Console::expect(const std::string& line, const Args& w) {
     if (w.size() < 2) fail("expect needs a query");
-    // expect log HAS "TEXT": the lines stay for `log`.
-    if (!w[1].quoted && w[1].text == "log" && w.size() >= 4 && w[2].text == "HAS") {
-        if (!app_->started()) fail("'log' needs a started app (use start first)");
-        for (auto& l : engine().log().lines())
+    // expect log|sounds|opened HAS "TEXT": a line of that listing since its
+    // last drain equals TEXT (without its "log: " prefix); the lines stay.
+    if (!w[1].quoted && w.size() >= 4 && w[2].text == "HAS" &&
+        (w[1].text == "log" || w[1].text == "sounds" || w[1].text == "opened")) {
+        if (!app_->started()) fail("'" + w[1].text + "' needs a started app (use start first)");
+        std::vector<std::string> lines;
+        if (w[1].text == "log") lines = engine().log().lines();
+        else if (w[1].text == "opened") lines = engine().opened();
+        else
+            for (auto& s : engine().audio().started) lines.push_back(s.source + " " + s.clip);
+        for (auto& l : lines)
             if (l == w[3].text) {
                 out_ << "ok\n";
                 return;
             }
         failed_ = true;
-        out_ << "FAIL line " << line_no_ << ": log has no line " << quote(w[3].text) << "\n";
+        out_ << "FAIL line " << line_no_ << ": " << w[1].text << " has no line " << quote(w[3].text) << "\n";
         return;
     }
     std::size_t eq = find_word(w, "==", 1);

@@ -148,6 +148,8 @@ public:
     /// Records a request to open `url`; the front end decides what opens.
     void open_url(std::string url) { opened_.push_back(std::move(url)); }
     std::vector<std::string> drain_opened() { return std::exchange(opened_, {}); }
+    /// URLs asked to open since the last drain.
+    const std::vector<std::string>& opened() const { return opened_; }
     void quit() { quit_requested_ = true; }
     bool quit_requested() const { return quit_requested_; }
 

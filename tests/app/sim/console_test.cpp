@@ -59,6 +59,7 @@ expect get @Panel == inactive
 get @Label.text
 expect get @Source.AudioSource == volume=0.5 clip=click
 click @Show
+expect sounds HAS "Source click"
 sounds
 frames 30 0.1
 expect get @Source.volume ~ 0.49 0.02
