@@ -1,0 +1,84 @@
+// Every level of both modes, driven by the autopilot through the real game
+// with the first car: it must reach the finish before the level clock runs
+// out, through every checkpoint in the order of the course, touching no dead
+// zone and no obstacle.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/sim/console.h"
+#include "platform/physics/physics_world.h"
+#include "scenes/courses.h"
+
+namespace {
+
+using scenes::CourseMode;
+
+struct Level {
+    CourseMode mode;
+    int index;
+};
+
+std::string name_of(const testing::TestParamInfo<Level>& p) { return scenes::level_name(p.param.mode, p.param.index); }
+
+std::vector<Level> all_levels() {
+    std::vector<Level> out;
+    for (CourseMode m : {CourseMode::GT, CourseMode::MR})
+        for (int i = 0; i < scenes::kLevelsPerMode; ++i) out.push_back({m, i});
+    return out;
+}
+
+class AllLevels : public testing::TestWithParam<Level> {};
+
+TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) {
+    const Level lv = GetParam();
+    const std::string level = scenes::level_name(lv.mode, lv.index);
+    const bool gt = lv.mode == CourseMode::GT;
+    std::ostringstream out, err;
+    sim::Console c(app::AppOptions{}, out, err);
+    std::vector<std::string> met;  // what the player car touched, in order: "TAG NAME"
+    c.engine().service<bl::PhysicsWorld>()->set_contact_observer([&met](bl::SceneObject& a, bl::SceneObject& b, bool) {
+        bl::SceneObject& other = a.compare_tag("Player") ? b : a;
+        if (!a.compare_tag("Player") && !b.compare_tag("Player")) return;
+        if (other.compare_tag("Untagged")) return;  // the road
+        met.push_back(other.tag() + " " + other.name());
+    });
+    std::string scenario = std::string("pref GTMODE ") + (gt ? "1" : "0") + "\npref MRMODE " + (gt ? "0" : "1") +
+                           "\npref " + (gt ? "CurrentGTLevel " : "CurrentMRLevel ") + std::to_string(lv.index) +
+                           "\npref CarID 0\npref Controls 2\nstart GamePlay\n"
+                           // Larger headless frames; the physics still steps at 60 Hz.
+                           "frames 1 0.05\n"
+                           "drive\n"
+                           "expect driven == finish\n"
+                           "expect get GameManager.FailedMenu == inactive\n"
+                           "get GameManager.seconds\n";
+    std::istringstream in(scenario);
+    const int status = c.run(in);
+    std::string trail;
+    for (const std::string& m : met) trail += "  met " + m + "\n";
+    if (bl::SceneObject* car = c.engine().find_any("Car_0")) {
+        bl::Vec3 p = car->transform().position();
+        trail += "  car at " + sim::format_vec(p) + "\n";
+    }
+    EXPECT_EQ(status, 0) << out.str() << err.str() << trail;
+
+    std::vector<std::string> gates;
+    for (bl::SceneObject* o : c.engine().objects())
+        if (o->compare_tag("CheckPoint") && o->name().rfind(level + "_", 0) == 0) gates.push_back("CheckPoint " + o->name());
+    std::vector<std::string> expected = gates;
+    for (bl::SceneObject* o : c.engine().objects())
+        if (o->compare_tag("Finish") && o->name().rfind(level + "_", 0) == 0) expected.push_back("Finish " + o->name());
+    // After the finish the car runs on a little: only what came before counts.
+    std::vector<std::string> until_finish;
+    for (const std::string& m : met) {
+        until_finish.push_back(m);
+        if (m.rfind("Finish ", 0) == 0) break;
+    }
+    EXPECT_EQ(until_finish, expected) << out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AllLevels, testing::ValuesIn(all_levels()), name_of);
+
+}  // namespace
