@@ -355,27 +355,26 @@ void Engine::invoke(Component& c, std::string_view op, float seconds) {
                      Delayed{&c, c.life_token(), found, clock_.frame});
 }
 
-void Engine::trigger_contact(SceneObject& a, SceneObject& b) {
-    // Copy first: a contact step may add components or deactivate the other side.
-    auto deliver = [](SceneObject& self, SceneObject& other) {
+namespace {
+/// Delivers a contact to the components of both objects. The lists are copied
+/// first: a contact step may add components or deactivate the other side.
+void deliver_contact(SceneObject& a, SceneObject& b, void (Component::*step)(SceneObject&)) {
+    auto deliver = [step](SceneObject& self, SceneObject& other) {
         std::vector<Component*> cs;
-        for (auto& c : self.components_) cs.push_back(c.get());
+        cs.reserve(self.components().size());
+        for (auto& c : self.components()) cs.push_back(c.get());
         for (Component* c : cs)
-            if (c->alive() && c->enabled_) c->OnTriggerEnter(other);
+            if (c->alive() && self.active_in_hierarchy()) (c->*step)(other);
     };
     deliver(a, b);
     deliver(b, a);
 }
+}  // namespace
+
+void Engine::trigger_contact(SceneObject& a, SceneObject& b) { deliver_contact(a, b, &Component::OnTriggerEnter); }
 
 void Engine::collision_contact(SceneObject& a, SceneObject& b) {
-    auto deliver = [](SceneObject& self, SceneObject& other) {
-        std::vector<Component*> cs;
-        for (auto& c : self.components_) cs.push_back(c.get());
-        for (Component* c : cs)
-            if (c->alive() && c->enabled_) c->OnCollisionEnter(other);
-    };
-    deliver(a, b);
-    deliver(b, a);
+    deliver_contact(a, b, &Component::OnCollisionEnter);
 }
 
 void Engine::start_pass() {
