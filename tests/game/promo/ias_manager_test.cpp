@@ -394,9 +394,11 @@ TEST_F(IasManagerTest, DeadServersLeaveTheSetsNotReady) {
         if (hang) {
             app->pump_until([] { return false; }, std::chrono::milliseconds(500));
         } else {
-            ASSERT_TRUE(
-                app->pump_until([&] { return app->logs_starting("IAS feed (Backscreen)").size() == 1; }));
-            EXPECT_TRUE(app->has_log("IAS feed (Main): the feed could not be downloaded: HTTP 404"));
+            // The two feeds download side by side: either may fail first.
+            ASSERT_TRUE(app->pump_until([&] {
+                return app->logs_starting("IAS feed (Backscreen)").size() == 1 &&
+                       app->has_log("IAS feed (Main): the feed could not be downloaded: HTTP 404");
+            }));
         }
         EXPECT_FALSE(app->manager().Main_IASReady());
         EXPECT_FALSE(app->manager().Backscreen_IASReady());
