@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "platform/prefs/pref_store.h"
-#include "tests/platform/prefs/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace bl {
 namespace {

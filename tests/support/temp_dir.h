@@ -4,15 +4,20 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace bl::test {
 
-/// A fresh directory under /tmp, removed with everything in it at the end.
+/// A fresh directory under the system's temporary directory, removed with
+/// everything in it at the end.
 class TempDir {
 public:
-    TempDir() {
-        std::string name = "/tmp/brisklane-prefs-XXXXXX";
+    explicit TempDir(std::string_view prefix = "brisklane-test") {
+        std::error_code ec;
+        auto base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string name = (base / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(name.data())) path_ = name;
     }
     ~TempDir() {
