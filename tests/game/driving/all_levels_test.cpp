@@ -4,6 +4,7 @@
 // zone and no obstacle.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct Level {
     CourseMode mode;
     int index;
 };
+// Test names and ctest listings show the level, not its bytes.
+void PrintTo(const Level& l, std::ostream* os) { *os << scenes::level_name(l.mode, l.index); }
 
 std::string name_of(const testing::TestParamInfo<Level>& p) { return scenes::level_name(p.param.mode, p.param.index); }
 
