@@ -59,24 +59,38 @@ void banner_rect(const bl::ads::BannerView& b, float w, float h, float dp, ImVec
 }
 
 void draw_banner(ImDrawList* dl, const Gui& gui, ImVec2 p0, ImVec2 p1, int serial) {
-    const float h = p1.y - p0.y;
+    const float h = p1.y - p0.y, w = p1.x - p0.x;
     dl->AddRectFilled(p0, p1, IM_COL32(250, 250, 252, 245), 4);
     dl->AddRectFilledMultiColor(p0, {p0.x + h * 1.2f, p1.y}, IM_COL32(255, 120, 40, 255), IM_COL32(255, 190, 40, 255),
                                 IM_COL32(230, 60, 90, 255), IM_COL32(200, 40, 120, 255));
     dl->AddRect(p0, p1, IM_COL32(0, 0, 0, 60), 4);
-    const float px = std::max(10.0f, h * 0.34f);
-    char line[96];
-    std::snprintf(line, sizeof line, "Stunt Racer %d  -  free on the store", (serial % 7) + 2);
-    ImFont* f = gui.font_for(px);
-    dl->AddText(f, px, {p0.x + h * 1.35f, p0.y + (h - px) / 2}, IM_COL32(30, 34, 44, 255), line);
-    // The SDK's "Ad" mark and an install pill.
-    dl->AddRectFilled(p0, {p0.x + px * 1.4f, p0.y + px * 0.9f}, IM_COL32(250, 200, 40, 255), 2);
-    dl->AddText(f, px * 0.7f, {p0.x + px * 0.2f, p0.y + px * 0.05f}, IM_COL32(40, 30, 0, 255), "Ad");
+    float px = std::max(10.0f, h * 0.34f);
+    // An install pill at the right end when the banner is wide enough for one.
     const float pw = h * 2.2f;
-    ImVec2 a{p1.x - pw - h * 0.2f, p0.y + h * 0.2f}, b{p1.x - h * 0.2f, p1.y - h * 0.2f};
-    if (b.x - a.x > 10 && a.x > p0.x + h * 1.4f) {
+    const bool pill = w > h * 5.5f;
+    const float text_x = p0.x + h * 1.35f;
+    const float text_end = pill ? p1.x - pw - h * 0.35f : p1.x - h * 0.2f;
+    char line[96];
+    std::snprintf(line, sizeof line, "Stunt Racer %d - free on the store", (serial % 7) + 2);
+    ImFont* f = gui.font_for(px);
+    ImVec2 sz = f->CalcTextSizeA(px, FLT_MAX, 0, line);
+    if (sz.x > text_end - text_x && sz.x > 0) {
+        px *= std::max(0.55f, (text_end - text_x) / sz.x);
+        f = gui.font_for(px);
+    }
+    dl->PushClipRect({text_x, p0.y}, {std::max(text_x, text_end), p1.y}, true);
+    dl->AddText(f, px, {text_x, p0.y + (h - px) / 2}, IM_COL32(30, 34, 44, 255), line);
+    dl->PopClipRect();
+    // The SDK's "Ad" mark.
+    const float mark = std::max(10.0f, h * 0.3f);
+    dl->AddRectFilled(p0, {p0.x + mark * 1.4f, p0.y + mark * 0.9f}, IM_COL32(250, 200, 40, 255), 2);
+    dl->AddText(gui.font_for(mark * 0.7f), mark * 0.7f, {p0.x + mark * 0.2f, p0.y + mark * 0.05f},
+                IM_COL32(40, 30, 0, 255), "Ad");
+    if (pill) {
+        ImVec2 a{p1.x - pw - h * 0.2f, p0.y + h * 0.2f}, b{p1.x - h * 0.2f, p1.y - h * 0.2f};
         dl->AddRectFilled(a, b, IM_COL32(40, 140, 250, 255), (b.y - a.y) / 2);
-        text_at(dl, gui, px * 0.85f, {(a.x + b.x) / 2, (a.y + b.y) / 2}, IM_COL32(255, 255, 255, 255), "INSTALL");
+        text_at(dl, gui, std::min(px, h * 0.3f), {(a.x + b.x) / 2, (a.y + b.y) / 2}, IM_COL32(255, 255, 255, 255),
+                "INSTALL");
     }
 }
 }  // namespace

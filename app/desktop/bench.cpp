@@ -4,6 +4,7 @@
 // countdown), then times N frames of play with the autopilot driving, and
 // prints the median and 99th-percentile frame times and the peak memory.
 #include <SDL.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -259,6 +260,11 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
                 percentile(t_swap, 0.5) * 1000);
     std::printf("processor time: %.2f ms a frame, over all threads\n", cpu_per_frame * 1000);
     std::printf("peak memory: %.1f MiB; goal 100 MiB: %s\n", peak_mib, verdict(peak_mib < 100));
+    {
+        struct mallinfo2 mi = mallinfo2();
+        std::printf("heap: arena %.1f MiB, mmapped %.1f MiB, in use %.1f MiB, free %.1f MiB\n", mi.arena / 1048576.0,
+                    mi.hblkhd / 1048576.0, mi.uordblks / 1048576.0, mi.fordblks / 1048576.0);
+    }
     std::fflush(stdout);
     console.app().shutdown();
     return 0;

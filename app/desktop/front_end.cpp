@@ -31,6 +31,21 @@ namespace desktop {
 namespace {
 constexpr double kToastShort = 2.0, kToastLong = 3.5;  // seconds, as Android shows them
 
+// Sounds the level has no clips for, cued by its displays and panels coming on
+// screen: the countdown's beeps, the finish's fanfare, the failure's wail.
+struct Cue {
+    std::string_view object;
+    Sound sound;
+};
+constexpr std::array<Cue, 6> kCues{{
+    {"CountThree", Sound::beep},
+    {"CountTwo", Sound::beep},
+    {"CountOne", Sound::beep},
+    {"CountGo", Sound::go},
+    {"SuccessMenu", Sound::finish},
+    {"FailedMenu", Sound::fail},
+}};
+
 bool holds(std::string_view s, const char* w) { return s.find(w) != std::string_view::npos; }
 }  // namespace
 
@@ -136,6 +151,19 @@ void FrontEnd::open_links() {
     opener_.reap();
 }
 
+void FrontEnd::play_cues() {
+    std::array<bool, kCues.size()> on{};
+    for (const bl::SceneObject* o : objects_) {
+        const std::string& n = o->name();
+        if (n.empty() || (n[0] != 'C' && n[0] != 'S' && n[0] != 'F')) continue;
+        for (std::size_t i = 0; i < kCues.size(); ++i)
+            if (!on[i] && n == kCues[i].object && o->active_in_hierarchy()) on[i] = true;
+    }
+    for (std::size_t i = 0; i < kCues.size(); ++i)
+        if (on[i] && !cue_on_[i] && mixer_.is_open()) mixer_.play(kCues[i].sound, 0.8f);
+    cue_on_ = on;
+}
+
 void FrontEnd::step(double real_dt) {
     bl::Engine& engine = app_.engine();
     ui_->deliver_clicks();
@@ -238,6 +266,7 @@ void FrontEnd::render(int width, int height) {
     ads_->draw(engine, fg, all, w, h);
     const bool imgui_mouse = ImGui::GetIO().WantCaptureMouse;
     const std::vector<Pointer>& game_ptrs = (ads_->covering() || imgui_mouse) ? kNone : all;
+    play_cues();
     hidden_.clear();
     controls_->prepare(objects_, hidden_);
     ui_->draw(objects_, game_ptrs, w, h, hidden_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,7 @@ private:
     void draw_help(float w, float h);
     void draw_toast(float w, float h);
     void open_links();
+    void play_cues();
 
     app::App& app_;
     Window& window_;
@@ -97,6 +99,7 @@ private:
     std::vector<bl::SceneObject*> objects_;
     std::vector<const bl::SceneObject*> hidden_;
     std::vector<std::string> notes_;
+    std::array<bool, 6> cue_on_{};  // which cue objects were shown in the last picture
     bool help_ = false;
     bool closed_ = false;
     bool bench_throttle_ = false;

@@ -11,7 +11,10 @@ namespace desktop {
 
 namespace {
 constexpr float kSmallPx = 30;
-constexpr float kLargePx = 84;
+constexpr float kLargePx = 72;
+// Latin-1 for texts; the large font draws titles and numbers, ASCII is enough.
+constexpr ImWchar kLatin1[] = {0x0020, 0x00FF, 0};
+constexpr ImWchar kAscii[] = {0x0020, 0x007E, 0};
 
 // A bold sans of the system when there is one; ImGui's own font otherwise.
 const char* const kFontFiles[] = {
@@ -61,8 +64,8 @@ Gui::Gui(SDL_Window* window, void* gl_context) {
     for (const char* f : kFontFiles) {
         std::error_code ec;
         if (!std::filesystem::exists(f, ec)) continue;
-        small_ = io.Fonts->AddFontFromFileTTF(f, kSmallPx, &cfg);
-        large_ = small_ ? io.Fonts->AddFontFromFileTTF(f, kLargePx, &cfg) : nullptr;
+        small_ = io.Fonts->AddFontFromFileTTF(f, kSmallPx, &cfg, kLatin1);
+        large_ = small_ ? io.Fonts->AddFontFromFileTTF(f, kLargePx, &cfg, kAscii) : nullptr;
         if (small_ && large_) {
             font_source_ = f;
             break;
@@ -77,6 +80,7 @@ Gui::Gui(SDL_Window* window, void* gl_context) {
         font_source_ = "ImGui's built-in font";
     }
     io.FontDefault = small_;
+
     io.FontGlobalScale = 0.6f;  // overlay windows use the small font at about 18 px
     sdl_ready_ = ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
     gl_ready_ = ImGui_ImplOpenGL3_Init("#version 330 core");
@@ -111,6 +115,9 @@ void Gui::begin_frame(int width, int height) {
 void Gui::end_frame() {
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // The atlas lives on in its texture; the pixels kept for the upload can go.
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
 }
 
 ImFont* Gui::font_for(float pixels) const { return pixels > kSmallPx * 1.35f ? large_ : small_; }
