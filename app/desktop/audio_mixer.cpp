@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/desktop/window.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -48,6 +49,7 @@ bool AudioMixer::open(std::string& why) {
         return false;
     }
     SDL_PauseAudioDevice(device_, 0);
+    keep_loaded_libraries();
     buffer_.reserve(4096);
     voices_.reserve(kMaxVoices + 4);
     return true;

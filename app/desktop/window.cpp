@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <GL/gl.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -24,6 +26,21 @@ void fit_software_rasteriser() {
     if (usable > 0 && usable < online) setenv("LP_NUM_THREADS", std::to_string(usable).c_str(), 1);
 }
 }  // namespace
+
+void keep_loaded_libraries() {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the leak checker: the drivers SDL and libGL open are closed again
+    // at exit, before the check, and their leftovers then show up without a
+    // name, so the suppressions cannot tell them from the game's. Pinned, they
+    // stay mapped until the process ends.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
 
 bool SdlSession::start(std::string& why) {
     fit_software_rasteriser();
@@ -65,6 +82,7 @@ std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
     w->set_vsync(spec.vsync);
+    keep_loaded_libraries();
     return w;
 }
 

@@ -7,6 +7,10 @@ struct SDL_Window;
 
 namespace desktop {
 
+/// In sanitizer builds, keeps every library loaded so far mapped until exit
+/// (see window.cpp); elsewhere nothing.
+void keep_loaded_libraries();
+
 /// SDL's video and controller subsystems for the life of the object.
 class SdlSession {
 public:
