@@ -198,7 +198,7 @@ void FrontEnd::draw_toast(float w, float h) {
     const double length = toast->length == 0 ? kToastShort : kToastLong;
     if (shown > length) return;
     const float s = std::min(w / 1280.0f, h / 720.0f);
-    const float alpha = static_cast<float>(std::clamp(std::min(shown, length - shown) / 0.25, 0.0, 1.0));
+    const float alpha = static_cast<float>(std::clamp((length - shown) / 0.3, 0.0, 1.0));  // fades out
     const float px = 24 * s;
     ImFont* f = gui_->font_for(px);
     ImVec2 sz = f->CalcTextSizeA(px, w * 0.7f, w * 0.7f, toast_text_.c_str());

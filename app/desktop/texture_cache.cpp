@@ -1,10 +1,15 @@
 #include "app/desktop/texture_cache.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace desktop {
 
 namespace {
 constexpr std::uint64_t kUnusedFrames = 600;
-}
+constexpr int kMaxSide = 2048;  // pixels of the largest texture uploaded
+}  // namespace
 
 GLuint TextureCache::get(const bl::Texture& image) {
     if (!image || image->width <= 0 || image->height <= 0 ||
@@ -26,8 +31,26 @@ GLuint TextureCache::get(const bl::Texture& image) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     image->rgba.data());
+        if (image->width <= kMaxSide && image->height <= kMaxSide) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         image->rgba.data());
+        } else {
+            // A huge image would stall the frame and eat memory for what is a
+            // banner on screen: it goes up at a fraction of its size.
+            const int step = (std::max(image->width, image->height) + kMaxSide - 1) / kMaxSide;
+            const int w = (image->width + step - 1) / step, h = (image->height + step - 1) / step;
+            std::vector<std::uint8_t> small(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t from =
+                        (static_cast<std::size_t>(y * step) * static_cast<std::size_t>(image->width) +
+                         static_cast<std::size_t>(x * step)) * 4;
+                    std::memcpy(&small[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                        static_cast<std::size_t>(x)) * 4],
+                                &image->rgba[from], 4);
+                }
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, small.data());
+        }
         glBindTexture(GL_TEXTURE_2D, 0);
         it = entries_.emplace(image.get(), std::move(e)).first;
     }

@@ -77,11 +77,17 @@ void UiView::collect(const std::vector<bl::SceneObject*>& objects, const std::ve
 }
 
 void UiView::layout(Element& e) const {
-    const float cx = e.rect->anchor.x * width_, cy = e.rect->anchor.y * height_;
-    float w = e.rect->size.x * scale_, h = e.rect->size.y * scale_;
+    // Scene data is trusted, but a NaN or a size of a billion pixels must not
+    // reach the rasteriser: such a rect is pulled back to the screen's reach.
+    auto sane = [](float v, float lo, float hi, float fallback) {
+        return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+    };
+    const float cx = sane(e.rect->anchor.x, -4, 5, 0.5f) * width_, cy = sane(e.rect->anchor.y, -4, 5, 0.5f) * height_;
+    float w = sane(e.rect->size.x, 0, 20000, 0) * scale_, h = sane(e.rect->size.y, 0, 20000, 0) * scale_;
     if (w <= 0 || h <= 0) {
         if (e.text && !e.button) {
-            float px = kTextPx * scale_ * e.rect->fontScale;
+            const float fs = std::isfinite(e.rect->fontScale) ? std::clamp(e.rect->fontScale, 0.1f, 40.0f) : 1.0f;
+            float px = kTextPx * scale_ * fs;
             ImVec2 sz = gui_.font_for(px)->CalcTextSizeA(px, FLT_MAX, 0, e.text->text.c_str());
             w = sz.x + 8 * scale_;
             h = sz.y + 4 * scale_;
@@ -203,7 +209,7 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
         }
     }
     if (e.image && e.image->color.a > 0.001f) {
-        const float fill = std::clamp(e.image->fillAmount, 0.0f, 1.0f);
+        const float fill = e.image->fillAmount >= 0 ? std::min(e.image->fillAmount, 1.0f) : 0.0f;  // NaN: empty
         const ImU32 col = rgba(e.image->color);
         if (square(w, h) && !full) {
             const float thick = 0.16f * w;
@@ -251,7 +257,8 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
 
 void UiView::draw_text(ImDrawList* dl, const Element& e, const std::string& text, float alpha) const {
     const float w = e.x1 - e.x0, h = e.y1 - e.y0;
-    float px = kTextPx * scale_ * std::max(0.1f, e.rect->fontScale);
+    const float fs = e.rect->fontScale;
+    float px = kTextPx * scale_ * (std::isfinite(fs) ? std::clamp(fs, 0.1f, 40.0f) : 1.0f);
     // A big button gets a big label (a lone arrow on a square button, say).
     if (e.button && scale_ > 0) px *= std::clamp(h / scale_ / 64.0f, 1.0f, 2.1f);
     const float pad = e.button ? h * 0.12f : 2 * scale_;

@@ -63,6 +63,12 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
             Quat rot = o->transform().rotation();
             Vec3 centre = o->transform().position() + rot.rotate(s.offset);
             Vec3 size{std::fabs(s.size.x), std::fabs(s.size.y), std::fabs(s.size.z)};
+            // A shape that physics flung to infinity (or NaN) is simply not drawn.
+            if (!std::isfinite(centre.x + centre.y + centre.z + size.x + size.y + size.z + rot.x + rot.y + rot.z +
+                               rot.w)) {
+                ++culled_;
+                continue;
+            }
             float radius = 0.5f * size.length();
             float dist = (centre - eye).length();
             bool out = dist - radius > max_distance;

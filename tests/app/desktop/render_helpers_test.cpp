@@ -114,10 +114,12 @@ TEST(RenderList, ShowsOnlyLiveShapesOnActiveObjectsInView) {
     s.shape("Behind", {0, 0, -30});
     s.shape("TooFar", {0, 0, 400});
     s.shape("Clear", {0, 1, 0}, MeshShape::Kind::Box, {1, 1, 1, 0});
+    s.shape("Flung", {std::nanf(""), 0, 0});
+    s.shape("Huge", {0, 0, 0}, MeshShape::Kind::Box, {1, 1, 1, 1}, {INFINITY, 1, 1});
     s.collect();
     ASSERT_EQ(s.list.opaque(mesh_id::Box).size(), 1u);
     EXPECT_FLOAT_EQ(s.list.opaque(mesh_id::Box)[0].pos[0], 0);
-    EXPECT_EQ(s.list.culled(), 2u);
+    EXPECT_EQ(s.list.culled(), 4u);
     EXPECT_EQ(s.list.total(), 1u);
 }
 
