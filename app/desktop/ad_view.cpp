@@ -22,7 +22,9 @@ void text_at(ImDrawList* dl, const Gui& gui, float px, ImVec2 centre, ImU32 col,
     ImVec2 sz = f->CalcTextSizeA(px, FLT_MAX, 0, t);
     dl->AddText(f, px, {std::floor(centre.x - sz.x / 2), std::floor(centre.y - sz.y / 2)}, col, t);
 }
-bool inside(const Pointer& p, ImVec2 a, ImVec2 b) { return p.x >= a.x && p.x < b.x && p.y >= a.y && p.y < b.y; }
+bool inside(const Pointer& p, ImVec2 a, ImVec2 b) {
+    return p.x >= a.x && p.x < b.x && p.y >= a.y && p.y < b.y;
+}
 }  // namespace
 
 #ifdef BRISKLANE_DESKTOP_ADS
@@ -42,13 +44,27 @@ void banner_rect(const bl::ads::BannerView& b, float w, float h, float dp, ImVec
     float x = 0, y = 0;
     if (auto a = b.anchor()) {
         switch (*a) {
-            case AdPosition::top: x = (w - bw) / 2, y = 0; break;
-            case AdPosition::bottom: x = (w - bw) / 2, y = h - bh; break;
-            case AdPosition::top_left: x = 0, y = 0; break;
-            case AdPosition::top_right: x = w - bw, y = 0; break;
-            case AdPosition::bottom_left: x = 0, y = h - bh; break;
-            case AdPosition::bottom_right: x = w - bw, y = h - bh; break;
-            case AdPosition::center: x = (w - bw) / 2, y = (h - bh) / 2; break;
+            case AdPosition::top:
+                x = (w - bw) / 2, y = 0;
+                break;
+            case AdPosition::bottom:
+                x = (w - bw) / 2, y = h - bh;
+                break;
+            case AdPosition::top_left:
+                x = 0, y = 0;
+                break;
+            case AdPosition::top_right:
+                x = w - bw, y = 0;
+                break;
+            case AdPosition::bottom_left:
+                x = 0, y = h - bh;
+                break;
+            case AdPosition::bottom_right:
+                x = w - bw, y = h - bh;
+                break;
+            case AdPosition::center:
+                x = (w - bw) / 2, y = (h - bh) / 2;
+                break;
         }
     } else {
         x = static_cast<float>(b.x()) * dp;
@@ -61,8 +77,9 @@ void banner_rect(const bl::ads::BannerView& b, float w, float h, float dp, ImVec
 void draw_banner(ImDrawList* dl, const Gui& gui, ImVec2 p0, ImVec2 p1, int serial) {
     const float h = p1.y - p0.y, w = p1.x - p0.x;
     dl->AddRectFilled(p0, p1, IM_COL32(250, 250, 252, 245), 4);
-    dl->AddRectFilledMultiColor(p0, {p0.x + h * 1.2f, p1.y}, IM_COL32(255, 120, 40, 255), IM_COL32(255, 190, 40, 255),
-                                IM_COL32(230, 60, 90, 255), IM_COL32(200, 40, 120, 255));
+    dl->AddRectFilledMultiColor(p0, {p0.x + h * 1.2f, p1.y}, IM_COL32(255, 120, 40, 255),
+                                IM_COL32(255, 190, 40, 255), IM_COL32(230, 60, 90, 255),
+                                IM_COL32(200, 40, 120, 255));
     dl->AddRect(p0, p1, IM_COL32(0, 0, 0, 60), 4);
     float px = std::max(10.0f, h * 0.34f);
     // An install pill at the right end when the banner is wide enough for one.
@@ -89,13 +106,14 @@ void draw_banner(ImDrawList* dl, const Gui& gui, ImVec2 p0, ImVec2 p1, int seria
     if (pill) {
         ImVec2 a{p1.x - pw - h * 0.2f, p0.y + h * 0.2f}, b{p1.x - h * 0.2f, p1.y - h * 0.2f};
         dl->AddRectFilled(a, b, IM_COL32(40, 140, 250, 255), (b.y - a.y) / 2);
-        text_at(dl, gui, std::min(px, h * 0.3f), {(a.x + b.x) / 2, (a.y + b.y) / 2}, IM_COL32(255, 255, 255, 255),
-                "INSTALL");
+        text_at(dl, gui, std::min(px, h * 0.3f), {(a.x + b.x) / 2, (a.y + b.y) / 2},
+                IM_COL32(255, 255, 255, 255), "INSTALL");
     }
 }
 }  // namespace
 
-void AdView::draw(bl::Engine& engine, ImDrawList* dl, const std::vector<Pointer>& pointers, float w, float h) {
+void AdView::draw(bl::Engine& engine, ImDrawList* dl, const std::vector<Pointer>& pointers, float w,
+                  float h) {
     covering_ = over_ = false;
     auto* net = engine.service<bl::ads::AdNetwork>();
     if (!net) return;
@@ -128,7 +146,8 @@ void AdView::draw(bl::Engine& engine, ImDrawList* dl, const std::vector<Pointer>
     text_at(dl, gui_, 30 * s, {w / 2, h * 0.12f}, IM_COL32(255, 255, 255, 170),
             on->kind == AdKind::interstitial ? "ADVERTISEMENT" : "REWARDED VIDEO");
     text_at(dl, gui_, 96 * s, {w / 2, h * 0.40f}, IM_COL32(255, 210, 60, 255), "MEGA RAMP 3D");
-    text_at(dl, gui_, 34 * s, {w / 2, h * 0.53f}, IM_COL32(255, 255, 255, 230), "Jump. Flip. Repeat. Free to play!");
+    text_at(dl, gui_, 34 * s, {w / 2, h * 0.53f}, IM_COL32(255, 255, 255, 230),
+            "Jump. Flip. Repeat. Free to play!");
     ImVec2 ia{w / 2 - 150 * s, h * 0.62f}, ib{w / 2 + 150 * s, h * 0.62f + 70 * s};
     dl->AddRectFilled(ia, ib, IM_COL32(60, 200, 90, 255), 35 * s);
     text_at(dl, gui_, 32 * s, {w / 2, (ia.y + ib.y) / 2}, IM_COL32(255, 255, 255, 255), "INSTALL");
@@ -139,8 +158,11 @@ void AdView::draw(bl::Engine& engine, ImDrawList* dl, const std::vector<Pointer>
         dl->AddRectFilled(a, b, IM_COL32(255, 255, 255, 50), 7 * s);
         dl->AddRectFilled(a, {a.x + (b.x - a.x) * k, b.y}, IM_COL32(255, 200, 40, 255), 7 * s);
         char msg[64];
-        if (on->earned || k >= 1) std::snprintf(msg, sizeof msg, "REWARD GRANTED - CLOSE TO GO ON");
-        else std::snprintf(msg, sizeof msg, "REWARD IN %d S", static_cast<int>(std::ceil(kRewardSeconds - watched)));
+        if (on->earned || k >= 1)
+            std::snprintf(msg, sizeof msg, "REWARD GRANTED - CLOSE TO GO ON");
+        else
+            std::snprintf(msg, sizeof msg, "REWARD IN %d S",
+                          static_cast<int>(std::ceil(kRewardSeconds - watched)));
         text_at(dl, gui_, 26 * s, {w / 2, h * 0.81f}, IM_COL32(255, 255, 255, 230), msg);
     }
     // The close button, top right; an interstitial's shows after a moment.
@@ -173,7 +195,9 @@ void AdView::deliver(bl::Engine& engine) {
 
 #else
 
-void AdView::draw(bl::Engine&, ImDrawList*, const std::vector<Pointer>&, float, float) { covering_ = over_ = false; }
+void AdView::draw(bl::Engine&, ImDrawList*, const std::vector<Pointer>&, float, float) {
+    covering_ = over_ = false;
+}
 void AdView::deliver(bl::Engine&) {}
 
 #endif

@@ -29,7 +29,8 @@ public:
     explicit AdView(const Gui& gui) : gui_(gui) {}
 
     /// Draws the banners and the card for a screen of `width` x `height`.
-    void draw(bl::Engine& engine, ImDrawList* dl, const std::vector<Pointer>& pointers, float width, float height);
+    void draw(bl::Engine& engine, ImDrawList* dl, const std::vector<Pointer>& pointers, float width,
+              float height);
     /// Tells the network what the player did and what the watch timer granted.
     void deliver(bl::Engine& engine);
     /// A full-screen advertisement covers the game: no other UI takes the pointer.

@@ -47,7 +47,7 @@ public:
 private:
     struct Voice {
         SynthVoice synth;
-        float volume;  ///< the source's volume at the start, for one-shots
+        float volume;                             ///< the source's volume at the start, for one-shots
         const bl::AudioSource* source = nullptr;  ///< a looping source followed, or null
         std::weak_ptr<const void> life;
         bool looping = false;
@@ -63,7 +63,7 @@ private:
     std::vector<Voice> voices_;
     std::vector<float> buffer_;
     EngineNote engine_{22050};
-    float engine_level_ = 0;   // 0 silent .. 1 the car's note at full
+    float engine_level_ = 0;  // 0 silent .. 1 the car's note at full
     bool engine_on_ = false;
     bool have_car_ = false;
     bl::Vec3 last_pos_;

@@ -234,7 +234,8 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         times.push_back(t);
         dt = std::min(t, 0.1);
     }
-    const double cpu_per_frame = times.empty() ? 0 : (cpu_seconds() - cpu_before) / static_cast<double>(times.size());
+    const double cpu_per_frame =
+        times.empty() ? 0 : (cpu_seconds() - cpu_before) / static_cast<double>(times.size());
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     const double peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
@@ -245,9 +246,11 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     std::printf("frames: %zu in scene %s with %s; %zu shapes, %d draws in the last\n", times.size(),
                 engine.scene_name().c_str(), driving.c_str(), front->render_stats().instances,
                 front->render_stats().draw_calls);
-    std::printf("frame time: median %.2f ms (%.0f fps), 99th percentile %.2f ms (%.0f fps); goals 60 and 30 fps: %s\n",
-                med, med > 0 ? 1000 / med : 0, p99, p99 > 0 ? 1000 / p99 : 0,
-                verdict(med <= 1000.0 / 60 && p99 <= 1000.0 / 30));
+    std::printf(
+        "frame time: median %.2f ms (%.0f fps), 99th percentile %.2f ms (%.0f fps); goals 60 and 30 fps: "
+        "%s\n",
+        med, med > 0 ? 1000 / med : 0, p99, p99 > 0 ? 1000 / p99 : 0,
+        verdict(med <= 1000.0 / 60 && p99 <= 1000.0 / 30));
     if (menu_from_launch)
         std::printf("menu ready: %.0f ms after launch (%.0f ms after main); goal 300 ms: %s\n",
                     *menu_from_launch * 1000, menu_from_main * 1000, verdict(*menu_from_launch <= 0.3));
@@ -256,14 +259,17 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
                     verdict(menu_from_main <= 0.3));
     std::printf("median parts: engine frame %.2f ms, picture %.2f ms, %sswap %.2f ms\n",
                 percentile(t_step, 0.5) * 1000, percentile(t_render, 0.5) * 1000,
-                split_finish ? ("rasterising " + std::to_string(percentile(t_raster, 0.5) * 1000) + " ms, ").c_str() : "",
+                split_finish
+                    ? ("rasterising " + std::to_string(percentile(t_raster, 0.5) * 1000) + " ms, ").c_str()
+                    : "",
                 percentile(t_swap, 0.5) * 1000);
     std::printf("processor time: %.2f ms a frame, over all threads\n", cpu_per_frame * 1000);
     std::printf("peak memory: %.1f MiB; goal 100 MiB: %s\n", peak_mib, verdict(peak_mib < 100));
     {
         struct mallinfo2 mi = mallinfo2();
-        std::printf("heap: arena %.1f MiB, mmapped %.1f MiB, in use %.1f MiB, free %.1f MiB\n", mi.arena / 1048576.0,
-                    mi.hblkhd / 1048576.0, mi.uordblks / 1048576.0, mi.fordblks / 1048576.0);
+        std::printf("heap: arena %.1f MiB, mmapped %.1f MiB, in use %.1f MiB, free %.1f MiB\n",
+                    mi.arena / 1048576.0, mi.hblkhd / 1048576.0, mi.uordblks / 1048576.0,
+                    mi.fordblks / 1048576.0);
     }
     std::fflush(stdout);
     console.app().shutdown();

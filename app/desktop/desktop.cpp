@@ -47,12 +47,15 @@ int run_play(const Options& o) {
 
     SdlSession sdl;
     if (!sdl.start(why)) {
-        std::cerr << "brisklane: cannot open a window (" << why << "); to run the game headless use 'brisklane sim'\n";
+        std::cerr << "brisklane: cannot open a window (" << why
+                  << "); to run the game headless use 'brisklane sim'\n";
         return 1;
     }
     if (const char* drv = SDL_GetCurrentVideoDriver();
-        drv && (std::string(drv) == "offscreen" || std::string(drv) == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
-        std::cerr << "brisklane: no display to open a window on; to run the game headless use 'brisklane sim'\n";
+        drv && (std::string(drv) == "offscreen" || std::string(drv) == "dummy") &&
+        !std::getenv("SDL_VIDEODRIVER")) {
+        std::cerr
+            << "brisklane: no display to open a window on; to run the game headless use 'brisklane sim'\n";
         return 1;
     }
     WindowSpec spec;
@@ -100,7 +103,8 @@ int run_play(const Options& o) {
     }
     app.shutdown();
     if (!(settings == as_read) || !std::filesystem::exists(settings_path, ec)) {
-        if (!save_settings(settings_path, settings, why)) std::cerr << "brisklane: settings not saved: " << why << "\n";
+        if (!save_settings(settings_path, settings, why))
+            std::cerr << "brisklane: settings not saved: " << why << "\n";
     }
     return 0;
 }
@@ -113,11 +117,18 @@ int desktop_main(const std::vector<std::string>& args) {
         return 2;
     }
     switch (p.options.mode) {
-        case Options::Mode::help: print_usage(std::cout); return 0;
-        case Options::Mode::version: std::cout << "brisklane " << BRISKLANE_VERSION << "\n"; return 0;
-        case Options::Mode::screenshot: return run_screenshot(p.options);
-        case Options::Mode::bench: return run_bench(p.options, entered);
-        case Options::Mode::play: break;
+        case Options::Mode::help:
+            print_usage(std::cout);
+            return 0;
+        case Options::Mode::version:
+            std::cout << "brisklane " << BRISKLANE_VERSION << "\n";
+            return 0;
+        case Options::Mode::screenshot:
+            return run_screenshot(p.options);
+        case Options::Mode::bench:
+            return run_bench(p.options, entered);
+        case Options::Mode::play:
+            break;
     }
     return run_play(p.options);
 }

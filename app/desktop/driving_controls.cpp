@@ -13,11 +13,13 @@ namespace desktop {
 
 namespace {
 constexpr float kPi = 3.14159265f;
-constexpr float kLock = 2.2f;          // radians of wheel turn for full steering
-constexpr float kWheelRadius = 92;     // reference pixels
-constexpr float kReturnRate = 3.0f;    // full-scale units per second back to centre
+constexpr float kLock = 2.2f;        // radians of wheel turn for full steering
+constexpr float kWheelRadius = 92;   // reference pixels
+constexpr float kReturnRate = 3.0f;  // full-scale units per second back to centre
 
-bool holds_steer(const std::string& n) { return n.find("Steer") != std::string::npos; }
+bool holds_steer(const std::string& n) {
+    return n.find("Steer") != std::string::npos;
+}
 }  // namespace
 
 DrivingControls::DrivingControls(const bl::Registry& registry) : rect_cls_(&registry.of<bl::UiRect>()) {}
@@ -99,9 +101,8 @@ void DrivingControls::draw(ImDrawList* dl, const std::vector<Pointer>& pointers,
             wheel_ = std::clamp(grab_wheel_ + d / kLock, -1.0f, 1.0f);
         }
     }
-    if (grab_id_ >= 0 && std::none_of(pointers.begin(), pointers.end(), [&](const Pointer& p) {
-            return p.id == grab_id_;
-        }))
+    if (grab_id_ >= 0 &&
+        std::none_of(pointers.begin(), pointers.end(), [&](const Pointer& p) { return p.id == grab_id_; }))
         grab_id_ = -1;
     if (grab_id_ < 0) {
         // Let go, the wheel comes back to the keys' steering (centre when none).
@@ -110,7 +111,8 @@ void DrivingControls::draw(ImDrawList* dl, const std::vector<Pointer>& pointers,
     }
     const float turn = wheel_ * kLock;
     auto rot = [&](float x, float y) {
-        return ImVec2{c.x + x * std::cos(turn) - y * std::sin(turn), c.y + x * std::sin(turn) + y * std::cos(turn)};
+        return ImVec2{c.x + x * std::cos(turn) - y * std::sin(turn),
+                      c.y + x * std::sin(turn) + y * std::cos(turn)};
     };
     dl->AddCircleFilled({c.x, c.y + 4 * s}, r, IM_COL32(0, 0, 0, 70), 48);
     dl->AddCircle(c, r * 0.86f, IM_COL32(30, 32, 38, 235), 48, r * 0.24f);

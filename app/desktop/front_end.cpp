@@ -46,7 +46,9 @@ constexpr std::array<Cue, 6> kCues{{
     {"FailedMenu", Sound::fail},
 }};
 
-bool holds(std::string_view s, const char* w) { return s.find(w) != std::string_view::npos; }
+bool holds(std::string_view s, const char* w) {
+    return s.find(w) != std::string_view::npos;
+}
 }  // namespace
 
 std::unique_ptr<FrontEnd> FrontEnd::create(app::App& app, Window& window, Settings& settings, Config config,
@@ -84,7 +86,9 @@ FrontEnd::FrontEnd(Key, app::App& app, Window& window, Settings& settings, Confi
 
 FrontEnd::~FrontEnd() = default;
 
-bool FrontEnd::quit() const { return closed_ || app_.engine().quit_requested(); }
+bool FrontEnd::quit() const {
+    return closed_ || app_.engine().quit_requested();
+}
 
 bool FrontEnd::handle(const SDL_Event& e) {
     gui_->handle(e);
@@ -101,7 +105,8 @@ bool FrontEnd::handle(const SDL_Event& e) {
             help_ = !help_;
         }
     }
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !window_.fullscreen()) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+        !window_.fullscreen()) {
         settings_.window_width = std::max(160, e.window.data1);
         settings_.window_height = std::max(120, e.window.data2);
     }
@@ -174,8 +179,10 @@ void FrontEnd::step(double real_dt) {
     last_dt_ = real_dt;
     if (real_dt > 0) fps_ += (1.0 / real_dt - fps_) * 0.05;
     mixer_.set_master(settings_.master_volume);
-    if (mixer_.is_open()) mixer_.update(engine, real_dt);
-    else engine.audio().started.clear();
+    if (mixer_.is_open())
+        mixer_.update(engine, real_dt);
+    else
+        engine.audio().started.clear();
 }
 
 void FrontEnd::draw_toast(float w, float h) {
@@ -203,11 +210,13 @@ void FrontEnd::draw_toast(float w, float h) {
     ImFont* f = gui_->font_for(px);
     ImVec2 sz = f->CalcTextSizeA(px, w * 0.7f, w * 0.7f, toast_text_.c_str());
     ImVec2 c{w / 2, h * 0.84f};
-    ImVec2 a{c.x - sz.x / 2 - 24 * s, c.y - sz.y / 2 - 12 * s}, b{c.x + sz.x / 2 + 24 * s, c.y + sz.y / 2 + 12 * s};
+    ImVec2 a{c.x - sz.x / 2 - 24 * s, c.y - sz.y / 2 - 12 * s},
+        b{c.x + sz.x / 2 + 24 * s, c.y + sz.y / 2 + 12 * s};
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     dl->AddRectFilled(a, b, IM_COL32(30, 30, 34, static_cast<int>(220 * alpha)), (b.y - a.y) / 2);
-    dl->AddText(f, px, {c.x - sz.x / 2, c.y - sz.y / 2}, IM_COL32(255, 255, 255, static_cast<int>(255 * alpha)),
-                toast_text_.c_str(), nullptr, w * 0.7f);
+    dl->AddText(f, px, {c.x - sz.x / 2, c.y - sz.y / 2},
+                IM_COL32(255, 255, 255, static_cast<int>(255 * alpha)), toast_text_.c_str(), nullptr,
+                w * 0.7f);
 #else
     (void)w, (void)h;
 #endif
@@ -217,8 +226,9 @@ void FrontEnd::draw_help(float w, float h) {
     if (!help_) return;
     ImGui::SetNextWindowPos({w / 2, h / 2}, ImGuiCond_Always, {0.5f, 0.5f});
     ImGui::SetNextWindowSize({std::min(560.0f, w * 0.9f), 0}, ImGuiCond_Always);
-    if (!ImGui::Begin("Brisklane - help", &help_, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
-                                                       ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
+    if (!ImGui::Begin("Brisklane - help", &help_,
+                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                          ImGuiWindowFlags_NoSavedSettings)) {
         ImGui::End();
         return;
     }
@@ -245,9 +255,10 @@ void FrontEnd::draw_help(float w, float h) {
     }
     ImGui::Separator();
     const auto& st = renderer_->stats();
-    ImGui::TextDisabled("controller: %s", input_.controller_connected() ? input_.controller_name().c_str() : "none");
-    ImGui::TextDisabled("%.0f fps, %d draws, %zu shapes (%zu culled), sound: %s", fps_, st.draw_calls, st.instances,
-                        st.culled, mixer_.driver().c_str());
+    ImGui::TextDisabled("controller: %s",
+                        input_.controller_connected() ? input_.controller_name().c_str() : "none");
+    ImGui::TextDisabled("%.0f fps, %d draws, %zu shapes (%zu culled), sound: %s", fps_, st.draw_calls,
+                        st.instances, st.culled, mixer_.driver().c_str());
     ImGui::TextDisabled("%s", window_.renderer_name().c_str());
     ImGui::End();
 }

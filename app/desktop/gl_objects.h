@@ -37,12 +37,24 @@ private:
 };
 
 namespace gl_delete {
-inline void buffer(GLuint id) { glDeleteBuffers(1, &id); }
-inline void vertex_array(GLuint id) { glDeleteVertexArrays(1, &id); }
-inline void texture(GLuint id) { glDeleteTextures(1, &id); }
-inline void program(GLuint id) { glDeleteProgram(id); }
-inline void framebuffer(GLuint id) { glDeleteFramebuffers(1, &id); }
-inline void renderbuffer(GLuint id) { glDeleteRenderbuffers(1, &id); }
+inline void buffer(GLuint id) {
+    glDeleteBuffers(1, &id);
+}
+inline void vertex_array(GLuint id) {
+    glDeleteVertexArrays(1, &id);
+}
+inline void texture(GLuint id) {
+    glDeleteTextures(1, &id);
+}
+inline void program(GLuint id) {
+    glDeleteProgram(id);
+}
+inline void framebuffer(GLuint id) {
+    glDeleteFramebuffers(1, &id);
+}
+inline void renderbuffer(GLuint id) {
+    glDeleteRenderbuffers(1, &id);
+}
 }  // namespace gl_delete
 
 using GlBuffer = GlName<gl_delete::buffer>;

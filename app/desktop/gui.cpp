@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace desktop {
@@ -47,6 +48,8 @@ void game_style() {
     c[ImGuiCol_Header] = {0.95f, 0.55f, 0.08f, 0.6f};
     c[ImGuiCol_Separator] = {1, 1, 1, 0.15f};
     c[ImGuiCol_CheckMark] = {0.98f, 0.62f, 0.10f, 1};
+    c[ImGuiCol_TitleBg] = {0.55f, 0.30f, 0.05f, 1};
+    c[ImGuiCol_TitleBgActive] = {0.85f, 0.47f, 0.06f, 1};
 }
 }  // namespace
 
@@ -81,7 +84,6 @@ Gui::Gui(SDL_Window* window, void* gl_context) {
     }
     io.FontDefault = small_;
 
-    io.FontGlobalScale = 0.6f;  // overlay windows use the small font at about 18 px
     sdl_ready_ = ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
     gl_ready_ = ImGui_ImplOpenGL3_Init("#version 330 core");
 }
@@ -109,6 +111,9 @@ void Gui::begin_frame(int width, int height) {
         io.DisplaySize = {static_cast<float>(width), static_cast<float>(height)};
         io.DisplayFramebufferScale = {1, 1};
     }
+    // Overlay windows grow with the screen like the game's own UI.
+    io.FontGlobalScale =
+        std::max(0.45f, 0.6f * std::min(io.DisplaySize.x / 1280.0f, io.DisplaySize.y / 720.0f));
     ImGui::NewFrame();
 }
 
@@ -120,6 +125,8 @@ void Gui::end_frame() {
     if (io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
 }
 
-ImFont* Gui::font_for(float pixels) const { return pixels > kSmallPx * 1.35f ? large_ : small_; }
+ImFont* Gui::font_for(float pixels) const {
+    return pixels > kSmallPx * 1.35f ? large_ : small_;
+}
 
 }  // namespace desktop

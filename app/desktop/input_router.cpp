@@ -11,8 +11,8 @@
 namespace desktop {
 
 namespace {
-constexpr int kActionKey[action_count] = {bl::key::Up, bl::key::Down, bl::key::Left, bl::key::Right, bl::key::Space,
-                                          bl::key::Escape};
+constexpr int kActionKey[action_count] = {bl::key::Up,    bl::key::Down,  bl::key::Left,
+                                          bl::key::Right, bl::key::Space, bl::key::Escape};
 constexpr float kDeadZone = 0.15f;
 
 float axis(_SDL_GameController* c, SDL_GameControllerAxis a) {
@@ -22,7 +22,9 @@ float axis(_SDL_GameController* c, SDL_GameControllerAxis a) {
 }
 }  // namespace
 
-InputRouter::InputRouter() { pointers_.reserve(8); }
+InputRouter::InputRouter() {
+    pointers_.reserve(8);
+}
 
 InputRouter::~InputRouter() {
     if (controller_) SDL_GameControllerClose(controller_);
@@ -32,15 +34,23 @@ int InputRouter::game_key(int k) {
     if (k >= 'a' && k <= 'z') return k;
     if (k >= '0' && k <= '9') return k;
     switch (k) {
-        case SDLK_ESCAPE: return bl::key::Escape;
+        case SDLK_ESCAPE:
+            return bl::key::Escape;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return bl::key::Return;
-        case SDLK_SPACE: return bl::key::Space;
-        case SDLK_UP: return bl::key::Up;
-        case SDLK_DOWN: return bl::key::Down;
-        case SDLK_RIGHT: return bl::key::Right;
-        case SDLK_LEFT: return bl::key::Left;
-        default: break;
+        case SDLK_KP_ENTER:
+            return bl::key::Return;
+        case SDLK_SPACE:
+            return bl::key::Space;
+        case SDLK_UP:
+            return bl::key::Up;
+        case SDLK_DOWN:
+            return bl::key::Down;
+        case SDLK_RIGHT:
+            return bl::key::Right;
+        case SDLK_LEFT:
+            return bl::key::Left;
+        default:
+            break;
     }
     if (k >= SDLK_F1 && k <= SDLK_F12) return 282 + (k - SDLK_F1);  // F11 is bl::key::F11 (292)
     if (k > 32 && k < 127) return k;
@@ -116,8 +126,10 @@ void InputRouter::handle(const SDL_Event& e, bl::Engine& engine, int window_w, i
             const int k = e.key.keysym.sym;
             const bool was = std::find(keys_down_.begin(), keys_down_.end(), k) != keys_down_.end();
             if (down == was) break;  // auto-repeat, or a release of a key pressed before we looked
-            if (down) keys_down_.push_back(k);
-            else std::erase(keys_down_, k);
+            if (down)
+                keys_down_.push_back(k);
+            else
+                std::erase(keys_down_, k);
             hold_code(engine, game_key(k), down);
             for (int a = 0; a < action_count; ++a)
                 for (int b : bound_[static_cast<std::size_t>(a)])
@@ -146,7 +158,8 @@ void InputRouter::handle(const SDL_Event& e, bl::Engine& engine, int window_w, i
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             const int id = 1 + static_cast<int>(e.tfinger.fingerId & 0x3fffffff);
-            auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](const Pointer& p) { return p.id == id; });
+            auto it = std::find_if(pointers_.begin(), pointers_.end(),
+                                   [&](const Pointer& p) { return p.id == id; });
             if (it == pointers_.end()) {
                 if (e.type != SDL_FINGERDOWN || pointers_.size() >= 8) break;
                 pointers_.push_back(Pointer{id});
@@ -175,13 +188,15 @@ void InputRouter::handle(const SDL_Event& e, bl::Engine& engine, int window_w, i
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             // Start and Back pause, as Escape does; the rest is read as axes and buttons below.
-            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START || e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START ||
+                e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
                 hold_code(engine, bl::key::Escape, e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all(engine);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -194,7 +209,9 @@ DrivingIntent InputRouter::intent(bool mouse_tilt) const {
     d.right = held(Action::right);
     d.handbrake = held(Action::handbrake);
     if (controller_) {
-        auto button = [&](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(controller_, b) != 0; };
+        auto button = [&](SDL_GameControllerButton b) {
+            return SDL_GameControllerGetButton(controller_, b) != 0;
+        };
         d.accelerate = d.accelerate || axis(controller_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 0.2f ||
                        button(SDL_CONTROLLER_BUTTON_A);
         d.brake = d.brake || axis(controller_, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > 0.2f ||

@@ -62,8 +62,8 @@ private:
     void hold_code(bl::Engine& engine, int code, bool down);
     std::array<std::vector<int>, action_count> bound_;  // SDL keycodes per action
     std::array<int, action_count> held_{};              // bound keys held per action
-    std::vector<int> keys_down_;                         // SDL keycodes held
-    std::array<int, 512> code_holds_{};                  // reasons each game key is held
+    std::vector<int> keys_down_;                        // SDL keycodes held
+    std::array<int, 512> code_holds_{};                 // reasons each game key is held
     std::vector<Pointer> pointers_;
     _SDL_GameController* controller_ = nullptr;
     int controller_id_ = -1;

@@ -79,7 +79,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!take("a size WxH such as 1280x720")) return r;
             int w = 0, h = 0;
             if (!parse_size(value, w, h))
-                return fail("--windowed needs a size WxH such as 1280x720 (160x120 at least), not '" + value + "'");
+                return fail("--windowed needs a size WxH such as 1280x720 (160x120 at least), not '" + value +
+                            "'");
             o.width = w;
             o.height = h;
         } else if (a == "--screenshot") {
@@ -105,7 +106,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     if (!o.screenshot.empty() && o.bench_frames > 0)
         return fail("--screenshot and --bench-frames do not go together");
     if (!o.script.empty() && o.mode == Options::Mode::play)
-        return fail("--script goes with --screenshot or --bench-frames (to play a scenario headless: brisklane sim)");
+        return fail(
+            "--script goes with --screenshot or --bench-frames (to play a scenario headless: brisklane sim)");
     return r;
 }
 

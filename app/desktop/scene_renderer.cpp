@@ -135,7 +135,8 @@ void sky_sphere(std::vector<bl::Vec3>& verts, std::vector<std::uint16_t>& idx) {
     for (int r = 0; r + 1 < kRingCount; ++r)
         for (int s = 0; s < kSlices; ++s) {
             auto at = [&](int rr, int ss) { return static_cast<std::uint16_t>(rr * (kSlices + 1) + ss); };
-            idx.insert(idx.end(), {at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+            idx.insert(idx.end(),
+                       {at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r, s + 1)});
         }
 }
 
@@ -214,22 +215,25 @@ bool SceneRenderer::init(std::string& why) {
     instances_ = make_buffer();
     glBindVertexArray(vao_.get());
     glBindBuffer(GL_ARRAY_BUFFER, vertices_.get());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(bl::MeshVertex)), verts.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(bl::MeshVertex)),
+                 verts.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.get());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint16_t)), idx.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint16_t)),
+                 idx.data(), GL_STATIC_DRAW);
     const GLsizei vs = sizeof(bl::MeshVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vs, reinterpret_cast<void*>(offsetof(bl::MeshVertex, px)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vs,
+                          reinterpret_cast<void*>(offsetof(bl::MeshVertex, px)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vs, reinterpret_cast<void*>(offsetof(bl::MeshVertex, nx)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vs,
+                          reinterpret_cast<void*>(offsetof(bl::MeshVertex, nx)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, vs, reinterpret_cast<void*>(offsetof(bl::MeshVertex, r)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, vs,
+                          reinterpret_cast<void*>(offsetof(bl::MeshVertex, r)));
     glBindBuffer(GL_ARRAY_BUFFER, instances_.get());
     instance_capacity_ = 1024;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)), nullptr,
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)),
+                 nullptr, GL_STREAM_DRAW);
     for (GLuint a = 3; a <= 6; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
@@ -247,8 +251,8 @@ bool SceneRenderer::init(std::string& why) {
     sun_vao_ = make_vertex_array();
     glBindVertexArray(sky_vao_.get());
     glBindBuffer(GL_ARRAY_BUFFER, sky_vertices_.get());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_verts.size() * sizeof(bl::Vec3)), sky_verts.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_verts.size() * sizeof(bl::Vec3)),
+                 sky_verts.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sky_indices_.get());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_idx.size() * sizeof(std::uint16_t)),
                  sky_idx.data(), GL_STATIC_DRAW);
@@ -276,8 +280,8 @@ void SceneRenderer::draw_mesh(int mesh, std::size_t first_instance, GLsizei coun
     ++stats_.draw_calls;
 }
 
-void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl::ClassInfo& shape_class, int width,
-                         int height) {
+void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl::ClassInfo& shape_class,
+                         int width, int height) {
     stats_ = {};
     if (width <= 0 || height <= 0) return;
     camera_ = bl::pick_camera(objects);
@@ -321,12 +325,14 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         const std::size_t bytes = upload_.size() * sizeof(bl::DrawInstance);
         if (upload_.size() > instance_capacity_) {
             while (instance_capacity_ < upload_.size()) instance_capacity_ *= 2;
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)),
-                         nullptr, GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)), nullptr,
+                         GL_STREAM_DRAW);
         } else {
             // Orphan last frame's storage so the driver never waits on it.
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)),
-                         nullptr, GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)), nullptr,
+                         GL_STREAM_DRAW);
         }
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
 

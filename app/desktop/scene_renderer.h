@@ -29,7 +29,8 @@ public:
 
     /// Draws into the bound framebuffer, `width` x `height` pixels. The camera
     /// is picked from `objects` (see bl::pick_camera).
-    void draw(const std::vector<bl::SceneObject*>& objects, const bl::ClassInfo& shape_class, int width, int height);
+    void draw(const std::vector<bl::SceneObject*>& objects, const bl::ClassInfo& shape_class, int width,
+              int height);
 
     const bl::CameraView& camera() const { return camera_; }
     const bl::Mat4& view_proj() const { return view_proj_; }

@@ -89,8 +89,9 @@ int run_screenshot(const Options& o) {
         std::cerr << "brisklane: cannot write the screenshot '" << o.screenshot.string() << "'\n";
         return 1;
     }
-    std::cerr << "brisklane: wrote " << o.screenshot.string() << " (" << spec.width << "x" << spec.height << ", "
-              << front->render_stats().instances << " shapes, " << front->render_stats().draw_calls << " draws)\n";
+    std::cerr << "brisklane: wrote " << o.screenshot.string() << " (" << spec.width << "x" << spec.height
+              << ", " << front->render_stats().instances << " shapes, " << front->render_stats().draw_calls
+              << " draws)\n";
     return status;
 }
 

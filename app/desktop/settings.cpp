@@ -36,18 +36,27 @@ bool to_double(const std::string& s, double lo, double hi, double& out) {
     return true;
 }
 
-bool known_key(const std::string& name) { return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN; }
+bool known_key(const std::string& name) {
+    return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+}
 }  // namespace
 
 const char* action_word(Action a) {
     switch (a) {
-        case Action::accelerate: return "accelerate";
-        case Action::brake: return "brake";
-        case Action::left: return "left";
-        case Action::right: return "right";
-        case Action::handbrake: return "handbrake";
-        case Action::pause: return "pause";
-        case Action::count: break;
+        case Action::accelerate:
+            return "accelerate";
+        case Action::brake:
+            return "brake";
+        case Action::left:
+            return "left";
+        case Action::right:
+            return "right";
+        case Action::handbrake:
+            return "handbrake";
+        case Action::pause:
+            return "pause";
+        case Action::count:
+            break;
     }
     return "?";
 }
@@ -75,9 +84,11 @@ bool parse_settings(const std::string& text, Settings& out, std::string& why) {
         if (eq == std::string::npos) return bad("'" + t + "' is not name = value");
         std::string name = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
         if (name == "window_width") {
-            if (!to_int(value, 160, 16384, s.window_width)) return bad("window_width must be 160 to 16384 pixels");
+            if (!to_int(value, 160, 16384, s.window_width))
+                return bad("window_width must be 160 to 16384 pixels");
         } else if (name == "window_height") {
-            if (!to_int(value, 120, 16384, s.window_height)) return bad("window_height must be 120 to 16384 pixels");
+            if (!to_int(value, 120, 16384, s.window_height))
+                return bad("window_height must be 120 to 16384 pixels");
         } else if (name == "fullscreen") {
             int v = 0;
             if (!to_int(value, 0, 1, v)) return bad("fullscreen must be 0 or 1");
@@ -87,7 +98,8 @@ bool parse_settings(const std::string& text, Settings& out, std::string& why) {
             if (!to_double(value, 0, 1, v)) return bad("master_volume must be a number from 0 to 1");
             s.master_volume = static_cast<float>(v);
         } else if (name == "ad_fill_rate") {
-            if (!to_double(value, 0, 1, s.ad_fill_rate)) return bad("ad_fill_rate must be a number from 0 to 1");
+            if (!to_double(value, 0, 1, s.ad_fill_rate))
+                return bad("ad_fill_rate must be a number from 0 to 1");
         } else if (name == "ad_latency") {
             if (!to_double(value, 0, 60, s.ad_latency)) return bad("ad_latency must be 0 to 60 seconds");
         } else if (name.rfind("key_", 0) == 0) {
@@ -172,8 +184,10 @@ LoadedSettings load_settings(const std::filesystem::path& file) {
     } else {
         std::ifstream in(file, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) why = "it cannot be read";
-        else if (parse_settings(text, r.settings, why)) return r;
+        if (!in && !in.eof())
+            why = "it cannot be read";
+        else if (parse_settings(text, r.settings, why))
+            return r;
     }
     r.settings = Settings{};
     // Keep the player's file for a look later; the defaults take its place.
@@ -181,9 +195,12 @@ LoadedSettings load_settings(const std::filesystem::path& file) {
     bad += ".bad";
     std::filesystem::rename(file, bad, ec);
     std::string saved, write_why;
-    if (ec) saved = "; it could not be moved aside (" + ec.message() + ")";
-    else if (!save_settings(file, r.settings, write_why)) saved = "; moved to " + bad.string() + ", " + write_why;
-    else saved = "; it was moved to " + bad.string() + " and the defaults written";
+    if (ec)
+        saved = "; it could not be moved aside (" + ec.message() + ")";
+    else if (!save_settings(file, r.settings, write_why))
+        saved = "; moved to " + bad.string() + ", " + write_why;
+    else
+        saved = "; it was moved to " + bad.string() + " and the defaults written";
     r.problem = "the settings file " + file.string() + " is corrupt (" + why + ")" + saved;
     return r;
 }

@@ -17,8 +17,8 @@ const char* action_word(Action a);
 /// What a desktop player expects the game to remember between runs. Kept in
 /// `desktop-settings.txt` of the data directory, as `name = value` lines.
 struct Settings {
-    int window_width = 1280;   ///< pixels, the windowed size
-    int window_height = 720;   ///< pixels
+    int window_width = 1280;  ///< pixels, the windowed size
+    int window_height = 720;  ///< pixels
     bool fullscreen = false;
     float master_volume = 0.8f;  ///< 0..1, over every sound of the game
     /// Key names (as SDL names them: "Up", "W", "Space") bound to each action.

@@ -10,14 +10,20 @@ namespace desktop {
 namespace {
 constexpr float kTau = 6.28318530718f;
 
-bool holds(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
+bool holds(const std::string& s, const char* word) {
+    return s.find(word) != std::string::npos;
+}
 
-float square(float phase) { return std::fmod(phase, 1.0f) < 0.5f ? 1.0f : -1.0f; }
+float square(float phase) {
+    return std::fmod(phase, 1.0f) < 0.5f ? 1.0f : -1.0f;
+}
 float triangle(float phase) {
     float p = std::fmod(phase, 1.0f);
     return 4.0f * std::fabs(p - 0.5f) - 1.0f;
 }
-float note_hz(int semis_from_a4) { return 440.0f * std::pow(2.0f, static_cast<float>(semis_from_a4) / 12.0f); }
+float note_hz(int semis_from_a4) {
+    return 440.0f * std::pow(2.0f, static_cast<float>(semis_from_a4) / 12.0f);
+}
 
 // The menu tune: A minor, F, C, G at 112 beats a minute, bass on the beats and
 // an arpeggio in eighths; it loops every 16 beats.
@@ -39,7 +45,8 @@ float music(double t) {
     float bass = triangle(tt * note_hz(root - 12)) * std::exp(-since_beat * 3.0f) * 0.55f;
     float arpv = square(tt * note_hz(lead)) * std::exp(-since_eighth * 9.0f) * 0.13f;
     float pad = (triangle(tt * note_hz(root + 12)) + triangle(tt * note_hz(root + 12 + tones[1])) +
-                 triangle(tt * note_hz(root + 19))) * 0.05f;
+                 triangle(tt * note_hz(root + 19))) *
+                0.05f;
     // A soft hat on the off-beats.
     float hat = 0;
     if (step % 2 == 1) {
@@ -57,7 +64,8 @@ Sound sound_for_clip(std::string_view clip_name) {
     if (holds(s, "click") || holds(s, "btn") || holds(s, "button") || holds(s, "tap")) return Sound::click;
     if (holds(s, "crash") || holds(s, "hit") || holds(s, "explo") || holds(s, "smash") || holds(s, "bump"))
         return Sound::crash;
-    if (holds(s, "finish") || holds(s, "win") || holds(s, "success") || holds(s, "complete") || holds(s, "cheer"))
+    if (holds(s, "finish") || holds(s, "win") || holds(s, "success") || holds(s, "complete") ||
+        holds(s, "cheer"))
         return Sound::finish;
     if (holds(s, "fail") || holds(s, "lose") || holds(s, "over")) return Sound::fail;
     if (holds(s, "coin") || holds(s, "cash") || holds(s, "reward") || holds(s, "buy")) return Sound::coin;
@@ -68,15 +76,24 @@ Sound sound_for_clip(std::string_view clip_name) {
 
 double sound_length(Sound s) {
     switch (s) {
-        case Sound::click: return 0.06;
-        case Sound::blip: return 0.12;
-        case Sound::crash: return 0.9;
-        case Sound::finish: return 1.5;
-        case Sound::fail: return 1.0;
-        case Sound::coin: return 0.35;
-        case Sound::beep: return 0.25;
-        case Sound::go: return 0.6;
-        case Sound::music: return 0;
+        case Sound::click:
+            return 0.06;
+        case Sound::blip:
+            return 0.12;
+        case Sound::crash:
+            return 0.9;
+        case Sound::finish:
+            return 1.5;
+        case Sound::fail:
+            return 1.0;
+        case Sound::coin:
+            return 0.35;
+        case Sound::beep:
+            return 0.25;
+        case Sound::go:
+            return 0.6;
+        case Sound::music:
+            return 0;
     }
     return 0.1;
 }
@@ -84,7 +101,9 @@ double sound_length(Sound s) {
 SynthVoice::SynthVoice(Sound sound, int sample_rate, std::uint32_t seed)
     : sound_(sound), rate_(sample_rate), rng_(seed | 1u) {}
 
-bool SynthVoice::finished() const { return sound_ != Sound::music && time() >= sound_length(sound_); }
+bool SynthVoice::finished() const {
+    return sound_ != Sound::music && time() >= sound_length(sound_);
+}
 
 float SynthVoice::noise() {
     rng_ ^= rng_ << 13;

@@ -24,9 +24,13 @@ ImU32 rgba(float r, float g, float b, float a) {
     auto c = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return IM_COL32(c(r), c(g), c(b), c(a));
 }
-ImU32 rgba(const bl::Color& c, float alpha = 1) { return rgba(c.r, c.g, c.b, c.a * alpha); }
+ImU32 rgba(const bl::Color& c, float alpha = 1) {
+    return rgba(c.r, c.g, c.b, c.a * alpha);
+}
 
-bool square(float w, float h) { return std::fabs(w - h) <= 0.02f * std::max(w, h); }
+bool square(float w, float h) {
+    return std::fabs(w - h) <= 0.02f * std::max(w, h);
+}
 }  // namespace
 
 UiView::UiView(const bl::Registry& registry, TextureCache& textures, const Gui& gui)
@@ -41,7 +45,8 @@ UiView::UiView(const bl::Registry& registry, TextureCache& textures, const Gui& 
     held_.resize(8);
 }
 
-void UiView::collect(const std::vector<bl::SceneObject*>& objects, const std::vector<const bl::SceneObject*>& hidden) {
+void UiView::collect(const std::vector<bl::SceneObject*>& objects,
+                     const std::vector<const bl::SceneObject*>& hidden) {
     elements_.clear();
     for (std::size_t i = 0; i < objects.size(); ++i) {
         bl::SceneObject* o = objects[i];
@@ -49,11 +54,16 @@ void UiView::collect(const std::vector<bl::SceneObject*>& objects, const std::ve
         for (auto& c : o->components()) {
             if (!c->alive()) continue;
             const bl::ClassInfo* ci = &c->class_info();
-            if (ci == rect_cls_) e.rect = static_cast<const bl::UiRect*>(c.get());
-            else if (ci == text_cls_ && !e.text) e.text = static_cast<const bl::Text*>(c.get());
-            else if (ci == button_cls_ && !e.button) e.button = static_cast<bl::Button*>(c.get());
-            else if (ci == image_cls_ && !e.image) e.image = static_cast<const bl::Image*>(c.get());
-            else if (ci == raw_cls_ && !e.raw) e.raw = static_cast<const bl::RawImage*>(c.get());
+            if (ci == rect_cls_)
+                e.rect = static_cast<const bl::UiRect*>(c.get());
+            else if (ci == text_cls_ && !e.text)
+                e.text = static_cast<const bl::Text*>(c.get());
+            else if (ci == button_cls_ && !e.button)
+                e.button = static_cast<bl::Button*>(c.get());
+            else if (ci == image_cls_ && !e.image)
+                e.image = static_cast<const bl::Image*>(c.get());
+            else if (ci == raw_cls_ && !e.raw)
+                e.raw = static_cast<const bl::RawImage*>(c.get());
         }
         if (!e.text && !e.button && !e.image && !e.raw) continue;  // a container draws nothing itself
         if (!o->active_in_hierarchy()) continue;
@@ -63,7 +73,8 @@ void UiView::collect(const std::vector<bl::SceneObject*>& objects, const std::ve
             for (const bl::SceneObject* h : hidden) skip = skip || h == p;
             if (!own_rect && !e.rect && p != o) {
                 for (auto& c : p->components())
-                    if (c->alive() && &c->class_info() == rect_cls_) e.rect = static_cast<const bl::UiRect*>(c.get());
+                    if (c->alive() && &c->class_info() == rect_cls_)
+                        e.rect = static_cast<const bl::UiRect*>(c.get());
             }
         }
         if (skip || !e.rect) continue;
@@ -82,11 +93,13 @@ void UiView::layout(Element& e) const {
     auto sane = [](float v, float lo, float hi, float fallback) {
         return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
     };
-    const float cx = sane(e.rect->anchor.x, -4, 5, 0.5f) * width_, cy = sane(e.rect->anchor.y, -4, 5, 0.5f) * height_;
+    const float cx = sane(e.rect->anchor.x, -4, 5, 0.5f) * width_,
+                cy = sane(e.rect->anchor.y, -4, 5, 0.5f) * height_;
     float w = sane(e.rect->size.x, 0, 20000, 0) * scale_, h = sane(e.rect->size.y, 0, 20000, 0) * scale_;
     if (w <= 0 || h <= 0) {
         if (e.text && !e.button) {
-            const float fs = std::isfinite(e.rect->fontScale) ? std::clamp(e.rect->fontScale, 0.1f, 40.0f) : 1.0f;
+            const float fs =
+                std::isfinite(e.rect->fontScale) ? std::clamp(e.rect->fontScale, 0.1f, 40.0f) : 1.0f;
             float px = kTextPx * scale_ * fs;
             ImVec2 sz = gui_.font_for(px)->CalcTextSizeA(px, FLT_MAX, 0, e.text->text.c_str());
             w = sz.x + 8 * scale_;
@@ -124,8 +137,8 @@ int UiView::hit(float x, float y) const {
     return -1;
 }
 
-void UiView::draw(const std::vector<bl::SceneObject*>& objects, const std::vector<Pointer>& pointers, float width,
-                  float height, const std::vector<const bl::SceneObject*>& hidden) {
+void UiView::draw(const std::vector<bl::SceneObject*>& objects, const std::vector<Pointer>& pointers,
+                  float width, float height, const std::vector<const bl::SceneObject*>& hidden) {
     width_ = width > 1 ? width : 1;
     height_ = height > 1 ? height : 1;
     scale_ = std::min(width_ / kRefW, height_ / kRefH);
@@ -158,7 +171,8 @@ void UiView::draw(const std::vector<bl::SceneObject*>& objects, const std::vecto
     }
     // A pointer that vanished (a window that lost focus) presses nothing any more.
     std::erase_if(pressed_, [&](auto& e) {
-        return std::none_of(pointers.begin(), pointers.end(), [&](const Pointer& p) { return p.id == e.first; });
+        return std::none_of(pointers.begin(), pointers.end(),
+                            [&](const Pointer& p) { return p.id == e.first; });
     });
 
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
@@ -202,14 +216,15 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
     if (e.raw) {
         GLuint tex = textures_.get(e.raw->texture);
         if (tex) {
-            dl->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)), p0, p1, {0, 0},
-                                {1, 1}, rgba(e.raw->color), rounding);
+            dl->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)), p0, p1,
+                                {0, 0}, {1, 1}, rgba(e.raw->color), rounding);
         } else if (e.raw->color.a > 0.01f) {
             dl->AddRectFilled(p0, p1, rgba(e.raw->color), rounding);
         }
     }
     if (e.image && e.image->color.a > 0.001f) {
-        const float fill = e.image->fillAmount >= 0 ? std::min(e.image->fillAmount, 1.0f) : 0.0f;  // NaN: empty
+        const float fill =
+            e.image->fillAmount >= 0 ? std::min(e.image->fillAmount, 1.0f) : 0.0f;  // NaN: empty
         const ImU32 col = rgba(e.image->color);
         if (square(w, h) && !full) {
             const float thick = 0.16f * w;
@@ -217,11 +232,13 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
             const float r = w / 2 - thick / 2;
             dl->AddCircle(c, r, rgba(e.image->color, 0.22f), 48, thick);
             if (fill > 0.001f) {
-                dl->PathArcTo(c, r, -kPi / 2, -kPi / 2 + 2 * kPi * fill, std::max(8, static_cast<int>(48 * fill)));
+                dl->PathArcTo(c, r, -kPi / 2, -kPi / 2 + 2 * kPi * fill,
+                              std::max(8, static_cast<int>(48 * fill)));
                 dl->PathStroke(col, 0, thick);
             }
         } else if (w >= h) {
-            if (fill * w >= 0.5f) dl->AddRectFilled(p0, {e.x0 + w * fill, e.y1}, col, std::min(rounding, fill * w / 2));
+            if (fill * w >= 0.5f)
+                dl->AddRectFilled(p0, {e.x0 + w * fill, e.y1}, col, std::min(rounding, fill * w / 2));
         } else if (fill * h >= 0.5f) {
             dl->AddRectFilled({e.x0, e.y1 - h * fill}, p1, col, std::min(rounding, fill * h / 2));
         }
@@ -233,7 +250,7 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
         const bool on = e.button->interactable;
         const float lift = pressed ? 1 * scale_ : 4 * scale_;
         dy = pressed ? 2 * scale_ : 0;
-        bl::Color base = !on ? bl::Color{0.40f, 0.42f, 0.47f, 1}
+        bl::Color base = !on       ? bl::Color{0.40f, 0.42f, 0.47f, 1}
                          : pressed ? bl::Color{0.86f, 0.44f, 0.04f, 1}
                          : hovered ? bl::Color{1.0f, 0.67f, 0.20f, 1}
                                    : bl::Color{0.97f, 0.57f, 0.09f, 1};
@@ -241,8 +258,9 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
         dl->AddRectFilled({e.x0, e.y0 + dy}, {e.x1, e.y1 + dy}, rgba(base), rounding);
         dl->AddRectFilled({e.x0, e.y0 + dy}, {e.x1, e.y0 + dy + h * 0.48f}, rgba(1, 1, 1, on ? 0.14f : 0.06f),
                           rounding, ImDrawFlags_RoundCornersTop);
-        dl->AddRect({e.x0, e.y0 + dy}, {e.x1, e.y1 + dy}, rgba(0.35f * base.r, 0.3f * base.g, 0.25f * base.b, 0.9f),
-                    rounding, 0, std::max(1.0f, 2 * scale_));
+        dl->AddRect({e.x0, e.y0 + dy}, {e.x1, e.y1 + dy},
+                    rgba(0.35f * base.r, 0.3f * base.g, 0.25f * base.b, 0.9f), rounding, 0,
+                    std::max(1.0f, 2 * scale_));
         if (!on) alpha = 0.55f;
     } else if (e.button && (e.image || e.raw) && (hovered || pressed)) {
         dl->AddRect(p0, p1, rgba(1, 1, 1, pressed ? 0.7f : 0.4f), rounding, 0, std::max(1.0f, 3 * scale_));
@@ -294,7 +312,8 @@ void UiView::draw_text(ImDrawList* dl, const Element& e, const std::string& text
     float block = 0;
     for (const char* p = begin; p < end;) {
         const char* stop = wrap > 0 ? font->CalcWordWrapPositionA(scale, p, end, wrap) : end;
-        if (const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (const char* nl =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             nl && nl < stop)
             stop = nl;
         if (stop == p) stop = p + 1;
@@ -305,7 +324,8 @@ void UiView::draw_text(ImDrawList* dl, const Element& e, const std::string& text
     float y = std::floor((e.y0 + e.y1 - block) / 2);
     for (const char* p = begin; p < end;) {
         const char* stop = wrap > 0 ? font->CalcWordWrapPositionA(scale, p, end, wrap) : end;
-        if (const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (const char* nl =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             nl && nl < stop)
             stop = nl;
         if (stop == p) stop = p + 1;

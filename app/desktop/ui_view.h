@@ -100,7 +100,8 @@ private:
         bl::Button* button = nullptr;
         std::string name;
     };
-    void collect(const std::vector<bl::SceneObject*>& objects, const std::vector<const bl::SceneObject*>& hidden);
+    void collect(const std::vector<bl::SceneObject*>& objects,
+                 const std::vector<const bl::SceneObject*>& hidden);
     void layout(Element& e) const;
     int hit(float x, float y) const;
     void draw_element(ImDrawList* dl, const Element& e, bool hovered, bool pressed) const;

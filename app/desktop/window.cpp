@@ -1,7 +1,7 @@
 #include "app/desktop/window.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
+#include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <sched.h>
@@ -35,7 +35,8 @@ void keep_loaded_libraries() {
     // stay mapped until the process ends.
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void*) {
-            if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            if (info->dlpi_name && *info->dlpi_name)
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
         nullptr);
@@ -91,7 +92,9 @@ Window::~Window() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
 void Window::set_vsync(bool on) {
     // Adaptive sync first, plain vsync if the driver has none.
@@ -99,13 +102,21 @@ void Window::set_vsync(bool on) {
     SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
-void Window::set_fullscreen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+void Window::set_fullscreen(bool on) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
 
-bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
 
-void Window::drawable_size(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+void Window::drawable_size(int& w, int& h) const {
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+}
 
-void Window::window_size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
+void Window::window_size(int& w, int& h) const {
+    SDL_GetWindowSize(window_, &w, &h);
+}
 
 std::string Window::renderer_name() const {
     const GLubyte* r = glGetString(GL_RENDERER);

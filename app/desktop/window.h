@@ -26,8 +26,8 @@ private:
 };
 
 struct WindowSpec {
-    int width = 1280;   ///< pixels
-    int height = 720;   ///< pixels
+    int width = 1280;  ///< pixels
+    int height = 720;  ///< pixels
     bool fullscreen = false;
     bool hidden = false;  ///< for renders that never reach the screen
     bool vsync = true;

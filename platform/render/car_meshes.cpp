@@ -16,9 +16,9 @@ using Profile = std::vector<std::pair<float, float>>;
 
 /// What tells one body style from another; the car fits the unit box, nose at +z.
 struct Style {
-    Profile body;       ///< side profile (z, y) of the lower body
-    float body_half;    ///< half width of the body
-    Profile cabin;      ///< the glasshouse profile; empty for none
+    Profile body;     ///< side profile (z, y) of the lower body
+    float body_half;  ///< half width of the body
+    Profile cabin;    ///< the glasshouse profile; empty for none
     float cabin_half;
     float roof_z0, roof_z1, roof_y;  ///< painted roof panel over the glass
     float wheel_r, wheel_z, wheel_half;
@@ -59,7 +59,8 @@ void wing(MeshBuilder& b, float z0, float z1, float y, float half) {
     b.box({-half, y, z0}, {half, y + 0.035f, z1}, kPaint);
     for (int sx : {-1, 1}) {
         float x = static_cast<float>(sx) * half * 0.6f;
-        b.box({x - 0.02f, y - 0.12f, (z0 + z1) * 0.5f - 0.02f}, {x + 0.02f, y, (z0 + z1) * 0.5f + 0.02f}, kTrim);
+        b.box({x - 0.02f, y - 0.12f, (z0 + z1) * 0.5f - 0.02f}, {x + 0.02f, y, (z0 + z1) * 0.5f + 0.02f},
+              kTrim);
     }
 }
 }  // namespace
@@ -73,25 +74,53 @@ MeshData build_car_mesh(int style) {
             common(b, {{{-0.5f, -0.33f}, {0.5f, -0.33f}, {0.5f, -0.08f}, {0.3f, 0.02f}, {-0.5f, 0.05f}},
                        0.48f,
                        {{-0.47f, 0.03f}, {0.22f, 0.03f}, {0.0f, 0.42f}, {-0.45f, 0.42f}},
-                       0.42f, -0.45f, 0.0f, 0.42f, 0.17f, 0.32f, 0.07f, -0.12f});
+                       0.42f,
+                       -0.45f,
+                       0.0f,
+                       0.42f,
+                       0.17f,
+                       0.32f,
+                       0.07f,
+                       -0.12f});
             break;
         case 1:
             common(b, {{{-0.5f, -0.32f}, {0.5f, -0.32f}, {0.5f, -0.1f}, {0.25f, -0.02f}, {-0.5f, -0.02f}},
                        0.48f,
                        {{-0.32f, -0.02f}, {0.25f, -0.02f}, {0.08f, 0.36f}, {-0.2f, 0.36f}},
-                       0.42f, -0.2f, 0.08f, 0.36f, 0.16f, 0.33f, 0.07f, -0.15f});
+                       0.42f,
+                       -0.2f,
+                       0.08f,
+                       0.36f,
+                       0.16f,
+                       0.33f,
+                       0.07f,
+                       -0.15f});
             break;
         case 2:
             common(b, {{{-0.5f, -0.36f}, {0.5f, -0.36f}, {0.5f, -0.18f}, {0.1f, -0.05f}, {-0.5f, -0.04f}},
                        0.48f,
                        {{-0.45f, -0.05f}, {0.12f, -0.05f}, {-0.08f, 0.22f}, {-0.3f, 0.22f}},
-                       0.4f, -0.3f, -0.08f, 0.22f, 0.16f, 0.33f, 0.07f, -0.22f});
+                       0.4f,
+                       -0.3f,
+                       -0.08f,
+                       0.22f,
+                       0.16f,
+                       0.33f,
+                       0.07f,
+                       -0.22f});
             break;
         case 3:
             common(b, {{{-0.5f, -0.3f}, {0.5f, -0.3f}, {0.5f, 0.0f}, {-0.5f, 0.02f}},
                        0.49f,
                        {{-0.3f, 0.01f}, {0.12f, 0.01f}, {0.0f, 0.33f}, {-0.22f, 0.33f}},
-                       0.41f, -0.22f, 0.0f, 0.33f, 0.18f, 0.31f, 0.08f, -0.1f});
+                       0.41f,
+                       -0.22f,
+                       0.0f,
+                       0.33f,
+                       0.18f,
+                       0.31f,
+                       0.08f,
+                       -0.1f});
             b.box({-0.12f, 0.0f, 0.12f}, {0.12f, 0.07f, 0.34f}, kTrim);  // bonnet scoop
             wing(b, -0.5f, -0.4f, 0.12f, 0.45f);
             break;
@@ -99,7 +128,14 @@ MeshData build_car_mesh(int style) {
             common(b, {{{-0.5f, -0.28f}, {0.5f, -0.28f}, {0.5f, 0.0f}, {-0.5f, 0.0f}},
                        0.49f,
                        {{-0.06f, 0.0f}, {0.3f, 0.0f}, {0.18f, 0.42f}, {-0.06f, 0.42f}},
-                       0.44f, -0.06f, 0.18f, 0.42f, 0.2f, 0.3f, 0.09f, -0.1f});
+                       0.44f,
+                       -0.06f,
+                       0.18f,
+                       0.42f,
+                       0.2f,
+                       0.3f,
+                       0.09f,
+                       -0.1f});
             for (int sx : {-1, 1}) {  // the load bed's walls
                 float x = static_cast<float>(sx) * 0.465f;
                 b.box({x - 0.025f, 0.0f, -0.5f}, {x + 0.025f, 0.13f, -0.08f}, kPaint);
@@ -111,13 +147,29 @@ MeshData build_car_mesh(int style) {
             common(b, {{{-0.5f, -0.25f}, {0.5f, -0.25f}, {0.5f, 0.02f}, {0.3f, 0.08f}, {-0.5f, 0.08f}},
                        0.49f,
                        {{-0.48f, 0.08f}, {0.25f, 0.08f}, {0.12f, 0.44f}, {-0.48f, 0.44f}},
-                       0.44f, -0.48f, 0.12f, 0.44f, 0.2f, 0.3f, 0.09f, -0.05f});
+                       0.44f,
+                       -0.48f,
+                       0.12f,
+                       0.44f,
+                       0.2f,
+                       0.3f,
+                       0.09f,
+                       -0.05f});
             for (float z : {-0.35f, -0.1f})  // roof rack
                 b.box({-0.4f, 0.475f, z - 0.015f}, {0.4f, 0.5f, z + 0.015f}, kTrim);
             break;
         case 6: {
             Style s{{{-0.5f, -0.36f}, {0.5f, -0.38f}, {0.5f, -0.3f}, {-0.1f, -0.1f}, {-0.5f, -0.14f}},
-                    0.17f, {}, 0, 0, 0, 0, 0.16f, 0.33f, 0.09f, -0.3f};
+                    0.17f,
+                    {},
+                    0,
+                    0,
+                    0,
+                    0,
+                    0.16f,
+                    0.33f,
+                    0.09f,
+                    -0.3f};
             b.hull_x(s.body, s.body_half, s.body_half * 0.8f, kPaint);
             b.box({-0.3f, -0.38f, -0.3f}, {0.3f, -0.2f, 0.05f}, kPaint);  // side pods
             b.sphere({0, -0.04f, -0.12f}, 0.08f, 10, 6, kHelmet);
@@ -128,11 +180,21 @@ MeshData build_car_mesh(int style) {
         }
         case 7: {
             Style s{{{-0.4f, -0.3f}, {0.45f, -0.3f}, {0.5f, -0.16f}, {-0.4f, -0.12f}},
-                    0.3f, {}, 0, 0, 0, 0, 0.21f, 0.28f, 0.1f, -0.2f};
+                    0.3f,
+                    {},
+                    0,
+                    0,
+                    0,
+                    0,
+                    0.21f,
+                    0.28f,
+                    0.1f,
+                    -0.2f};
             b.hull_x(s.body, s.body_half, s.body_half * 0.9f, kPaint);
             for (int sx : {-1, 1}) {  // the roll cage
                 float x = static_cast<float>(sx) * 0.27f;
-                for (float z : {-0.25f, 0.12f}) b.box({x - 0.02f, -0.13f, z - 0.02f}, {x + 0.02f, 0.38f, z + 0.02f}, kTrim);
+                for (float z : {-0.25f, 0.12f})
+                    b.box({x - 0.02f, -0.13f, z - 0.02f}, {x + 0.02f, 0.38f, z + 0.02f}, kTrim);
                 b.box({x - 0.02f, 0.36f, -0.25f}, {x + 0.02f, 0.4f, 0.12f}, kTrim);
             }
             b.box({-0.29f, 0.36f, -0.27f}, {0.29f, 0.4f, -0.23f}, kTrim);
@@ -145,7 +207,14 @@ MeshData build_car_mesh(int style) {
             common(b, {{{-0.5f, -0.38f}, {0.5f, -0.38f}, {0.5f, -0.28f}, {-0.1f, -0.02f}, {-0.5f, -0.06f}},
                        0.5f,
                        {{-0.35f, -0.05f}, {0.2f, -0.1f}, {0.0f, 0.14f}, {-0.25f, 0.14f}},
-                       0.38f, -0.25f, 0.0f, 0.14f, 0.15f, 0.33f, 0.08f, -0.3f});
+                       0.38f,
+                       -0.25f,
+                       0.0f,
+                       0.14f,
+                       0.15f,
+                       0.33f,
+                       0.08f,
+                       -0.3f});
             wing(b, -0.5f, -0.4f, 0.16f, 0.46f);
             for (int sx : {-1, 1}) {  // side intakes
                 float x = static_cast<float>(sx) * 0.485f;

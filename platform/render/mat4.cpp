@@ -45,9 +45,15 @@ Mat4 Mat4::view(Vec3 eye, Quat rot) {
     Vec3 ay = inv.rotate(Vec3::up());
     Vec3 az = inv.rotate(Vec3::forward());
     Mat4 r;
-    r.at(0, 0) = ax.x; r.at(0, 1) = ay.x; r.at(0, 2) = az.x;
-    r.at(1, 0) = ax.y; r.at(1, 1) = ay.y; r.at(1, 2) = az.y;
-    r.at(2, 0) = ax.z; r.at(2, 1) = ay.z; r.at(2, 2) = az.z;
+    r.at(0, 0) = ax.x;
+    r.at(0, 1) = ay.x;
+    r.at(0, 2) = az.x;
+    r.at(1, 0) = ax.y;
+    r.at(1, 1) = ay.y;
+    r.at(1, 2) = az.y;
+    r.at(2, 0) = ax.z;
+    r.at(2, 1) = ay.z;
+    r.at(2, 2) = az.z;
     Vec3 t = inv.rotate(-eye);
     r.at(0, 3) = t.x;
     r.at(1, 3) = t.y;

@@ -11,9 +11,12 @@ constexpr float kPi = 3.14159265358979f;
 Vec3 on_axis(int axis, float along, float u, float v) {
     // (u, v) span the plane across the axis, in a right-handed order with it.
     switch (axis) {
-        case 0: return {along, u, v};
-        case 1: return {v, along, u};
-        default: return {u, v, along};
+        case 0:
+            return {along, u, v};
+        case 1:
+            return {v, along, u};
+        default:
+            return {u, v, along};
     }
 }
 }  // namespace
@@ -97,7 +100,9 @@ void MeshBuilder::hull_x(const std::vector<std::pair<float, float>>& zy, float h
         lo = std::min(lo, y);
         hi = std::max(hi, y);
     }
-    auto half = [&](float y) { return hi > lo ? half_bottom + (half_top - half_bottom) * (y - lo) / (hi - lo) : half_bottom; };
+    auto half = [&](float y) {
+        return hi > lo ? half_bottom + (half_top - half_bottom) * (y - lo) / (hi - lo) : half_bottom;
+    };
     std::vector<Vec3> left, right;
     for (auto [z, y] : zy) {
         left.push_back({-half(y), y, z});
@@ -127,8 +132,8 @@ void MeshBuilder::hull_x(const std::vector<std::pair<float, float>>& zy, float h
     }
 }
 
-void MeshBuilder::cylinder(Vec3 centre, int axis, float radius, float half_length, int segments, PartColor side,
-                           PartColor cap) {
+void MeshBuilder::cylinder(Vec3 centre, int axis, float radius, float half_length, int segments,
+                           PartColor side, PartColor cap) {
     std::vector<Vec3> top, bottom;
     for (int i = 0; i < segments; ++i) {
         float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);

@@ -20,8 +20,8 @@ std::array<Plane, 6> frustum(const Mat4& m) {
     for (int i = 0; i < 3; ++i)
         for (int s = 0; s < 2; ++s) {
             float sign = s == 0 ? 1.0f : -1.0f;
-            Plane q{m.at(3, 0) + sign * m.at(i, 0), m.at(3, 1) + sign * m.at(i, 1), m.at(3, 2) + sign * m.at(i, 2),
-                    m.at(3, 3) + sign * m.at(i, 3)};
+            Plane q{m.at(3, 0) + sign * m.at(i, 0), m.at(3, 1) + sign * m.at(i, 1),
+                    m.at(3, 2) + sign * m.at(i, 2), m.at(3, 3) + sign * m.at(i, 3)};
             float l = std::sqrt(q.a * q.a + q.b * q.b + q.c * q.c);
             if (l > 0) q = {q.a / l, q.b / l, q.c / l, q.d / l};
             p[static_cast<std::size_t>(i * 2 + s)] = q;
@@ -64,8 +64,8 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
             Vec3 centre = o->transform().position() + rot.rotate(s.offset);
             Vec3 size{std::fabs(s.size.x), std::fabs(s.size.y), std::fabs(s.size.z)};
             // A shape that physics flung to infinity (or NaN) is simply not drawn.
-            if (!std::isfinite(centre.x + centre.y + centre.z + size.x + size.y + size.z + rot.x + rot.y + rot.z +
-                               rot.w)) {
+            if (!std::isfinite(centre.x + centre.y + centre.z + size.x + size.y + size.z + rot.x + rot.y +
+                               rot.z + rot.w)) {
                 ++culled_;
                 continue;
             }
@@ -87,16 +87,20 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
             int mesh = mesh_for(s.kind, s.variant, size);
             if (s.kind == MeshShape::Kind::Car) {
                 // A soft dark patch under the car keeps it on the road without real shadows.
-                Vec3 under = o->transform().position() + rot.rotate(s.offset + Vec3{0, -size.y * 0.5f + 0.03f, 0});
+                Vec3 under =
+                    o->transform().position() + rot.rotate(s.offset + Vec3{0, -size.y * 0.5f + 0.03f, 0});
                 translucent_.push_back({mesh_id::Cylinder, dist + 0.01f,
                                         DrawInstance{{under.x, under.y, under.z, 0},
                                                      {rot.x, rot.y, rot.z, rot.w},
                                                      {size.x * 1.12f, 0.02f, size.z * 1.04f, 0},
                                                      {0, 0, 0, 0.3f}}});
             }
-            if (s.color.a < 0.999f) translucent_.push_back({mesh, dist, d});
-            else if (ground) ground_.push_back(d);
-            else opaque_[static_cast<std::size_t>(mesh)].push_back(d);
+            if (s.color.a < 0.999f)
+                translucent_.push_back({mesh, dist, d});
+            else if (ground)
+                ground_.push_back(d);
+            else
+                opaque_[static_cast<std::size_t>(mesh)].push_back(d);
         }
     }
     std::sort(translucent_.begin(), translucent_.end(),

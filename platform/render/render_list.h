@@ -29,8 +29,8 @@ public:
     /// Collects every live MeshShape on an active object from `objects`
     /// (`shape_class` is MeshShape's class), leaving out shapes wholly outside
     /// the frustum of `view_proj` or farther than `max_distance` metres from `eye`.
-    void collect(const std::vector<SceneObject*>& objects, const ClassInfo& shape_class, const Mat4& view_proj,
-                 Vec3 eye, float max_distance);
+    void collect(const std::vector<SceneObject*>& objects, const ClassInfo& shape_class,
+                 const Mat4& view_proj, Vec3 eye, float max_distance);
 
     /// Opaque instances of mesh `id`.
     const std::vector<DrawInstance>& opaque(int id) const { return opaque_[static_cast<std::size_t>(id)]; }

@@ -72,7 +72,8 @@ TEST(DesktopWindow, ClosingTheWindowQuitsAndKeepsTheStoreAndTheSettings) {
     // The menu's first-run set-up reached the store before the quit.
     const auto script = dir.path() / "check.sim";
     std::ofstream(script) << "expect pref FirstRun == 3\nexpect pref Coins == 1000\n";
-    Outcome check = run({BRISKLANE_EXE, "sim", "--data-dir", dir.path().string(), script.string()}, {lsan_options()});
+    Outcome check =
+        run({BRISKLANE_EXE, "sim", "--data-dir", dir.path().string(), script.string()}, {lsan_options()});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
@@ -110,10 +111,11 @@ TEST(DesktopSettings, AGoodFileIsReadAsItIs) {
     TempDir dir;
     const auto file = dir.path() / "desktop-settings.txt";
     const std::string text =
-        "# mine\nwindow_width = 1600\nmaster_volume = 0.25\nkey_brake = Down, Left Shift\nsome_future_option = 3\n";
+        "# mine\nwindow_width = 1600\nmaster_volume = 0.25\nkey_brake = Down, Left Shift\nsome_future_option "
+        "= 3\n";
     std::ofstream(file) << text;
-    Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "s.png").string(), "--data-dir",
-                                       dir.path().string(), "--windowed", "320x180"}),
+    Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "s.png").string(),
+                                       "--data-dir", dir.path().string(), "--windowed", "320x180"}),
                     {lsan_options(), "SDL_AUDIODRIVER=dummy"}, {}, 90);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("corrupt"), std::string::npos) << r.err;

@@ -14,8 +14,12 @@
 namespace bl::test {
 namespace {
 
-Vec3 pos(const MeshVertex& v) { return {v.px, v.py, v.pz}; }
-Vec3 nrm(const MeshVertex& v) { return {v.nx, v.ny, v.nz}; }
+Vec3 pos(const MeshVertex& v) {
+    return {v.px, v.py, v.pz};
+}
+Vec3 nrm(const MeshVertex& v) {
+    return {v.nx, v.ny, v.nz};
+}
 
 TEST(ShapeMeshes, EveryMeshFitsTheUnitBoxAndFacesOutward) {
     for (int id = 0; id < mesh_id::count; ++id) {
@@ -52,18 +56,12 @@ TEST(ShapeMeshes, StylesWrapAndDiscsLieAcrossTheirThinnestExtent) {
         int mesh;
     };
     const Case cases[] = {
-        {K::Box, 5, {1, 1, 1}, mesh_id::Box},
-        {K::Car, 0, {2, 1.3f, 4}, mesh_id::Car},
-        {K::Car, 8, {2, 1.3f, 4}, mesh_id::Car + 8},
-        {K::Car, 9, {2, 1.3f, 4}, mesh_id::Car},
-        {K::Car, -1, {2, 1.3f, 4}, mesh_id::Car + 8},
-        {K::Saw, 0, {0.2f, 3, 3}, mesh_id::Saw + 0},
-        {K::Saw, 0, {3, 0.2f, 3}, mesh_id::Saw + 1},
-        {K::Saw, 0, {3, 3, 0.2f}, mesh_id::Saw + 2},
-        {K::Ring, 0, {4, 4, 0.5f}, mesh_id::Ring + 2},
-        {K::Flag, 1, {1, 2, 0.1f}, mesh_id::Flag + 1},
-        {K::Flag, 2, {1, 2, 0.1f}, mesh_id::Flag},
-        {static_cast<K>(42), 0, {1, 1, 1}, mesh_id::Box},
+        {K::Box, 5, {1, 1, 1}, mesh_id::Box},          {K::Car, 0, {2, 1.3f, 4}, mesh_id::Car},
+        {K::Car, 8, {2, 1.3f, 4}, mesh_id::Car + 8},   {K::Car, 9, {2, 1.3f, 4}, mesh_id::Car},
+        {K::Car, -1, {2, 1.3f, 4}, mesh_id::Car + 8},  {K::Saw, 0, {0.2f, 3, 3}, mesh_id::Saw + 0},
+        {K::Saw, 0, {3, 0.2f, 3}, mesh_id::Saw + 1},   {K::Saw, 0, {3, 3, 0.2f}, mesh_id::Saw + 2},
+        {K::Ring, 0, {4, 4, 0.5f}, mesh_id::Ring + 2}, {K::Flag, 1, {1, 2, 0.1f}, mesh_id::Flag + 1},
+        {K::Flag, 2, {1, 2, 0.1f}, mesh_id::Flag},     {static_cast<K>(42), 0, {1, 1, 1}, mesh_id::Box},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mesh_for(c.kind, c.variant, c.size), c.mesh)
@@ -150,7 +148,7 @@ TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
 TEST(CameraPick, FinishCameraThenTheCameraThenAnyCamThenADefault) {
     struct Case {
         std::vector<std::pair<std::string, bool>> objects;  // name, active
-        std::string picked;                                  // "" for the default view
+        std::string picked;                                 // "" for the default view
     };
     const Case cases[] = {
         {{{"Cam", true}}, "Cam"},

@@ -50,14 +50,16 @@ TEST(DesktopScreenshot, EachCheckSceneRendersItsOwnPicture) {
     std::map<std::string, Picture> pics;
     for (const char* scene : kScenes) {
         const auto png = dir.path() / (std::string(scene) + ".png");
-        const std::string script = std::string(BRISKLANE_SOURCE_DIR) + "/tests/app/desktop/scenarios/" + scene + ".sim";
+        const std::string script =
+            std::string(BRISKLANE_SOURCE_DIR) + "/tests/app/desktop/scenarios/" + scene + ".sim";
         Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", png.string(), "--script", script}),
                         {lsan_options(), "SDL_AUDIODRIVER=dummy"}, {}, 100);
         ASSERT_FALSE(r.timed_out) << scene;
         ASSERT_EQ(r.status, 0) << scene << "\n" << r.out << r.err;
         EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << scene << ": " << r.out;
         const std::string bytes = slurp(png);
-        auto decoded = bl::decode_image(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        auto decoded =
+            bl::decode_image(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         ASSERT_TRUE(decoded.image) << scene << ": " << decoded.error;
         EXPECT_EQ(decoded.image->width, 1280);
         EXPECT_EQ(decoded.image->height, 720);
