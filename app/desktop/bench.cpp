@@ -156,9 +156,10 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     }
     // Where a frame's time goes: the engine's frame (game, physics, sound),
     // building the picture, and the swap (where the rasteriser does its work).
-    std::vector<double> t_step, t_render, t_swap, t_raster;
-    bool timing = false;
-    const bool split_finish = std::getenv("BRISKLANE_BENCH_SPLIT") != nullptr;
+    struct Parts {
+        double step = 0, render = 0, swap = 0;
+    };
+    Parts last_parts;
     auto present = [&](double dt) {
         using clock = std::chrono::steady_clock;
         SDL_Event e;
@@ -170,16 +171,10 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         window->drawable_size(w, h);
         front->render(w, h);
         auto c = clock::now();
-        if (split_finish) glFinish();
-        auto c2 = clock::now();
         window->swap();
         auto d = clock::now();
-        if (timing) {
-            t_step.push_back(std::chrono::duration<double>(b - a).count());
-            t_render.push_back(std::chrono::duration<double>(c - b).count());
-            t_swap.push_back(std::chrono::duration<double>(d - c2).count());
-            t_raster.push_back(std::chrono::duration<double>(c2 - c).count());
-        }
+        last_parts = {std::chrono::duration<double>(b - a).count(), std::chrono::duration<double>(c - b).count(),
+                      std::chrono::duration<double>(d - c).count()};
     };
 
     // The menu: started as the game starts it, then its first picture.
@@ -201,17 +196,22 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         return status;
     }
     bl::Engine& engine = console.app().engine();
-    std::string driving = "the accelerator held";
+    // In a level, only the frames in which the car may be driven count (its
+    // control panel is up); when a drive ends at the finish or in a failure,
+    // the level is loaded again (the next one after a finish) and driven on.
+    const bool level = engine.scene_name() == "GamePlay" && engine.find_any("Controlls");
+    std::string driving = level ? "the accelerator held" : "no one driving";
+    auto take_the_wheel = [&] {
 #ifdef BRISKLANE_BENCH_AUTOPILOT
-    if (auto pilot = make_pilot(engine)) {
-        front->set_pilot(std::move(pilot));
-        driving = "the autopilot driving";
-    } else {
-        front->hold_accelerator(true);
-    }
-#else
-    front->hold_accelerator(true);
+        if (auto pilot = make_pilot(engine)) {
+            front->set_pilot(std::move(pilot));
+            driving = "the autopilot driving";
+            return;
+        }
 #endif
+        front->hold_accelerator(level);
+    };
+    take_the_wheel();
 
     auto cpu_seconds = [] {
         rusage r{};
@@ -219,23 +219,39 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
                static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
     };
-    const double cpu_before = cpu_seconds();
-    std::vector<double> times;
-    times.reserve(static_cast<std::size_t>(o.bench_frames));
-    for (auto* v : {&t_step, &t_render, &t_swap}) v->reserve(static_cast<std::size_t>(o.bench_frames));
-    timing = true;
+    std::vector<double> times, t_step, t_render, t_swap;
+    for (auto* v : {&times, &t_step, &t_render, &t_swap}) v->reserve(static_cast<std::size_t>(o.bench_frames));
+    long other_frames = 0, idle = 0, restarts = 0;
+    double cpu_counted = 0;
     auto last = std::chrono::steady_clock::now();
     double dt = 1.0 / 60;
-    for (long i = 0; i < o.bench_frames && !front->quit(); ++i) {
+    const long budget = o.bench_frames * 4 + 2000;
+    for (long i = 0; static_cast<long>(times.size()) < o.bench_frames && i < budget && !front->quit(); ++i) {
+        const double cpu_start = cpu_seconds();
         present(dt);
         auto now = std::chrono::steady_clock::now();
         double t = std::chrono::duration<double>(now - last).count();
         last = now;
-        times.push_back(t);
         dt = std::min(t, 0.1);
+        if (!level || engine.find("Controlls")) {
+            times.push_back(t);
+            t_step.push_back(last_parts.step);
+            t_render.push_back(last_parts.render);
+            t_swap.push_back(last_parts.swap);
+            cpu_counted += cpu_seconds() - cpu_start;
+            idle = 0;
+            continue;
+        }
+        ++other_frames;
+        if (++idle < 240) continue;
+        std::istringstream again("load GamePlay\nawait get GameManager.Starttime == true 20\n");
+        if (console.run(again) != 0) break;
+        take_the_wheel();
+        ++restarts;
+        idle = 0;
+        last = std::chrono::steady_clock::now();
     }
-    const double cpu_per_frame =
-        times.empty() ? 0 : (cpu_seconds() - cpu_before) / static_cast<double>(times.size());
+    const double cpu_per_frame = times.empty() ? 0 : cpu_counted / static_cast<double>(times.size());
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     const double peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
@@ -243,9 +259,10 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
     std::printf("brisklane bench: %dx%d%s, %s\n", spec.width, spec.height, offscreen ? " (off screen)" : "",
                 window->renderer_name().c_str());
-    std::printf("frames: %zu in scene %s with %s; %zu shapes, %d draws in the last\n", times.size(),
-                engine.scene_name().c_str(), driving.c_str(), front->render_stats().instances,
-                front->render_stats().draw_calls);
+    std::printf("frames: %zu in scene %s with %s (%ld frames of finish screens and %ld restarts left out); %zu "
+                "shapes, %d draws in the last\n",
+                times.size(), engine.scene_name().c_str(), driving.c_str(), other_frames, restarts,
+                front->render_stats().instances, front->render_stats().draw_calls);
     std::printf(
         "frame time: median %.2f ms (%.0f fps), 99th percentile %.2f ms (%.0f fps); goals 60 and 30 fps: "
         "%s\n",
@@ -257,12 +274,8 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     else
         std::printf("menu ready: %.0f ms after main; goal 300 ms: %s\n", menu_from_main * 1000,
                     verdict(menu_from_main <= 0.3));
-    std::printf("median parts: engine frame %.2f ms, picture %.2f ms, %sswap %.2f ms\n",
-                percentile(t_step, 0.5) * 1000, percentile(t_render, 0.5) * 1000,
-                split_finish
-                    ? ("rasterising " + std::to_string(percentile(t_raster, 0.5) * 1000) + " ms, ").c_str()
-                    : "",
-                percentile(t_swap, 0.5) * 1000);
+    std::printf("median parts: engine frame %.2f ms, picture %.2f ms, swap (the rasteriser's work) %.2f ms\n",
+                percentile(t_step, 0.5) * 1000, percentile(t_render, 0.5) * 1000, percentile(t_swap, 0.5) * 1000);
     std::printf("processor time: %.2f ms a frame, over all threads\n", cpu_per_frame * 1000);
     std::printf("peak memory: %.1f MiB; goal 100 MiB: %s\n", peak_mib, verdict(peak_mib < 100));
     {

@@ -6,7 +6,11 @@ namespace desktop {
 
 namespace {
 
-const char* kShapeVs = R"(#version 330 core
+// Shapes are lit and fogged per vertex, so the fragment shader only passes a
+// colour on: on a software rasteriser every instruction per pixel counts.
+// Ground meshes are tessellated finely enough for the fog to interpolate well;
+// only they add a per-pixel tile pattern.
+const char* kShapeVs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
@@ -15,14 +19,17 @@ layout(location = 4) in vec4 i_rot;
 layout(location = 5) in vec4 i_scale;
 layout(location = 6) in vec4 i_color;
 uniform mat4 u_view_proj;
+uniform vec3 u_eye;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
 uniform vec3 u_sky_ambient;
 uniform vec3 u_ground_ambient;
-out vec3 v_color;
-out vec3 v_world;
-out float v_alpha;
-flat out float v_pattern;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+out vec4 v_color;
+#ifdef GROUND
+out vec3 v_tile;  // world x and z in 8 m units, and how strongly the tiles show
+#endif
 vec3 qrot(vec4 q, vec3 v) {
     vec3 t = 2.0 * cross(q.xyz, v);
     return v + q.w * t + cross(q.xyz, t);
@@ -33,34 +40,32 @@ void main() {
     vec3 base = mix(a_color.rgb, i_color.rgb, a_color.a);
     float sun = max(dot(n, u_sun_dir), 0.0);
     vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
-    v_color = base * (ambient + u_sun_color * sun);
-    v_world = world;
-    v_alpha = i_color.a;
-    v_pattern = i_pos.w;
+    vec3 dv = world - u_eye;
+    float d2 = dot(dv, dv);
+    float fog = exp2(-d2 * u_fog_density * u_fog_density);
+    v_color = vec4(mix(u_fog_color, base * (ambient + u_sun_color * sun), fog), i_color.a);
+#ifdef GROUND
+    // The tiles fade out before they would shimmer in the distance.
+    v_tile = vec3(world.xz * 0.125, 0.07 * clamp(1.0 - d2 * (1.0 / 8100.0), 0.0, 1.0) * fog);
+#endif
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
-const char* kShapeFs = R"(#version 330 core
-in vec3 v_color;
-in vec3 v_world;
-in float v_alpha;
-flat in float v_pattern;
-uniform vec3 u_eye;
-uniform vec3 u_fog_color;
-uniform float u_fog_density;
+const char* kShapeFs = R"(
+in vec4 v_color;
+out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
+const char* kGroundFs = R"(
+in vec4 v_color;
+in vec3 v_tile;
 out vec4 o_color;
 void main() {
-    vec3 c = v_color;
-    vec3 dv = v_world - u_eye;
-    float d2 = dot(dv, dv);
-    if (v_pattern > 0.5) {
-        // Tiles on the ground give a sense of speed; they fade before they shimmer.
-        vec2 cell = floor(v_world.xz * 0.25);
-        float k = mod(cell.x + cell.y, 2.0);
-        c *= 1.0 - 0.07 * k * clamp(1.0 - d2 * (1.0 / 8100.0), 0.0, 1.0);
-    }
-    o_color = vec4(mix(u_fog_color, c, exp2(-d2 * u_fog_density * u_fog_density)), v_alpha);
+    vec2 f = fract(v_tile.xy);
+    float k = (f.x < 0.5) != (f.y < 0.5) ? 1.0 - v_tile.z : 1.0;
+    o_color = vec4(v_color.rgb * k, v_color.a);
 }
 )";
 
@@ -170,21 +175,28 @@ std::unique_ptr<SceneRenderer> SceneRenderer::create(std::string& why) {
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::init(std::string& why) {
-    shapes_ = build_program(kShapeVs, kShapeFs, why);
+    const std::string version = "#version 330 core\n";
+    shapes_ = build_program((version + kShapeVs).c_str(), (version + kShapeFs).c_str(), why);
     if (!shapes_) return false;
+    ground_ = build_program((version + "#define GROUND 1\n" + kShapeVs).c_str(), (version + kGroundFs).c_str(), why);
+    if (!ground_) return false;
     sky_ = build_program(kSkyVs, kSkyFs, why);
     if (!sky_) return false;
     sun_ = build_program(kSunVs, kSunFs, why);
     if (!sun_) return false;
     auto loc = [](const GlProgram& p, const char* n) { return glGetUniformLocation(p.get(), n); };
-    u_.view_proj = loc(shapes_, "u_view_proj");
-    u_.eye = loc(shapes_, "u_eye");
-    u_.sun_dir = loc(shapes_, "u_sun_dir");
-    u_.sun_color = loc(shapes_, "u_sun_color");
-    u_.sky_ambient = loc(shapes_, "u_sky_ambient");
-    u_.ground_ambient = loc(shapes_, "u_ground_ambient");
-    u_.fog_color = loc(shapes_, "u_fog_color");
-    u_.fog_density = loc(shapes_, "u_fog_density");
+    for (int k = 0; k < 2; ++k) {
+        const GlProgram& p = k == 0 ? shapes_ : ground_;
+        ShapeUniforms& u = k == 0 ? u_.shape : u_.ground;
+        u.view_proj = loc(p, "u_view_proj");
+        u.eye = loc(p, "u_eye");
+        u.sun_dir = loc(p, "u_sun_dir");
+        u.sun_color = loc(p, "u_sun_color");
+        u.sky_ambient = loc(p, "u_sky_ambient");
+        u.ground_ambient = loc(p, "u_ground_ambient");
+        u.fog_color = loc(p, "u_fog_color");
+        u.fog_density = loc(p, "u_fog_density");
+    }
     u_.sky_rot_proj = loc(sky_, "u_rot_proj");
     u_.sky_sun = loc(sky_, "u_sun");
     u_.sky_zenith = loc(sky_, "u_zenith");
@@ -192,7 +204,7 @@ bool SceneRenderer::init(std::string& why) {
     u_.sky_ground = loc(sky_, "u_ground");
     u_.sky_sun_color = loc(sky_, "u_sun_color");
     u_.sun_rot_proj = loc(sun_, "u_rot_proj");
-    u_.sun_sun = loc(sun_, "u_sun");
+    u_.sun_disc_dir = loc(sun_, "u_sun");
     u_.sun_side = loc(sun_, "u_side");
     u_.sun_up = loc(sun_, "u_up");
 
@@ -336,18 +348,24 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         }
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
 
-        glUseProgram(shapes_.get());
-        glUniformMatrix4fv(u_.view_proj, 1, GL_FALSE, view_proj_.m.data());
-        glUniform3f(u_.eye, camera_.eye.x, camera_.eye.y, camera_.eye.z);
-        glUniform3f(u_.sun_sun, sun.x, sun.y, sun.z);
-        glUniform3fv(u_.sun_color, 1, kSunColor);
-        glUniform3fv(u_.sky_ambient, 1, kSkyAmbient);
-        glUniform3fv(u_.ground_ambient, 1, kGroundAmbient);
-        glUniform3fv(u_.fog_color, 1, kHorizon);
-        glUniform1f(u_.fog_density, kFogDensity);
+        auto use = [&](const GlProgram& p, const ShapeUniforms& u) {
+            glUseProgram(p.get());
+            glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, view_proj_.m.data());
+            glUniform3f(u.eye, camera_.eye.x, camera_.eye.y, camera_.eye.z);
+            glUniform3f(u.sun_dir, sun.x, sun.y, sun.z);
+            glUniform3fv(u.sun_color, 1, kSunColor);
+            glUniform3fv(u.sky_ambient, 1, kSkyAmbient);
+            glUniform3fv(u.ground_ambient, 1, kGroundAmbient);
+            glUniform3fv(u.fog_color, 1, kHorizon);
+            glUniform1f(u.fog_density, kFogDensity);
+        };
+        use(shapes_, u_.shape);
         for (int m = 0; m < bl::mesh_id::count; ++m)
             draw_mesh(m, first[static_cast<std::size_t>(m)], static_cast<GLsizei>(list_.opaque(m).size()));
-        draw_mesh(bl::mesh_id::Box, ground_first, static_cast<GLsizei>(list_.ground().size()));
+        if (!list_.ground().empty()) {
+            use(ground_, u_.ground);
+            draw_mesh(bl::mesh_id::Ground, ground_first, static_cast<GLsizei>(list_.ground().size()));
+        }
     }
 
     // The sky fills only what no shape covered: it sits at the far plane.
@@ -372,7 +390,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(sun_.get());
         glUniformMatrix4fv(u_.sun_rot_proj, 1, GL_FALSE, rot_proj.m.data());
-        glUniform3f(u_.sun_sun, sun.x, sun.y, sun.z);
+        glUniform3f(u_.sun_disc_dir, sun.x, sun.y, sun.z);
         glUniform3f(u_.sun_side, side.x, side.y, side.z);
         glUniform3f(u_.sun_up, up.x, up.y, up.z);
         glBindVertexArray(sun_vao_.get());
@@ -385,7 +403,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_CULL_FACE);
-        glUseProgram(shapes_.get());
+        glUseProgram(shapes_.get());  // its uniforms are still those set above
         glBindVertexArray(vao_.get());
         std::size_t i = 0;
         const auto& tl = list_.translucent();

@@ -56,7 +56,7 @@ private:
     void point_instances(std::size_t first_instance);
     void draw_mesh(int mesh, std::size_t first_instance, GLsizei count);
 
-    GlProgram shapes_, sky_, sun_;
+    GlProgram shapes_, ground_, sky_, sun_;
     GlVertexArray vao_, sky_vao_, sun_vao_;
     GlBuffer vertices_, indices_, instances_, sky_vertices_, sky_indices_;
     GLsizei sky_index_count_ = 0;
@@ -67,10 +67,13 @@ private:
     bl::CameraView camera_;
     bl::Mat4 view_proj_;
     Stats stats_;
-    struct Uniforms {
+    struct ShapeUniforms {
         GLint view_proj, eye, sun_dir, sun_color, sky_ambient, ground_ambient, fog_color, fog_density;
+    };
+    struct Uniforms {
+        ShapeUniforms shape, ground;
         GLint sky_rot_proj, sky_sun, sky_zenith, sky_horizon, sky_ground, sky_sun_color;
-        GLint sun_rot_proj, sun_sun, sun_side, sun_up;
+        GLint sun_rot_proj, sun_disc_dir, sun_side, sun_up;
     } u_{};
 };
 

@@ -63,6 +63,30 @@ void MeshBuilder::box(Vec3 lo, Vec3 hi, PartColor c) {
     quad(p[4], p[5], p[7], p[6], {0, 0, 1}, c);
 }
 
+void MeshBuilder::box_with_grid_top(Vec3 lo, Vec3 hi, int cells, PartColor c) {
+    Vec3 p[8];
+    for (int i = 0; i < 8; ++i) p[i] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+    quad(p[0], p[2], p[6], p[4], {-1, 0, 0}, c);
+    quad(p[1], p[3], p[7], p[5], {1, 0, 0}, c);
+    quad(p[0], p[1], p[5], p[4], {0, -1, 0}, c);
+    quad(p[0], p[1], p[3], p[2], {0, 0, -1}, c);
+    quad(p[4], p[5], p[7], p[6], {0, 0, 1}, c);
+    const int n = cells < 1 ? 1 : cells;
+    const std::uint16_t first = static_cast<std::uint16_t>(mesh_.vertices.size());
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            const float x = lo.x + (hi.x - lo.x) * static_cast<float>(i) / static_cast<float>(n);
+            const float z = lo.z + (hi.z - lo.z) * static_cast<float>(j) / static_cast<float>(n);
+            vertex({x, hi.y, z}, {0, 1, 0}, c);
+        }
+    auto at = [&](int i, int j) { return static_cast<std::uint16_t>(first + j * (n + 1) + i); };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1), {0, 1, 0});
+            triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1), {0, 1, 0});
+        }
+}
+
 void MeshBuilder::prism_x(const std::vector<std::pair<float, float>>& zy, float x0, float x1, PartColor c) {
     if (zy.size() < 3) return;
     std::vector<Vec3> left, right;

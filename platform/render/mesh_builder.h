@@ -36,6 +36,8 @@ public:
     void polygon(const std::vector<Vec3>& points, Vec3 normal, PartColor c);
     void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, PartColor col);
     void box(Vec3 lo, Vec3 hi, PartColor c);
+    /// A box whose top face is a `cells` x `cells` grid sharing its vertices.
+    void box_with_grid_top(Vec3 lo, Vec3 hi, int cells, PartColor c);
     /// A convex side profile (z, y pairs, in order) extruded across x from x0 to x1.
     void prism_x(const std::vector<std::pair<float, float>>& profile_zy, float x0, float x1, PartColor c);
     /// A convex side profile extruded symmetrically about x = 0, `half_bottom`

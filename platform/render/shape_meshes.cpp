@@ -98,6 +98,8 @@ MeshData build_shape_mesh(int id) {
             v.nz = n.z;
         }
         return turn_to_axis(std::move(m), id - mesh_id::Ring);
+    } else if (id == mesh_id::Ground) {
+        b.box_with_grid_top({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 8, kPaint);
     } else {
         b.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPaint);
     }

@@ -17,7 +17,9 @@ inline constexpr int car_styles = 9;
 inline constexpr int Saw = Car + car_styles;  ///< Saw + axis
 inline constexpr int Flag = Saw + 3;          ///< Flag + style 0 (painted) or 1 (checkered)
 inline constexpr int Ring = Flag + 2;         ///< Ring + axis
-inline constexpr int count = Ring + 3;
+/// A box whose top is a grid of quads: wide ground, fogged per vertex.
+inline constexpr int Ground = Ring + 3;
+inline constexpr int count = Ground + 1;
 }  // namespace mesh_id
 
 /// Which mesh draws a shape: its kind, its style (`variant`, wrapped into the
