@@ -7,12 +7,8 @@
 #include <cstdio>
 
 #include "app/desktop/gui.h"
-#include "platform/engine/engine.h"
-
-#if __has_include("platform/ads/ad_network.h")
 #include "platform/ads/ad_network.h"
-#define BRISKLANE_DESKTOP_ADS 1
-#endif
+#include "platform/engine/engine.h"
 
 namespace desktop {
 
@@ -26,8 +22,6 @@ bool inside(const Pointer& p, ImVec2 a, ImVec2 b) {
     return p.x >= a.x && p.x < b.x && p.y >= a.y && p.y < b.y;
 }
 }  // namespace
-
-#ifdef BRISKLANE_DESKTOP_ADS
 
 namespace {
 using bl::ads::AdKind;
@@ -192,14 +186,5 @@ void AdView::deliver(bl::Engine& engine) {
     if (net && close_wanted_) net->close();
     earn_wanted_ = close_wanted_ = false;
 }
-
-#else
-
-void AdView::draw(bl::Engine&, ImDrawList*, const std::vector<Pointer>&, float, float) {
-    covering_ = over_ = false;
-}
-void AdView::deliver(bl::Engine&) {}
-
-#endif
 
 }  // namespace desktop

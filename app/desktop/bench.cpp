@@ -22,19 +22,12 @@
 #include "app/desktop/modes.h"
 #include "app/desktop/window.h"
 #include "app/sim/console.h"
+#include "app/sim/level_autopilot.h"
 #include "platform/engine/engine.h"
-
-#if __has_include("platform/vehicle/autopilot.h") && __has_include("scenes/courses.h")
-#include "game/state/pref_keys.h"
 #include "platform/input/driving_input.h"
 #include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/prefs/pref_store.h"
 #include "platform/vehicle/autopilot.h"
 #include "platform/vehicle/vehicle_controller.h"
-#include "scenes/courses.h"
-#define BRISKLANE_BENCH_AUTOPILOT 1
-#endif
 
 namespace desktop {
 
@@ -75,23 +68,13 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(i, v.size() - 1)];
 }
 
-#ifdef BRISKLANE_BENCH_AUTOPILOT
 /// The console's autopilot, driving the player car of the level the keys chose.
 std::function<void(bl::DrivingInput&)> make_pilot(bl::Engine& e) {
-    auto* world = e.service<bl::PhysicsWorld>();
-    if (!world || e.scene_name() != "GamePlay") return {};
-    auto& p = e.prefs();
-    scenes::CoursePath path =
-        p.get_int(game::keys::MRMODE, 0) == 1
-            ? scenes::course_path(scenes::CourseMode::MR, p.get_int(game::keys::CurrentMRLevel, 0))
-            : scenes::course_path(scenes::CourseMode::GT, p.get_int(game::keys::CurrentGTLevel, 0));
-    world->refresh();
-    auto pilot = std::make_shared<bl::Autopilot>(path.waypoints, bl::AutopilotTuning{},
-                                                 [world](bl::Vec3 q) -> std::optional<float> {
-                                                     auto hit = world->ray_hit(q, q - bl::Vec3{0, 5.0f, 0});
-                                                     if (!hit) return std::nullopt;
-                                                     return hit->y;
-                                                 });
+    if (!e.service<bl::PhysicsWorld>() || e.scene_name() != "GamePlay") return {};
+    bl::SceneObject* car = e.find_with_tag("Player");
+    auto* vc = car ? car->get_component<bl::VehicleController>() : nullptr;
+    if (!vc) return {};
+    auto pilot = std::make_shared<bl::Autopilot>(sim::level_autopilot(e, sim::level_path(e), *vc));
     return [pilot, &e](bl::DrivingInput& in) {
         bl::SceneObject* car = e.find_with_tag("Player");
         auto* vc = car ? car->get_component<bl::VehicleController>() : nullptr;
@@ -99,17 +82,9 @@ std::function<void(bl::DrivingInput&)> make_pilot(bl::Engine& e) {
             in.clear();
             return;
         }
-        bl::DriveState s;
-        s.position = car->transform().position();
-        s.rotation = car->transform().rotation();
-        if (auto* rb = car->get_component<bl::Rigidbody>()) s.velocity = rb->velocity;
-        s.steer_limit = vc->steer_limit(vc->speed());
-        s.wheelbase = vc->wheelbase();
-        s.top_speed = vc->topSpeed;
-        pilot->update(s, e.delta_time() > 0 ? e.delta_time() : 1.0f / 60, in);
+        pilot->update(sim::drive_state_of(*car, *vc), e.delta_time() > 0 ? e.delta_time() : 1.0f / 60, in);
     };
 }
-#endif
 
 }  // namespace
 
@@ -173,7 +148,8 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         auto c = clock::now();
         window->swap();
         auto d = clock::now();
-        last_parts = {std::chrono::duration<double>(b - a).count(), std::chrono::duration<double>(c - b).count(),
+        last_parts = {std::chrono::duration<double>(b - a).count(),
+                      std::chrono::duration<double>(c - b).count(),
                       std::chrono::duration<double>(d - c).count()};
     };
 
@@ -202,13 +178,11 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     const bool level = engine.scene_name() == "GamePlay" && engine.find_any("Controlls");
     std::string driving = level ? "the accelerator held" : "no one driving";
     auto take_the_wheel = [&] {
-#ifdef BRISKLANE_BENCH_AUTOPILOT
         if (auto pilot = make_pilot(engine)) {
             front->set_pilot(std::move(pilot));
             driving = "the autopilot driving";
             return;
         }
-#endif
         front->hold_accelerator(level);
     };
     take_the_wheel();
@@ -220,7 +194,8 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
                static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
     };
     std::vector<double> times, t_step, t_render, t_swap;
-    for (auto* v : {&times, &t_step, &t_render, &t_swap}) v->reserve(static_cast<std::size_t>(o.bench_frames));
+    for (auto* v : {&times, &t_step, &t_render, &t_swap})
+        v->reserve(static_cast<std::size_t>(o.bench_frames));
     long other_frames = 0, idle = 0, restarts = 0;
     double cpu_counted = 0;
     auto last = std::chrono::steady_clock::now();
@@ -259,10 +234,11 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
     std::printf("brisklane bench: %dx%d%s, %s\n", spec.width, spec.height, offscreen ? " (off screen)" : "",
                 window->renderer_name().c_str());
-    std::printf("frames: %zu in scene %s with %s (%ld frames of finish screens and %ld restarts left out); %zu "
-                "shapes, %d draws in the last\n",
-                times.size(), engine.scene_name().c_str(), driving.c_str(), other_frames, restarts,
-                front->render_stats().instances, front->render_stats().draw_calls);
+    std::printf(
+        "frames: %zu in scene %s with %s (%ld frames of finish screens and %ld restarts left out); %zu "
+        "shapes, %d draws in the last\n",
+        times.size(), engine.scene_name().c_str(), driving.c_str(), other_frames, restarts,
+        front->render_stats().instances, front->render_stats().draw_calls);
     std::printf(
         "frame time: median %.2f ms (%.0f fps), 99th percentile %.2f ms (%.0f fps); goals 60 and 30 fps: "
         "%s\n",
@@ -275,7 +251,8 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         std::printf("menu ready: %.0f ms after main; goal 300 ms: %s\n", menu_from_main * 1000,
                     verdict(menu_from_main <= 0.3));
     std::printf("median parts: engine frame %.2f ms, picture %.2f ms, swap (the rasteriser's work) %.2f ms\n",
-                percentile(t_step, 0.5) * 1000, percentile(t_render, 0.5) * 1000, percentile(t_swap, 0.5) * 1000);
+                percentile(t_step, 0.5) * 1000, percentile(t_render, 0.5) * 1000,
+                percentile(t_swap, 0.5) * 1000);
     std::printf("processor time: %.2f ms a frame, over all threads\n", cpu_per_frame * 1000);
     std::printf("peak memory: %.1f MiB; goal 100 MiB: %s\n", peak_mib, verdict(peak_mib < 100));
     {

@@ -10,21 +10,12 @@
 
 #include "app/core/app.h"
 #include "app/desktop/window.h"
+#include "platform/ads/ad_network.h"
+#include "platform/android/desktop_java_bridge.h"
 #include "platform/engine/engine.h"
+#include "platform/input/driving_input.h"
 #include "platform/render/mesh_shape.h"
 #include "platform/vehicle/vehicle_controller.h"
-
-#if __has_include("platform/input/driving_input.h")
-#include "platform/input/driving_input.h"
-#define BRISKLANE_DESKTOP_DRIVING_INPUT 1
-#endif
-#if __has_include("platform/android/desktop_java_bridge.h")
-#include "platform/android/desktop_java_bridge.h"
-#define BRISKLANE_DESKTOP_TOASTS 1
-#endif
-#if __has_include("platform/ads/ad_network.h")
-#include "platform/ads/ad_network.h"
-#endif
 
 namespace desktop {
 
@@ -73,7 +64,6 @@ FrontEnd::FrontEnd(Key, app::App& app, Window& window, Settings& settings, Confi
         std::string why;
         if (!mixer_.open(why)) notes_.push_back("no sound: " + why);
     }
-#if __has_include("platform/ads/ad_network.h")
     // A window's ad network takes its time and does not always fill, as a real one.
     if (app.options().interactive)
         if (auto* net = app.engine().service<bl::ads::AdNetwork>()) {
@@ -81,7 +71,6 @@ FrontEnd::FrontEnd(Key, app::App& app, Window& window, Settings& settings, Confi
             net->settings.fill_rate = settings.ad_fill_rate;
             net->settings.latency = settings.ad_latency;
         }
-#endif
 }
 
 FrontEnd::~FrontEnd() = default;
@@ -117,7 +106,6 @@ bool FrontEnd::handle(const SDL_Event& e) {
 }
 
 void FrontEnd::feed_driving() {
-#ifdef BRISKLANE_DESKTOP_DRIVING_INPUT
     bl::Engine& engine = app_.engine();
     auto* in = engine.service<bl::DrivingInput>();
     if (!in) return;
@@ -144,7 +132,6 @@ void FrontEnd::feed_driving() {
     in->right = d.right || right;
     in->tilt = d.tilt;
     in->wheel = controls_->wheel();
-#endif
 }
 
 void FrontEnd::open_links() {
@@ -186,7 +173,6 @@ void FrontEnd::step(double real_dt) {
 }
 
 void FrontEnd::draw_toast(float w, float h) {
-#ifdef BRISKLANE_DESKTOP_TOASTS
     bl::Engine& engine = app_.engine();
     auto* bridge = dynamic_cast<bl::DesktopJavaBridge*>(engine.service<bl::JavaBridge>());
     if (!bridge) return;
@@ -217,9 +203,6 @@ void FrontEnd::draw_toast(float w, float h) {
     dl->AddText(f, px, {c.x - sz.x / 2, c.y - sz.y / 2},
                 IM_COL32(255, 255, 255, static_cast<int>(255 * alpha)), toast_text_.c_str(), nullptr,
                 w * 0.7f);
-#else
-    (void)w, (void)h;
-#endif
 }
 
 void FrontEnd::draw_help(float w, float h) {

@@ -6,16 +6,12 @@
 #include <string>
 
 #include "app/sim/console.h"
+#include "app/sim/level_autopilot.h"
 #include "game/level/car_manager.h"
 #include "game/level/game_manager.h"
-#include "game/state/pref_keys.h"
 #include "platform/input/driving_input.h"
 #include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/prefs/pref_store.h"
-#include "platform/vehicle/autopilot.h"
 #include "platform/vehicle/vehicle_controller.h"
-#include "scenes/courses.h"
 
 namespace sim {
 
@@ -30,26 +26,6 @@ struct DriveRecord {
 DriveRecord& record(bl::Engine& e) {
     if (auto* r = e.service<DriveRecord>()) return *r;
     return e.provide(std::make_shared<DriveRecord>());
-}
-
-scenes::CoursePath level_path(bl::Engine& e) {
-    auto& p = e.prefs();
-    if (p.get_int(game::keys::GTMODE, 0) == 1)
-        return scenes::course_path(scenes::CourseMode::GT, p.get_int(game::keys::CurrentGTLevel, 0));
-    if (p.get_int(game::keys::MRMODE, 0) == 1)
-        return scenes::course_path(scenes::CourseMode::MR, p.get_int(game::keys::CurrentMRLevel, 0));
-    return scenes::course_path(scenes::CourseMode::GT, 0);  // the level the scene shows without a mode
-}
-
-bl::DriveState state_of(bl::SceneObject& car, const bl::VehicleController& vc) {
-    bl::DriveState s;
-    s.position = car.transform().position();
-    s.rotation = car.transform().rotation();
-    if (auto* rb = car.get_component<bl::Rigidbody>()) s.velocity = rb->velocity;
-    s.steer_limit = vc.steer_limit(vc.speed());
-    s.wheelbase = vc.wheelbase();
-    s.top_speed = vc.topSpeed;
-    return s;
 }
 
 void drive(Console& c, const Console::Args& a) {
@@ -70,16 +46,10 @@ void drive(Console& c, const Console::Args& a) {
     const scenes::CoursePath path = level_path(e);
     // Without SECONDS: the countdown still to come, the clock, and a little more;
     // the clock running out fails the level well before that.
-    if (limit < 0) limit = (gm->Starttime ? 0.0 : 6.0) + gm->minutes * 60.0 + gm->seconds + path.time_limit_s + 5.0;
+    if (limit < 0)
+        limit = (gm->Starttime ? 0.0 : 6.0) + gm->minutes * 60.0 + gm->seconds + path.time_limit_s + 5.0;
 
-    world->refresh();
-    bl::AutopilotTuning tuning;
-    tuning.lateral_accel = 6.5f * std::max(0.5f, vc->grip);
-    bl::Autopilot pilot(path.waypoints, tuning, [world](bl::Vec3 p) -> std::optional<float> {
-        auto hit = world->ray_hit(p, p - bl::Vec3{0, 5.0f, 0});
-        if (!hit) return std::nullopt;
-        return hit->y;
-    });
+    bl::Autopilot pilot = level_autopilot(e, path, *vc);
 
     CarManager* cm = CarManager::Instance.get();
     const bool failed_before = cm && cm->failedonce;
@@ -109,7 +79,9 @@ void drive(Console& c, const Console::Args& a) {
         if (!player) break;
         if (gm->Starttime) {
             auto* pvc = player->get_component<bl::VehicleController>();
-            if (pvc) pilot.update(state_of(*player, *pvc), static_cast<float>(c.frame_length() * e.time_scale()), *input);
+            if (pvc)
+                pilot.update(drive_state_of(*player, *pvc),
+                             static_cast<float>(c.frame_length() * e.time_scale()), *input);
         } else {
             input->clear();
         }
