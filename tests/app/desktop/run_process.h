@@ -20,27 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 extern char** environ;
 
 namespace desktop_test {
 
-/// A fresh directory under /tmp, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string name = "/tmp/brisklane-desktop-XXXXXX";
-        if (::mkdtemp(name.data())) path_ = name;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+/// A fresh directory for one test's data, removed at the end.
+struct TempDir : bl::test::TempDir {
+    TempDir() : bl::test::TempDir("brisklane-desktop") {}
 };
 
 struct Outcome {
