@@ -77,10 +77,10 @@ void add_menu_ads_objects(bl::SceneBuilder& b) {
     auto bar = dialog.child("ConsentSettingBar").active(false);
     place(bar, 0.5f, 0.60f, 900, 200);
     bar.add("Image").set("color", kCard);
-    button(bar, "ConsentPersonalisedButton", "PERSONALISED ADS", "PersonalisedadsSet", 0.40f, 0.54f, 340, 56);
-    mark(bar, "ConsentPersonalisedMark", 0.26f, 0.54f, true);
-    button(bar, "ConsentUnpersonalisedButton", "NON-PERSONALISED ADS", "UnPersonalisedadsSet", 0.64f, 0.54f, 340, 56);
-    mark(bar, "ConsentUnpersonalisedMark", 0.50f, 0.54f, false);
+    button(bar, "ConsentPersonalisedButton", "PERSONALISED ADS", "PersonalisedadsSet", 0.35f, 0.54f, 340, 56);
+    mark(bar, "ConsentPersonalisedMark", 0.20f, 0.54f, true);
+    button(bar, "ConsentUnpersonalisedButton", "NON-PERSONALISED ADS", "UnPersonalisedadsSet", 0.68f, 0.54f, 340, 56);
+    mark(bar, "ConsentUnpersonalisedMark", 0.53f, 0.54f, false);
     label(bar, "ConsentAcceptText", "Ads will be chosen from your interests.", 0.5f, 0.66f, 800, 40, 0.9f);
     label(bar, "ConsentDeclineText", "Ads will not be based on your interests.", 0.5f, 0.66f, 800, 40, 0.9f)
         .active(false);

@@ -13,7 +13,8 @@
 namespace desktop_test {
 namespace {
 
-const std::array<const char*, 4> kScenes = {"showroom", "countdown", "driving", "success"};
+const std::array<const char*, 6> kScenes = {"consent", "showroom",  "countdown",
+                                            "driving", "revive_ad", "success"};
 
 struct Picture {
     bl::Texture image;
