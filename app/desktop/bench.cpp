@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <string>
 
 #include "app/desktop/front_end.h"
 #include "app/desktop/modes.h"
@@ -40,6 +42,41 @@ const char* const kBenchScript =
     "await get GameManager.Starttime == true 20\n";
 
 namespace {
+
+/// Resident kilobytes by where they come from: a software renderer maps a
+/// compiler's worth of code (LLVM) that is the driver's, not the game's.
+struct ResidentParts {
+    double driver = 0, files = 0, own = 0;
+};
+std::optional<ResidentParts> resident_parts() {
+    std::ifstream smaps("/proc/self/smaps");
+    if (!smaps) return std::nullopt;
+    ResidentParts r;
+    std::string line, path;
+    while (std::getline(smaps, line)) {
+        if (line.empty()) continue;
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
+            line.find(':') > line.find(' ')) {
+            // "start-end perms offset dev inode [path]": the path, if any, is the sixth field.
+            std::istringstream f(line);
+            std::string skip;
+            path.clear();
+            for (int i = 0; i < 5; ++i) f >> skip;
+            f >> path;
+            continue;
+        }
+        if (line.rfind("Rss:", 0) != 0) continue;
+        const double kib = std::strtod(line.c_str() + 4, nullptr);
+        const bool file = !path.empty() && path[0] == '/';
+        if (file && (path.find("libLLVM") != std::string::npos || path.find("/dri/") != std::string::npos))
+            r.driver += kib;
+        else if (file && path.rfind("/SYSV", 0) != 0)
+            r.files += kib;
+        else
+            r.own += kib;
+    }
+    return r;
+}
 
 /// Seconds since the process started (from the kernel's start time, to a clock tick).
 std::optional<double> since_process_start() {
@@ -255,6 +292,11 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
                 percentile(t_swap, 0.5) * 1000);
     std::printf("processor time: %.2f ms a frame, over all threads\n", cpu_per_frame * 1000);
     std::printf("peak memory: %.1f MiB; goal 100 MiB: %s\n", peak_mib, verdict(peak_mib < 100));
+    if (auto r = resident_parts())
+        std::printf(
+            "resident at the end: %.1f MiB: the graphics driver's code %.1f MiB, other libraries and the "
+            "program %.1f MiB, the process's own memory %.1f MiB\n",
+            (r->driver + r->files + r->own) / 1024.0, r->driver / 1024.0, r->files / 1024.0, r->own / 1024.0);
     {
         struct mallinfo2 mi = mallinfo2();
         std::printf("heap: arena %.1f MiB, mmapped %.1f MiB, in use %.1f MiB, free %.1f MiB\n",

@@ -23,16 +23,21 @@ constexpr int kRigidBit = 1 << 6;
 constexpr int kBodyGroup = btBroadphaseProxy::DefaultFilter | kRigidBit;
 constexpr int kBodyMask = btBroadphaseProxy::AllFilter;
 constexpr int kSolidGroup = btBroadphaseProxy::StaticFilter;
-constexpr int kSolidMask = btBroadphaseProxy::AllFilter ^ (btBroadphaseProxy::StaticFilter | btBroadphaseProxy::SensorTrigger);
+constexpr int kSolidMask =
+    btBroadphaseProxy::AllFilter ^ (btBroadphaseProxy::StaticFilter | btBroadphaseProxy::SensorTrigger);
 constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
 constexpr int kTriggerMask = kRigidBit;
 
 constexpr float kCourseFriction = 0.6f;
 constexpr float kBodyFriction = 0.4f;
 
-Pose pose_of(const SceneObject& o) { return {o.transform().position(), o.transform().rotation()}; }
+Pose pose_of(const SceneObject& o) {
+    return {o.transform().position(), o.transform().rotation()};
+}
 
-bool same_pose(const Pose& a, const Pose& b) { return a.position == b.position && a.rotation == b.rotation; }
+bool same_pose(const Pose& a, const Pose& b) {
+    return a.position == b.position && a.rotation == b.rotation;
+}
 
 btTransform lerp(const btTransform& a, const btTransform& b, float t) {
     btTransform out;
@@ -98,7 +103,8 @@ RayHit cast_ray(btCollisionWorld& world, const btVector3& from, const btVector3&
         bool process(const btBroadphaseProxy* proxy) override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             if (o == skip || !o->hasContactResponse()) return true;
-            if (!(proxy->m_collisionFilterGroup & btBroadphaseProxy::AllFilter) || !(group & proxy->m_collisionFilterMask))
+            if (!(proxy->m_collisionFilterGroup & btBroadphaseProxy::AllFilter) ||
+                !(group & proxy->m_collisionFilterMask))
                 return true;
             found.push_back(o);
             return true;
@@ -123,7 +129,8 @@ RayHit cast_ray(btCollisionWorld& world, const btVector3& from, const btVector3&
         } else if (auto* compound = dynamic_cast<const btCompoundShape*>(shape)) {
             for (int k = 0; k < compound->getNumChildShapes(); ++k)
                 if (auto* child = dynamic_cast<const btBoxShape*>(compound->getChildShape(k)))
-                    ray_box(t * compound->getChildTransform(k), child->getHalfExtentsWithMargin(), from, to, o, best);
+                    ray_box(t * compound->getChildTransform(k), child->getHalfExtentsWithMargin(), from, to,
+                            o, best);
         }
     }
     return best;
@@ -180,7 +187,7 @@ struct PhysicsWorld::Body {
     bool kinematic = false;  // a Rigidbody's current mode
     bool moving = false;     // course geometry that has started to move
     float mass = 0;
-    Pose written;            // the transform's pose when last read or written
+    Pose written;  // the transform's pose when last read or written
     Vec3 written_velocity, written_spin;
     btTransform previous = btTransform::getIdentity(), current = btTransform::getIdentity();  // object frame
     btTransform kin_from, kin_to;
@@ -273,8 +280,10 @@ struct PhysicsWorld::Impl {
     }
 
     void put_in(Body& b) {
-        if (b.rigidbody) world->addRigidBody(b.rb.get(), kBodyGroup, kBodyMask);
-        else world->addRigidBody(b.rb.get(), kSolidGroup, kSolidMask);
+        if (b.rigidbody)
+            world->addRigidBody(b.rb.get(), kBodyGroup, kBodyMask);
+        else
+            world->addRigidBody(b.rb.get(), kSolidGroup, kSolidMask);
         b.in_world = true;
     }
 
@@ -346,14 +355,16 @@ struct PhysicsWorld::Impl {
             b.placeholder = std::make_unique<btSphereShape>(0.1f);
             b.shape = b.placeholder.get();
         } else {
-            b.compound = std::make_unique<btCompoundShape>(b.colliders.size() > 4, static_cast<int>(b.colliders.size()));
+            b.compound = std::make_unique<btCompoundShape>(b.colliders.size() > 4,
+                                                           static_cast<int>(b.colliders.size()));
             for (BoxCollider* c : b.colliders) {
                 btVector3 half = half_extents(*c);
                 btTransform at = collider_in(*c, frame);
                 if (b.floor && at.getBasis() == btMatrix3x3::getIdentity()) {
                     // Cut the box at the floor, keeping at least a slab of it.
                     const float top = at.getOrigin().y() + half.y();
-                    const float bottom = std::max(at.getOrigin().y() - half.y(), std::min(*b.floor, top - 0.1f));
+                    const float bottom =
+                        std::max(at.getOrigin().y() - half.y(), std::min(*b.floor, top - 0.1f));
                     half.setY((top - bottom) * 0.5f);
                     at.getOrigin().setY((top + bottom) * 0.5f);
                 }
@@ -407,7 +418,8 @@ struct PhysicsWorld::Impl {
     /// Mass, inertia and flags of a Rigidbody's body for its current mode.
     void apply_mode(Body& b) {
         // setMassProps marks a massless body static; the flags are set after it.
-        int flags = b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+        int flags = b.rb->getCollisionFlags() &
+                    ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
         if (b.kinematic) {
             b.rb->setMassProps(0, btVector3(0, 0, 0));
             b.rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -436,7 +448,8 @@ struct PhysicsWorld::Impl {
         t->box = std::make_unique<btBoxShape>(half_extents(c));
         t->ghost = std::make_unique<btPairCachingGhostObject>();
         t->ghost->setCollisionShape(t->box.get());
-        t->ghost->setCollisionFlags(t->ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        t->ghost->setCollisionFlags(t->ghost->getCollisionFlags() |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
         t->node.kind = Node::Kind::Trigger;
         t->node.trigger = t.get();
         t->ghost->setUserPointer(&t->node);
@@ -523,7 +536,8 @@ struct PhysicsWorld::Impl {
 
     /// A car let go at rest on its wheels is held there (see `is_parked`).
     void maybe_park(Body& b) {
-        if (!b.dynamic() || !(b.rigidbody->velocity == Vec3{}) || !(b.rigidbody->angularVelocity == Vec3{})) return;
+        if (!b.dynamic() || !(b.rigidbody->velocity == Vec3{}) || !(b.rigidbody->angularVelocity == Vec3{}))
+            return;
         if (Vehicle* v = vehicle_of(b); v && v->client->vehicle_resting(*v->vehicle)) park(b);
     }
 
@@ -691,20 +705,28 @@ struct PhysicsWorld::Impl {
             SceneObject* ob = b->second;
             if (!oa->active_in_hierarchy() || !ob->active_in_hierarchy()) continue;
             if (observer) observer(*oa, *ob, e.trigger);
-            if (e.trigger) engine.trigger_contact(*oa, *ob);
-            else engine.collision_contact(*oa, *ob);
+            if (e.trigger)
+                engine.trigger_contact(*oa, *ob);
+            else
+                engine.collision_contact(*oa, *ob);
         }
     }
 };
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
     Impl& w = *impl_;
-    w.config = std::make_unique<btDefaultCollisionConfiguration>();
+    // A level touches a few dozen contact pairs at once; Bullet's default pools
+    // (4096 of each) would hold megabytes for nothing. A full pool falls back
+    // to the heap, so this bounds memory, not what the world can do.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 256;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    w.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
     w.broadphase = std::make_unique<btDbvtBroadphase>();
     w.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    w.world = std::make_unique<btDiscreteDynamicsWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(),
-                                                        w.config.get());
+    w.world = std::make_unique<btDiscreteDynamicsWorld>(w.dispatcher.get(), w.broadphase.get(),
+                                                        w.solver.get(), w.config.get());
     w.ghost_pairs = std::make_unique<btGhostPairCallback>();
     w.broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(w.ghost_pairs.get());
     w.world->setGravity(btVector3(0, -9.81f, 0));
@@ -722,7 +744,9 @@ PhysicsWorld::~PhysicsWorld() {
     w.bodies.clear();
 }
 
-btDiscreteDynamicsWorld& PhysicsWorld::bullet_world() { return *impl_->world; }
+btDiscreteDynamicsWorld& PhysicsWorld::bullet_world() {
+    return *impl_->world;
+}
 
 void PhysicsWorld::add_body(Rigidbody& body) {
     Impl& w = *impl_;
@@ -747,7 +771,8 @@ void PhysicsWorld::remove_body(Rigidbody& body) {
 
 void PhysicsWorld::add_collider(BoxCollider& collider) {
     Impl& w = *impl_;
-    if (std::find(w.pending_colliders.begin(), w.pending_colliders.end(), &collider) == w.pending_colliders.end())
+    if (std::find(w.pending_colliders.begin(), w.pending_colliders.end(), &collider) ==
+        w.pending_colliders.end())
         w.pending_colliders.push_back(&collider);
     w.dirty = true;
 }
@@ -755,7 +780,8 @@ void PhysicsWorld::add_collider(BoxCollider& collider) {
 void PhysicsWorld::remove_collider(BoxCollider& collider) {
     Impl& w = *impl_;
     std::erase(w.pending_colliders, &collider);
-    if (auto it = w.collider_trigger.find(&collider); it != w.collider_trigger.end()) w.destroy_trigger(it->second);
+    if (auto it = w.collider_trigger.find(&collider); it != w.collider_trigger.end())
+        w.destroy_trigger(it->second);
     if (auto it = w.collider_body.find(&collider); it != w.collider_body.end()) {
         Body* b = it->second;
         std::erase(b->colliders, &collider);
@@ -804,7 +830,9 @@ void PhysicsWorld::refresh() {
     impl_->make_vehicles();
 }
 
-void PhysicsWorld::set_contact_observer(ContactObserver observer) { impl_->observer = std::move(observer); }
+void PhysicsWorld::set_contact_observer(ContactObserver observer) {
+    impl_->observer = std::move(observer);
+}
 
 void PhysicsWorld::step(float dt) {
     Impl& w = *impl_;
@@ -896,7 +924,9 @@ bool PhysicsWorld::is_moving_prop(const SceneObject& object) const {
     return it != impl_->body_of.end() && it->second->moving;
 }
 
-std::size_t PhysicsWorld::object_count() const { return impl_->bodies.size() + impl_->triggers.size(); }
+std::size_t PhysicsWorld::object_count() const {
+    return impl_->bodies.size() + impl_->triggers.size();
+}
 
 std::optional<Vec3> PhysicsWorld::ray_hit(Vec3 from, Vec3 to) const {
     // As the wheels see it: solid things only, no trigger volumes.
