@@ -120,9 +120,13 @@ void Gui::begin_frame(int width, int height) {
 void Gui::end_frame() {
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    // The atlas lives on in its texture; the pixels kept for the upload can go.
+    // The atlas lives on in its texture; the pixels kept for the upload and
+    // the font files it was built from can go.
     ImGuiIO& io = ImGui::GetIO();
-    if (io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
+    if (io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32) {
+        io.Fonts->ClearTexData();
+        io.Fonts->ClearInputData();
+    }
 }
 
 ImFont* Gui::font_for(float pixels) const {
