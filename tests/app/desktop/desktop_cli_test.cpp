@@ -65,7 +65,7 @@ TEST(DesktopWindow, ClosingTheWindowQuitsAndKeepsTheStoreAndTheSettings) {
     // needs no X server.
     TempDir dir;
     Outcome play = run({BRISKLANE_EXE, "--data-dir", dir.path().string(), "--windowed", "640x360"},
-                       {lsan_options(), "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, {}, 90, 4.0);
+                       window_env({"SDL_VIDEODRIVER=offscreen"}), {}, 90, 4.0);
     ASSERT_FALSE(play.timed_out);
     ASSERT_EQ(play.status, 0) << play.err;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "desktop-settings.txt"));
@@ -94,7 +94,7 @@ TEST(DesktopSettings, ACorruptFileIsReportedMovedAsideAndReplacedByDefaults) {
         const auto png = dir.path() / "shot.png";
         Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", png.string(), "--data-dir",
                                            dir.path().string(), "--windowed", "320x180"}),
-                        {lsan_options(), "SDL_AUDIODRIVER=dummy"}, {}, 90);
+                        window_env(), {}, 90);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("is corrupt"), std::string::npos) << r.err;
         // Nothing of the player's is lost: the old file stays beside the new one.
@@ -116,7 +116,7 @@ TEST(DesktopSettings, AGoodFileIsReadAsItIs) {
     std::ofstream(file) << text;
     Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "s.png").string(),
                                        "--data-dir", dir.path().string(), "--windowed", "320x180"}),
-                    {lsan_options(), "SDL_AUDIODRIVER=dummy"}, {}, 90);
+                    window_env(), {}, 90);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("corrupt"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(file), text);

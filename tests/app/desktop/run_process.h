@@ -62,6 +62,18 @@ inline std::string lsan_options() {
     return opts;
 }
 
+/// The environment of a windowed run of the game in a test: the leak
+/// checker's suppressions, no sound device, and no Mesa shader cache. The
+/// cache is shared between the tests' processes, and its writer thread, still
+/// busy at exit when another process had just filled the cache, crashed the
+/// leak checker's thread-stopping tracer in sanitizer builds.
+inline std::vector<std::string> window_env(std::vector<std::string> more = {}) {
+    std::vector<std::string> env = {lsan_options(), "SDL_AUDIODRIVER=dummy",
+                                    "MESA_SHADER_CACHE_DISABLE=true"};
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
 /// Runs `argv` with the environment minus `drop` plus `add` ("NAME=value"),
 /// in `dir`. After `term_after` seconds it is sent SIGTERM; after `limit`
 /// seconds, SIGKILL.

@@ -54,7 +54,7 @@ TEST(DesktopScreenshot, EachCheckSceneRendersItsOwnPicture) {
         const std::string script =
             std::string(BRISKLANE_SOURCE_DIR) + "/tests/app/desktop/scenarios/" + scene + ".sim";
         Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", png.string(), "--script", script}),
-                        {lsan_options(), "SDL_AUDIODRIVER=dummy"}, {}, 100);
+                        window_env(), {}, 100);
         ASSERT_FALSE(r.timed_out) << scene;
         ASSERT_EQ(r.status, 0) << scene << "\n" << r.out << r.err;
         EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << scene << ": " << r.out;
