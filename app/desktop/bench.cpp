@@ -128,32 +128,11 @@ std::function<void(bl::DrivingInput&)> make_pilot(bl::Engine& e) {
 int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     std::string why;
     std::ifstream script;
-    if (!o.script.empty()) {
-        script.open(o.script);
-        if (!script) {
-            std::cerr << "brisklane: cannot read the scenario '" << o.script.string() << "'\n";
-            return 2;
-        }
-    }
-    bool offscreen = false;
-    if (!display_available(why)) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        offscreen = true;
-    }
-    SdlSession sdl;
-    if (!sdl.start(why)) {
-        std::cerr << "brisklane: cannot start the video system (" << why << ")\n";
-        return 1;
-    }
-    WindowSpec spec;
-    spec.width = o.width.value_or(1280);
-    spec.height = o.height.value_or(720);
-    spec.vsync = false;  // time the work, not the display's refresh
-    auto window = Window::open(spec, why);
-    if (!window) {
-        std::cerr << "brisklane: " << why << "\n";
-        return 1;
-    }
+    CheckWindow check;
+    if (int status = open_check(o, false, script, check)) return status;
+    const WindowSpec& spec = check.spec;
+    const bool offscreen = check.offscreen;
+    Window* window = check.window.get();
     app::AppOptions ao;
     ao.data_dir = o.data_dir;
     std::ostringstream console_out;

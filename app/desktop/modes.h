@@ -2,14 +2,31 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/desktop/options.h"
+#include "app/desktop/window.h"
 
 namespace desktop {
 
 /// Whether there is a display to open a window on; else `why` says what is missing.
 bool display_available(std::string& why);
+
+/// What the screenshot and benchmark modes draw into: a window at the asked
+/// size without vsync, on SDL's off-screen driver when there is no display.
+struct CheckWindow {
+    SdlSession sdl;
+    std::unique_ptr<Window> window;
+    WindowSpec spec;
+    bool offscreen = false;
+};
+
+/// Opens the mode's scenario (if one is given) and its window; on failure
+/// prints one line and returns the exit status (2 for an unreadable
+/// scenario, 1 for no window), else 0.
+int open_check(const Options& o, bool hidden, std::ifstream& script, CheckWindow& out);
 
 int run_play(const Options& o);
 int run_screenshot(const Options& o);

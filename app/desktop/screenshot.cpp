@@ -17,9 +17,7 @@
 
 namespace desktop {
 
-int run_screenshot(const Options& o) {
-    std::string why;
-    std::ifstream script;
+int open_check(const Options& o, bool hidden, std::ifstream& script, CheckWindow& out) {
     if (!o.script.empty()) {
         script.open(o.script);
         if (!script) {
@@ -27,23 +25,34 @@ int run_screenshot(const Options& o) {
             return 2;
         }
     }
+    std::string why;
     // Without a display, SDL's off-screen driver still gives Mesa a context.
-    if (!display_available(why)) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    SdlSession sdl;
-    if (!sdl.start(why)) {
+    if (!display_available(why)) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        out.offscreen = true;
+    }
+    if (!out.sdl.start(why)) {
         std::cerr << "brisklane: cannot start the video system (" << why << ")\n";
         return 1;
     }
-    WindowSpec spec;
-    spec.width = o.width.value_or(1280);
-    spec.height = o.height.value_or(720);
-    spec.hidden = true;
-    spec.vsync = false;
-    auto window = Window::open(spec, why);
-    if (!window) {
+    out.spec.width = o.width.value_or(1280);
+    out.spec.height = o.height.value_or(720);
+    out.spec.hidden = hidden;
+    out.spec.vsync = false;  // time the work, not the display's refresh
+    out.window = Window::open(out.spec, why);
+    if (!out.window) {
         std::cerr << "brisklane: " << why << "\n";
         return 1;
     }
+    return 0;
+}
+
+int run_screenshot(const Options& o) {
+    std::string why;
+    std::ifstream script;
+    CheckWindow check;
+    if (int status = open_check(o, true, script, check)) return status;
+    const WindowSpec& spec = check.spec;
     auto target = OffscreenTarget::create(spec.width, spec.height, why);
     if (!target) {
         std::cerr << "brisklane: " << why << "\n";
@@ -63,7 +72,7 @@ int run_screenshot(const Options& o) {
     FrontEnd::Config config;
     config.audio = false;
     config.open_links = false;
-    auto front = FrontEnd::create(console.app(), *window, settings, config, why);
+    auto front = FrontEnd::create(console.app(), *check.window, settings, config, why);
     if (!front) {
         std::cerr << "brisklane: cannot draw: " << why << "\n";
         return 1;
