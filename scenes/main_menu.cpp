@@ -321,7 +321,7 @@ bl::SceneData main_menu() {
         .set("MusDownbtn", bl::ref("MusDownbtn"));
 
     add_menu_ads_objects(b);
-    add_menu_promo_objects(b);
+    add_menu_promo_objects(b, *b.existing("CarSelect"), *b.existing("quit"));
     return std::move(b).build();
 }
 

@@ -14,6 +14,8 @@ bl::SceneData ad_test();
 
 // The menu scene is put together by its subsystems: each adds its own objects.
 void add_menu_ads_objects(bl::SceneBuilder& b);
-void add_menu_promo_objects(bl::SceneBuilder& b);
+/// The cross-promotion manager, with its main banner views on `showroom` and
+/// its backscreen views on `quit` (the dialog the back key opens).
+void add_menu_promo_objects(bl::SceneBuilder& b, bl::SceneBuilder::Obj showroom, bl::SceneBuilder::Obj quit);
 
 }  // namespace scenes

@@ -105,6 +105,27 @@ bool FrontEnd::handle(const SDL_Event& e) {
     return true;
 }
 
+bool FrontEnd::drawn_centre(std::string_view name, float& x, float& y) const {
+    float w = 0, h = 0;
+    return ui_->rect_of(name, x, y, w, h);
+}
+
+void FrontEnd::mouse_at(float x, float y, bool down) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<int>(std::lround(x));
+    e.motion.y = static_cast<int>(std::lround(y));
+    handle(e);
+    e = SDL_Event{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<int>(std::lround(x));
+    e.button.y = static_cast<int>(std::lround(y));
+    handle(e);
+}
+
 void FrontEnd::feed_driving() {
     bl::Engine& engine = app_.engine();
     auto* in = engine.service<bl::DrivingInput>();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/desktop/ad_view.h"
@@ -68,6 +69,13 @@ public:
     const SceneRenderer::Stats& render_stats() const { return renderer_->stats(); }
     std::string audio_driver() const { return mixer_.driver(); }
     const std::string& font_source() const { return gui_->font_source(); }
+    /// The centre, in window units, of where the named object's UI was drawn
+    /// in the picture just rendered (ask before the next step: a step may
+    /// destroy what was drawn); false when it was not drawn.
+    bool drawn_centre(std::string_view name, float& x, float& y) const;
+    /// Moves the mouse to (x, y) in window units and presses or releases its
+    /// left button, as SDL would report it.
+    void mouse_at(float x, float y, bool down);
     /// Lines worth telling the player once (settings trouble, no audio).
     std::vector<std::string>& notes() { return notes_; }
 

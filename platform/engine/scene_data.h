@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,13 @@ public:
         return Obj(*this, static_cast<int>(scene_.objects.size()) - 1);
     }
     Obj object(std::string name, const Obj& parent) { return object(std::move(name), parent.index()); }
+    /// The first object already added under `name`, to add children to it
+    /// from another part of the scene's data; null when there is none.
+    std::optional<Obj> existing(std::string_view name) {
+        for (std::size_t i = 0; i < scene_.objects.size(); ++i)
+            if (scene_.objects[i].name == name) return Obj(*this, static_cast<int>(i));
+        return std::nullopt;
+    }
     SceneData build() && { return std::move(scene_); }
     const SceneData& peek() const { return scene_; }
 

@@ -79,5 +79,20 @@ TEST(DesktopScreenshot, EachCheckSceneRendersItsOwnPicture) {
                 << kScenes[i] << " and " << kScenes[k] << " look the same";
 }
 
+// The window's own pointer path: presses land on what is drawn on top, the
+// on-screen pedal drives, the pause button pauses (see the scenario).
+TEST(DesktopScreenshot, TapsThroughTheWindowPlayAsAPlayerDoes) {
+    auto xvfb = on_path("xvfb-run");
+    if (!xvfb) GTEST_SKIP() << "xvfb-run is not installed";
+    TempDir dir;
+    const std::string script = std::string(BRISKLANE_SOURCE_DIR) + "/tests/app/desktop/scenarios/taps.sim";
+    Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "taps.png").string(),
+                                       "--script", script, "--data-dir", dir.path().string()}),
+                    window_env(), {}, 100);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace desktop_test

@@ -13,7 +13,9 @@ TEST(MenuPromo, TheMenuCarriesTheManagerAndItsBannerViews) {
     PromoApp app(dir.path());
     app.engine().register_scene("PromoOnly", [] {
         bl::SceneBuilder b("PromoOnly");
-        scenes::add_menu_promo_objects(b);
+        auto showroom = b.object("Showroom");
+        auto quit = b.object("Quit");
+        scenes::add_menu_promo_objects(b, showroom, quit);
         return std::move(b).build();
     });
     app.app().start("PromoOnly");
