@@ -308,27 +308,25 @@ void UiView::draw_text(ImDrawList* dl, const Element& e, const std::string& text
     }
     const float off = std::max(1.0f, px * 0.06f);
     const float scale = px / font->FontSize;
+    // Where the line that starts at `p` ends, and where the next one starts.
+    auto line_end = [&](const char* p) {
+        const char* stop = wrap > 0 ? font->CalcWordWrapPositionA(scale, p, end, wrap) : end;
+        if (const char* nl =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            nl && nl < stop)
+            stop = nl;
+        return stop == p ? p + 1 : stop;
+    };
+    auto next_line = [&](const char* stop) {
+        while (stop < end && (*stop == ' ' || *stop == '\n')) ++stop;
+        return stop;
+    };
     // Lay the lines out first to centre the block vertically.
     float block = 0;
-    for (const char* p = begin; p < end;) {
-        const char* stop = wrap > 0 ? font->CalcWordWrapPositionA(scale, p, end, wrap) : end;
-        if (const char* nl =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            nl && nl < stop)
-            stop = nl;
-        if (stop == p) stop = p + 1;
-        block += px;
-        p = stop;
-        while (p < end && (*p == ' ' || *p == '\n')) ++p;
-    }
+    for (const char* p = begin; p < end; p = next_line(line_end(p))) block += px;
     float y = std::floor((e.y0 + e.y1 - block) / 2);
     for (const char* p = begin; p < end;) {
-        const char* stop = wrap > 0 ? font->CalcWordWrapPositionA(scale, p, end, wrap) : end;
-        if (const char* nl =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            nl && nl < stop)
-            stop = nl;
-        if (stop == p) stop = p + 1;
+        const char* stop = line_end(p);
         const char* trimmed = stop;
         while (trimmed > p && trimmed[-1] == ' ') --trimmed;
         ImVec2 ls = font->CalcTextSizeA(px, FLT_MAX, 0, p, trimmed);
@@ -336,8 +334,7 @@ void UiView::draw_text(ImDrawList* dl, const Element& e, const std::string& text
         dl->AddText(font, px, {x + off, y + off}, rgba(0, 0, 0, 0.55f * alpha), p, trimmed);
         dl->AddText(font, px, {x, y}, rgba(1, 1, 1, alpha), p, trimmed);
         y += px;
-        p = stop;
-        while (p < end && (*p == ' ' || *p == '\n')) ++p;
+        p = next_line(stop);
     }
 }
 

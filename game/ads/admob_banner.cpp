@@ -49,11 +49,12 @@ std::shared_ptr<bl::ads::BannerView>* AdmobManager::first_banner() {
     return nullptr;
 }
 
-void AdmobManager::subscribe_banner(bl::ads::BannerView& view) {
+void AdmobManager::start_banner(bl::ads::BannerView& view) {
     view.loaded.subscribe(bind(&AdmobManager::HandleAdLoaded));
     view.failed_to_load.subscribe(bind(&AdmobManager::HandleAdFailedToLoad));
     view.opening.subscribe(bind(&AdmobManager::HandleAdOpened));
     view.closed.subscribe(bind(&AdmobManager::HandleAdClosed));
+    view.load(npa_request());
 }
 
 void AdmobManager::RequestBanner() {
@@ -62,11 +63,9 @@ void AdmobManager::RequestBanner() {
     bl::ads::AdNetwork* ads = sdk();
     if (!tier || !ads) return;
     if (*tier) (*tier)->destroy();
-    const std::string& id = t == 0 ? ANDROID_BannerId0 : t == 1 ? ANDROID_BannerId1 : ANDROID_BannerId2;
+    const std::string& id = tier_id(t, ANDROID_BannerId0, ANDROID_BannerId1, ANDROID_BannerId2);
     *tier = ads->create_banner(testAds ? kTestBannerId : id, sdk_size(bannerAdsize), bannerAdPosition);
-    bl::ads::BannerView& view = **tier;
-    subscribe_banner(view);
-    view.load(npa_request());
+    start_banner(**tier);
 }
 
 void AdmobManager::RequestBanner(bl::Vec2 custom_BannerSize, bl::Vec2 custom_BannerPos) {
@@ -77,11 +76,9 @@ void AdmobManager::RequestBanner(bl::Vec2 custom_BannerSize, bl::Vec2 custom_Ban
     if (*tier) (*tier)->destroy();
     auto size = bl::ads::AdSize::custom(whole(custom_BannerSize.x), whole(custom_BannerSize.y));
     // The editor id of the tier: the test id is never used for a custom size.
-    const std::string& id = t == 0 ? ANDROID_BannerId0 : t == 1 ? ANDROID_BannerId1 : ANDROID_BannerId2;
+    const std::string& id = tier_id(t, ANDROID_BannerId0, ANDROID_BannerId1, ANDROID_BannerId2);
     *tier = ads->create_banner(id, size, whole(custom_BannerPos.x), whole(custom_BannerPos.y));
-    bl::ads::BannerView& view = **tier;
-    subscribe_banner(view);
-    view.load(npa_request());
+    start_banner(**tier);
 }
 
 void AdmobManager::RequestBanner(bl::ads::AdSize BannerSize, bl::ads::AdPosition BannerPos, bool Hide) {
@@ -90,11 +87,9 @@ void AdmobManager::RequestBanner(bl::ads::AdSize BannerSize, bl::ads::AdPosition
     bl::ads::AdNetwork* ads = sdk();
     if (!tier || !ads) return;
     if (*tier) (*tier)->destroy();
-    const std::string& id = t == 0 ? ANDROID_BannerId0 : t == 1 ? ANDROID_BannerId1 : ANDROID_BannerId2;
+    const std::string& id = tier_id(t, ANDROID_BannerId0, ANDROID_BannerId1, ANDROID_BannerId2);
     *tier = ads->create_banner(testAds ? kTestBannerId : id, BannerSize, BannerPos);
-    bl::ads::BannerView& view = **tier;
-    subscribe_banner(view);
-    view.load(npa_request());
+    start_banner(**tier);
     if (Hide) HideBannerAd();
 }
 

@@ -30,8 +30,9 @@ void AdmobManager::RequestInterstitial(bool showInstantly) {
     bl::ads::AdNetwork* ads = sdk();
     if (!ads) return;
     if (*tier) (*tier)->destroy();
-    const std::string& id = t == 0 ? ANDROID_InterstitialId0 : t == 1 ? ANDROID_InterstitialId1 : ANDROID_InterstitialId2;
-    *tier = ads->create_interstitial(testAds ? kTestInterstitialId : id);
+    *tier = ads->create_interstitial(
+        testAds ? kTestInterstitialId
+                : tier_id(t, ANDROID_InterstitialId0, ANDROID_InterstitialId1, ANDROID_InterstitialId2));
     bl::ads::InterstitialAd& ad = **tier;
     ad.loaded.subscribe(bind(&AdmobManager::HandleInterstitialLoaded));
     ad.failed_to_load.subscribe(bind(&AdmobManager::HandleInterstitialFailedToLoad));

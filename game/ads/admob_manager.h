@@ -146,10 +146,17 @@ private:
     bl::Routine wait_advert(int t);
     void show_loading_advert_panel(bool on);
 
+    /// The id of tier `t` (0, 1, else 2) of one kind's three editor ids.
+    static const std::string& tier_id(int t, const std::string& id0, const std::string& id1,
+                                      const std::string& id2) {
+        return t == 0 ? id0 : t == 1 ? id1 : id2;
+    }
+
     // Banners.
     std::shared_ptr<bl::ads::BannerView>* banner_tier(int t);
     std::shared_ptr<bl::ads::BannerView>* first_banner();
-    void subscribe_banner(bl::ads::BannerView& view);
+    /// Listens to a tier's new view and loads it.
+    void start_banner(bl::ads::BannerView& view);
 
     // Rewarded ads and rewarded interstitials.
     std::shared_ptr<bl::ads::RewardedAd>* rewarded_tier(int t);

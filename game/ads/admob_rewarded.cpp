@@ -46,8 +46,8 @@ void AdmobManager::RequestRewardedVideo() {
     if (!tier) return;
     log("Request Reward");
     log("<color=red>Rewarded Video Request: </color> " + std::to_string(t));
-    adUnitId = testAds ? kTestRewardedId : t == 0 ? ANDROID_RewardedIdMy0 : t == 1 ? ANDROID_RewardedIdMy1
-                                                                                 : ANDROID_RewardedIdMy2;
+    adUnitId = testAds ? kTestRewardedId
+                       : tier_id(t, ANDROID_RewardedIdMy0, ANDROID_RewardedIdMy1, ANDROID_RewardedIdMy2);
     bl::ads::AdNetwork* ads = sdk();
     if (!ads) return;
     // Dropped, not destroyed: an advertisement on screen still reports its reward and close.
@@ -164,9 +164,8 @@ void AdmobManager::close3x() { engine().prefs().set_int(keys::ThreeX, 0); }
 void AdmobManager::RequestRewardedInterstitialVideo() {
     const int t = rewardInterBasedVideoNo;
     if (!rewarded_interstitial_tier(t)) return;
-    adUnitId = t == 0 ? ANDROID_RewardedInterstitialId0
-               : t == 1 ? ANDROID_RewardedInterstitialId1
-                        : ANDROID_RewardedInterstitialId2;
+    adUnitId = tier_id(t, ANDROID_RewardedInterstitialId0, ANDROID_RewardedInterstitialId1,
+                       ANDROID_RewardedInterstitialId2);
     bl::ads::AdNetwork* ads = sdk();
     if (!ads) return;
     ads->load_rewarded_interstitial(adUnitId, bl::ads::AdRequest::Builder().build(),

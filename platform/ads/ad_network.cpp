@@ -337,14 +337,18 @@ bool AdNetwork::has_pending_load(const AdObject& ad) const {
     return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.ad.get() == &ad; });
 }
 
-bool AdNetwork::complete_load(const AdObject& ad, bool ok) {
-    auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.ad.get() == &ad; });
+bool AdNetwork::complete_pending(std::vector<Pending>::iterator it, bool ok) {
     if (it == pending_.end()) return false;
     Pending p = std::move(*it);
     pending_.erase(it);
     finish(std::move(p), ok);
     deliver_if_between_frames();
     return true;
+}
+
+bool AdNetwork::complete_load(const AdObject& ad, bool ok) {
+    return complete_pending(
+        std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.ad.get() == &ad; }), ok);
 }
 
 bool AdNetwork::complete_load(AdKind kind, int serial, bool ok) {
@@ -354,13 +358,8 @@ bool AdNetwork::complete_load(AdKind kind, int serial, bool ok) {
 }
 
 bool AdNetwork::complete_rewarded_interstitial_load(bool ok) {
-    auto it = std::find_if(pending_.begin(), pending_.end(), [](const Pending& p) { return !p.ad; });
-    if (it == pending_.end()) return false;
-    Pending p = std::move(*it);
-    pending_.erase(it);
-    finish(std::move(p), ok);
-    deliver_if_between_frames();
-    return true;
+    return complete_pending(std::find_if(pending_.begin(), pending_.end(), [](const Pending& p) { return !p.ad; }),
+                            ok);
 }
 
 std::vector<std::shared_ptr<BannerView>> AdNetwork::visible_banners() const {

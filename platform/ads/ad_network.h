@@ -131,6 +131,9 @@ private:
     void deliver_if_between_frames();
     Pending make_pending(std::shared_ptr<AdObject> ad);
     void finish(Pending p, bool ok);
+    /// Finishes the pending load at `it` (false at the end) and delivers its
+    /// events at once when no frame is running.
+    bool complete_pending(std::vector<Pending>::iterator it, bool ok);
     bool due(const Pending& p) const;
     void put_on_screen(std::shared_ptr<AdObject> ad);
     void take_off_screen();

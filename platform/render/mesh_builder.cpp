@@ -19,6 +19,17 @@ Vec3 on_axis(int axis, float along, float u, float v) {
             return {u, v, along};
     }
 }
+
+/// The mean of a side profile's (z, y) points.
+std::pair<float, float> profile_centre(const std::vector<std::pair<float, float>>& zy) {
+    float cz = 0, cy = 0;
+    for (auto [z, y] : zy) {
+        cz += z;
+        cy += y;
+    }
+    const auto n = static_cast<float>(zy.size());
+    return {cz / n, cy / n};
+}
 }  // namespace
 
 std::uint16_t MeshBuilder::vertex(Vec3 p, Vec3 n, PartColor c) {
@@ -97,13 +108,7 @@ void MeshBuilder::prism_x(const std::vector<std::pair<float, float>>& zy, float 
     polygon(left, {-1, 0, 0}, c);
     polygon(right, {1, 0, 0}, c);
     // The centre of the profile tells which way each edge faces.
-    float cz = 0, cy = 0;
-    for (auto [z, y] : zy) {
-        cz += z;
-        cy += y;
-    }
-    cz /= static_cast<float>(zy.size());
-    cy /= static_cast<float>(zy.size());
+    const auto [cz, cy] = profile_centre(zy);
     for (std::size_t i = 0; i < zy.size(); ++i) {
         auto [z0, y0] = zy[i];
         auto [z1, y1] = zy[(i + 1) % zy.size()];
@@ -136,13 +141,7 @@ void MeshBuilder::hull_x(const std::vector<std::pair<float, float>>& zy, float h
     const float lean = hi > lo ? (half_bottom - half_top) / (hi - lo) : 0;
     polygon(left, Vec3{-1, lean, 0}.normalized(), c);
     polygon(right, Vec3{1, lean, 0}.normalized(), c);
-    float cz = 0, cy = 0;
-    for (auto [z, y] : zy) {
-        cz += z;
-        cy += y;
-    }
-    cz /= static_cast<float>(zy.size());
-    cy /= static_cast<float>(zy.size());
+    const auto [cz, cy] = profile_centre(zy);
     for (std::size_t i = 0; i < zy.size(); ++i) {
         auto [z0, y0] = zy[i];
         auto [z1, y1] = zy[(i + 1) % zy.size()];
