@@ -367,8 +367,11 @@ TEST_F(IasManagerTest, BrokenFeedsLeaveTheGameRunning) {
         if (c.ready) {
             ASSERT_TRUE(app->both_ready());
         } else {
-            ASSERT_TRUE(
-                app->pump_until([&] { return !app->logs_starting("IAS feed (Backscreen)").empty(); }));
+            // The two feeds download side by side: wait for both verdicts.
+            ASSERT_TRUE(app->pump_until([&] {
+                return !app->logs_starting("IAS feed (Backscreen)").empty() &&
+                       !app->logs_starting("IAS feed (Main): ").empty();
+            }));
             app->frames(5);
             EXPECT_FALSE(app->manager().Main_IASReady());
             EXPECT_FALSE(app->manager().Backscreen_IASReady());
