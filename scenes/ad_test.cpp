@@ -2,6 +2,7 @@
 #include <string>
 
 #include "scenes/scenes.h"
+#include "scenes/ui_objects.h"
 
 namespace scenes {
 
@@ -11,13 +12,7 @@ namespace {
 
 constexpr bl::Color kBackdrop{0.08f, 0.09f, 0.12f, 1};
 
-void place(bl::SceneBuilder::Obj& o, float x, float y, float w, float h, float font = 1) {
-    o.add("UiRect")
-        .set("anchor", bl::Vec2{x, y})
-        .set("size", bl::Vec2{w, h})
-        .set("fontScale", font)
-        .set("layer", 1);
-}
+constexpr int kLayer = 1;
 
 }  // namespace
 
@@ -27,12 +22,10 @@ bl::SceneData ad_test() {
     add_ad_manager(b, true);
 
     auto panel = b.object("AdTestPanel");
-    place(panel, 0.5f, 0.5f, 1280, 720);
+    place(panel, 0.5f, 0.5f, 1280, 720, kLayer);
     panel.add("Image").set("color", kBackdrop);
     panel.add("AdmobTestCall").set("sceneToLoad", "MainMenu");
-    auto title = panel.child("AdTestTitle");
-    title.add("Text").set("text", "ADVERTISING TEST PANEL");
-    place(title, 0.5f, 0.08f, 700, 60, 1.3f);
+    label(panel, "AdTestTitle", "ADVERTISING TEST PANEL", 0.5f, 0.08f, 700, 60, kLayer, 1.3f);
 
     struct Entry {
         const char* object;
@@ -53,13 +46,10 @@ bl::SceneData ad_test() {
     // Two columns of buttons, the scene button alone at the foot.
     int i = 0;
     for (const Entry& e : buttons) {
-        auto btn = panel.child(e.object);
-        btn.add("Button").set("onClick", bl::on_click("AdTestPanel", e.op));
-        btn.add("Text").set("text", e.text);
         bool last = i == 8;
         float x = last ? 0.5f : (i % 2 == 0 ? 0.33f : 0.67f);
         float y = last ? 0.86f : 0.22f + 0.14f * static_cast<float>(i / 2);
-        place(btn, x, y, 380, 64);
+        button(panel, e.object, e.text, bl::on_click("AdTestPanel", e.op), x, y, 380, 64, kLayer);
         ++i;
     }
     return std::move(b).build();

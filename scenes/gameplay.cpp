@@ -6,6 +6,7 @@
 #include "scenes/courses.h"
 #include "scenes/courses_scene.h"
 #include "scenes/scenes.h"
+#include "scenes/ui_objects.h"
 
 namespace scenes {
 
@@ -20,44 +21,19 @@ constexpr int kLoadingLayer = 10;
 
 using Obj = bl::SceneBuilder::Obj;
 
-void rect(Obj& o, float ax, float ay, float w, float h, int layer, float font = 1) {
-    o.add("UiRect").set("anchor", bl::Vec2{ax, ay}).set("size", bl::Vec2{w, h}).set("layer", layer).set(
-        "fontScale", font);
-}
-
 Obj panel(bl::SceneBuilder& b, const std::string& name, float w, float h, int layer, float ax = 0.5f,
           float ay = 0.5f) {
     auto o = b.object(name).active(false);
-    rect(o, ax, ay, w, h, layer);
+    place(o, ax, ay, w, h, layer);
     o.add("Image").set("color", bl::Color{0.05f, 0.07f, 0.12f, 0.82f});
     return o;
 }
 
-Obj text(Obj& parent, const std::string& name, const std::string& value, float ax, float ay, float w, float h,
-         int layer, float font = 1) {
-    auto o = parent.child(name);
-    rect(o, ax, ay, w, h, layer, font);
-    o.add("Text").set("text", value);
-    return o;
-}
-
-Obj text(bl::SceneBuilder& b, const std::string& name, const std::string& value, float ax, float ay, float w,
-         float h, int layer, float font = 1) {
-    auto o = b.object(name);
-    rect(o, ax, ay, w, h, layer, font);
-    o.add("Text").set("text", value);
-    return o;
-}
-
 /// A button with a label, calling `op` on the level controller (or nothing when `op` is empty).
-Obj button(Obj& parent, const std::string& name, const std::string& label, const std::string& op, float ax,
-           float ay, float w, float h, int layer) {
-    auto o = parent.child(name);
-    rect(o, ax, ay, w, h, layer);
-    auto& btn = o.add("Button");
-    if (!op.empty()) btn.set("onClick", bl::on_click("GameManager", op));
-    o.add("Text").set("text", label);
-    return o;
+Obj level_button(Obj& parent, const std::string& name, const std::string& label, const std::string& op, float ax,
+                 float ay, float w, float h, int layer) {
+    return button(parent, name, label, op.empty() ? bl::Value{} : bl::on_click("GameManager", op), ax, ay, w, h,
+                  layer);
 }
 
 std::vector<std::string> level_names(CourseMode mode) {
@@ -164,93 +140,94 @@ void add_world(bl::SceneBuilder& b) {
 
 void add_hud(bl::SceneBuilder& b) {
     auto hud = b.object("HUD");
-    rect(hud, 0.5f, 0.5f, 1280, 720, kHudLayer);
-    text(hud, "LevelLabel", "LEVEL", 0.06f, 0.05f, 120, 40, kHudLayer);
-    text(hud, "LevelText", "1", 0.13f, 0.05f, 60, 40, kHudLayer, 1.4f);
-    text(hud, "TimerText", "00:59", 0.5f, 0.06f, 180, 56, kHudLayer, 1.8f);
-    text(hud, "ModeGT", "GT MODE", 0.8f, 0.05f, 160, 40, kHudLayer);
-    text(hud, "ModeMR", "MR MODE", 0.8f, 0.05f, 160, 40, kHudLayer).active(false);
-    button(hud, "PauseButton", "II", "PauseBtn", 0.95f, 0.07f, 72, 72, kHudLayer);
+    place(hud, 0.5f, 0.5f, 1280, 720, kHudLayer);
+    label(hud, "LevelLabel", "LEVEL", 0.06f, 0.05f, 120, 40, kHudLayer);
+    label(hud, "LevelText", "1", 0.13f, 0.05f, 60, 40, kHudLayer, 1.4f);
+    label(hud, "TimerText", "00:59", 0.5f, 0.06f, 180, 56, kHudLayer, 1.8f);
+    label(hud, "ModeGT", "GT MODE", 0.8f, 0.05f, 160, 40, kHudLayer);
+    label(hud, "ModeMR", "MR MODE", 0.8f, 0.05f, 160, 40, kHudLayer).active(false);
+    level_button(hud, "PauseButton", "II", "PauseBtn", 0.95f, 0.07f, 72, 72, kHudLayer);
 
     // On-screen driving controls; the input layer reads the buttons, which call nothing.
     auto ctl = b.object("Controlls").active(false);
-    rect(ctl, 0.5f, 0.5f, 1280, 720, kHudLayer);
-    button(ctl, "SteerLeftButton", "<", "", 0.08f, 0.85f, 130, 130, kHudLayer);
-    button(ctl, "SteerRightButton", ">", "", 0.2f, 0.85f, 130, 130, kHudLayer);
-    button(ctl, "BrakeButton", "BRAKE", "", 0.8f, 0.85f, 130, 130, kHudLayer);
-    button(ctl, "AccelerateButton", "GAS", "", 0.92f, 0.85f, 130, 130, kHudLayer);
-    button(ctl, "CarResetButton", "RESET CAR", "Carreset", 0.5f, 0.92f, 200, 60, kHudLayer);
+    place(ctl, 0.5f, 0.5f, 1280, 720, kHudLayer);
+    level_button(ctl, "SteerLeftButton", "<", "", 0.08f, 0.85f, 130, 130, kHudLayer);
+    level_button(ctl, "SteerRightButton", ">", "", 0.2f, 0.85f, 130, 130, kHudLayer);
+    level_button(ctl, "BrakeButton", "BRAKE", "", 0.8f, 0.85f, 130, 130, kHudLayer);
+    level_button(ctl, "AccelerateButton", "GAS", "", 0.92f, 0.85f, 130, 130, kHudLayer);
+    level_button(ctl, "CarResetButton", "RESET CAR", "Carreset", 0.5f, 0.92f, 200, 60, kHudLayer);
 
     // The countdown, centred and large.
-    text(b, "CountThree", "3", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
-    text(b, "CountTwo", "2", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
-    text(b, "CountOne", "1", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
-    text(b, "CountGo", "GO!", 0.5f, 0.4f, 400, 200, kNoticeLayer, 5).active(false);
+    label(b, "CountThree", "3", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
+    label(b, "CountTwo", "2", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
+    label(b, "CountOne", "1", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
+    label(b, "CountGo", "GO!", 0.5f, 0.4f, 400, 200, kNoticeLayer, 5).active(false);
 }
 
 void add_menus(bl::SceneBuilder& b) {
     auto pause = panel(b, "PauseMenu", 640, 560, kPanelLayer);
-    text(pause, "PauseTitle", "PAUSED", 0.5f, 0.18f, 400, 60, kPanelLayer, 1.6f);
-    button(pause, "ResumeButton", "RESUME", "Resume", 0.5f, 0.3f, 300, 64, kPanelLayer);
-    button(pause, "PauseRetryButton", "RETRY", "BtnRetry", 0.4f, 0.41f, 220, 64, kPanelLayer);
-    button(pause, "PauseGarageButton", "GARAGE", "Garage", 0.6f, 0.41f, 220, 64, kPanelLayer);
-    text(pause, "ControlsLabel", "CONTROLS", 0.5f, 0.52f, 300, 40, kPanelLayer);
-    button(pause, "ControlBackButton", "<", "ControlsDown", 0.38f, 0.6f, 64, 64, kPanelLayer);
-    text(pause, "ControlsText", "BUTTON", 0.5f, 0.6f, 220, 64, kPanelLayer, 1.2f);
-    button(pause, "ControlNextButton", ">", "Controlsup", 0.62f, 0.6f, 64, 64, kPanelLayer);
-    text(pause, "QualityLabel", "QUALITY", 0.5f, 0.7f, 300, 40, kPanelLayer);
-    button(pause, "QualityDownButton", "<", "QualityDown", 0.38f, 0.78f, 64, 64, kPanelLayer);
-    text(pause, "QualHigh", "HIGH", 0.5f, 0.78f, 220, 64, kPanelLayer, 1.2f);
-    text(pause, "QualLow", "LOW", 0.5f, 0.78f, 220, 64, kPanelLayer, 1.2f);
-    button(pause, "QualityUpButton", ">", "QualityUp", 0.62f, 0.78f, 64, 64, kPanelLayer);
+    label(pause, "PauseTitle", "PAUSED", 0.5f, 0.18f, 400, 60, kPanelLayer, 1.6f);
+    level_button(pause, "ResumeButton", "RESUME", "Resume", 0.5f, 0.3f, 300, 64, kPanelLayer);
+    level_button(pause, "PauseRetryButton", "RETRY", "BtnRetry", 0.4f, 0.41f, 220, 64, kPanelLayer);
+    level_button(pause, "PauseGarageButton", "GARAGE", "Garage", 0.6f, 0.41f, 220, 64, kPanelLayer);
+    label(pause, "ControlsLabel", "CONTROLS", 0.5f, 0.52f, 300, 40, kPanelLayer);
+    level_button(pause, "ControlBackButton", "<", "ControlsDown", 0.38f, 0.6f, 64, 64, kPanelLayer);
+    label(pause, "ControlsText", "BUTTON", 0.5f, 0.6f, 220, 64, kPanelLayer, 1.2f);
+    level_button(pause, "ControlNextButton", ">", "Controlsup", 0.62f, 0.6f, 64, 64, kPanelLayer);
+    label(pause, "QualityLabel", "QUALITY", 0.5f, 0.7f, 300, 40, kPanelLayer);
+    level_button(pause, "QualityDownButton", "<", "QualityDown", 0.38f, 0.78f, 64, 64, kPanelLayer);
+    label(pause, "QualHigh", "HIGH", 0.5f, 0.78f, 220, 64, kPanelLayer, 1.2f);
+    label(pause, "QualLow", "LOW", 0.5f, 0.78f, 220, 64, kPanelLayer, 1.2f);
+    level_button(pause, "QualityUpButton", ">", "QualityUp", 0.62f, 0.78f, 64, 64, kPanelLayer);
 
     // The failed menu opens its revive offer with it (ReviveOffer); the offer's
     // countdown gives the player 5 s of game time to ask for the advertisement.
     auto failed = panel(b, "FailedMenu", 720, 520, kPanelLayer);
     failed.add("ReviveOffer");
-    text(failed, "FailedTitle", "LEVEL FAILED", 0.5f, 0.2f, 500, 70, kPanelLayer, 1.8f);
-    button(failed, "FailedRetryButton", "RETRY", "BtnRetry", 0.4f, 0.72f, 240, 64, kPanelLayer);
-    button(failed, "FailedGarageButton", "GARAGE", "Garage", 0.6f, 0.72f, 240, 64, kPanelLayer);
+    label(failed, "FailedTitle", "LEVEL FAILED", 0.5f, 0.2f, 500, 70, kPanelLayer, 1.8f);
+    level_button(failed, "FailedRetryButton", "RETRY", "BtnRetry", 0.4f, 0.72f, 240, 64, kPanelLayer);
+    level_button(failed, "FailedGarageButton", "GARAGE", "Garage", 0.6f, 0.72f, 240, 64, kPanelLayer);
     auto offer = failed.child("RevivePanel").active(false);
-    rect(offer, 0.5f, 0.45f, 520, 200, kPanelLayer + 1);
-    button(offer, "ReviveButton", "REVIVE - WATCH A VIDEO", "revivevideoad", 0.5f, 0.42f, 420, 70, kPanelLayer + 1);
+    place(offer, 0.5f, 0.45f, 520, 200, kPanelLayer + 1);
+    level_button(offer, "ReviveButton", "REVIVE - WATCH A VIDEO", "revivevideoad", 0.5f, 0.42f, 420, 70,
+                 kPanelLayer + 1);
     auto ring = offer.child("ReviveRing");
-    rect(ring, 0.66f, 0.5f, 80, 80, kPanelLayer + 1);
+    place(ring, 0.66f, 0.5f, 80, 80, kPanelLayer + 1);
     ring.add("Image").set("fillAmount", 5.0f / 6.0f).set("color", bl::Color{0.2f, 0.85f, 0.4f, 1});
-    text(offer, "ReviveTimerText", "05", 0.66f, 0.5f, 80, 80, kPanelLayer + 2, 1.2f);
+    label(offer, "ReviveTimerText", "05", 0.66f, 0.5f, 80, 80, kPanelLayer + 2, 1.2f);
 
     auto success = panel(b, "SuccessMenu", 720, 560, kPanelLayer);
-    text(success, "SuccessTitle", "LEVEL COMPLETE", 0.5f, 0.18f, 520, 70, kPanelLayer, 1.8f);
-    text(success, "TimeRewardLabel", "TIME BONUS", 0.42f, 0.32f, 260, 44, kPanelLayer);
-    text(success, "TimeRewardText", "0", 0.6f, 0.32f, 140, 44, kPanelLayer);
-    text(success, "NetEarningLabel", "LEVEL REWARD", 0.42f, 0.4f, 260, 44, kPanelLayer);
-    text(success, "NetEarningText", "0", 0.6f, 0.4f, 140, 44, kPanelLayer);
-    text(success, "EarningLabel", "TOTAL", 0.42f, 0.48f, 260, 44, kPanelLayer, 1.2f);
-    text(success, "EarningText", "0", 0.6f, 0.48f, 140, 44, kPanelLayer, 1.2f);
-    button(success, "Reward3xButton", "3X COINS - WATCH A VIDEO", "threeXReward", 0.5f, 0.6f, 460, 64,
-           kPanelLayer);
-    button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.74f, 240, 64, kPanelLayer);
-    button(success, "SuccessGarageButton", "GARAGE", "Garage", 0.6f, 0.74f, 240, 64, kPanelLayer);
+    label(success, "SuccessTitle", "LEVEL COMPLETE", 0.5f, 0.18f, 520, 70, kPanelLayer, 1.8f);
+    label(success, "TimeRewardLabel", "TIME BONUS", 0.42f, 0.32f, 260, 44, kPanelLayer);
+    label(success, "TimeRewardText", "0", 0.6f, 0.32f, 140, 44, kPanelLayer);
+    label(success, "NetEarningLabel", "LEVEL REWARD", 0.42f, 0.4f, 260, 44, kPanelLayer);
+    label(success, "NetEarningText", "0", 0.6f, 0.4f, 140, 44, kPanelLayer);
+    label(success, "EarningLabel", "TOTAL", 0.42f, 0.48f, 260, 44, kPanelLayer, 1.2f);
+    label(success, "EarningText", "0", 0.6f, 0.48f, 140, 44, kPanelLayer, 1.2f);
+    level_button(success, "Reward3xButton", "3X COINS - WATCH A VIDEO", "threeXReward", 0.5f, 0.6f, 460, 64,
+                 kPanelLayer);
+    level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.74f, 240, 64, kPanelLayer);
+    level_button(success, "SuccessGarageButton", "GARAGE", "Garage", 0.6f, 0.74f, 240, 64, kPanelLayer);
 }
 
 void add_notices(bl::SceneBuilder& b) {
     auto chance = panel(b, "OneChancePanel", 560, 120, kNoticeLayer, 0.5f, 0.3f);
-    text(chance, "OneChanceText", "ONE MORE CHANCE!", 0.5f, 0.3f, 520, 100, kNoticeLayer, 1.6f);
+    label(chance, "OneChanceText", "ONE MORE CHANCE!", 0.5f, 0.3f, 520, 100, kNoticeLayer, 1.6f);
     auto noad = panel(b, "AdNotAvailable", 620, 110, kNoticeLayer, 0.5f, 0.82f);
-    text(noad, "AdNotAvailableText", "NO VIDEO AVAILABLE RIGHT NOW", 0.5f, 0.82f, 600, 90, kNoticeLayer);
+    label(noad, "AdNotAvailableText", "NO VIDEO AVAILABLE RIGHT NOW", 0.5f, 0.82f, 600, 90, kNoticeLayer);
     auto added = panel(b, "Added3x", 560, 110, kNoticeLayer, 0.5f, 0.82f);
-    text(added, "Added3xText", "3X COINS ADDED!", 0.5f, 0.82f, 520, 90, kNoticeLayer, 1.4f);
+    label(added, "Added3xText", "3X COINS ADDED!", 0.5f, 0.82f, 520, 90, kNoticeLayer, 1.4f);
 
     auto loading = panel(b, "LoadingScreen", 1280, 720, kLoadingLayer);
-    text(loading, "LoadingTitle", "LOADING...", 0.5f, 0.45f, 500, 80, kLoadingLayer, 1.6f);
+    label(loading, "LoadingTitle", "LOADING...", 0.5f, 0.45f, 500, 80, kLoadingLayer, 1.6f);
     auto bar = loading.child("LoadingBar");
-    rect(bar, 0.5f, 0.6f, 700, 28, kLoadingLayer);
+    place(bar, 0.5f, 0.6f, 700, 28, kLoadingLayer);
     bar.add("Image").set("fillAmount", 0.0f).set("color", bl::Color{0.25f, 0.8f, 0.35f, 1});
 
     auto advert = panel(b, "LoadingAdvertPanel", 1280, 720, kLoadingLayer);
-    text(advert, "LoadingAdvertText", "LOADING ADVERT...", 0.5f, 0.5f, 600, 80, kLoadingLayer, 1.4f);
+    label(advert, "LoadingAdvertText", "LOADING ADVERT...", 0.5f, 0.5f, 600, 80, kLoadingLayer, 1.4f);
     auto unused = panel(b, "LoadingAdvert", 1280, 720, kLoadingLayer);
-    text(unused, "LoadingAdvertNote", "PLEASE WAIT", 0.5f, 0.5f, 600, 80, kLoadingLayer, 1.4f);
+    label(unused, "LoadingAdvertNote", "PLEASE WAIT", 0.5f, 0.5f, 600, 80, kLoadingLayer, 1.4f);
 }
 
 }  // namespace

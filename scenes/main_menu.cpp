@@ -7,6 +7,7 @@
 #include "scenes/car_specs.h"
 #include "scenes/courses.h"
 #include "scenes/scenes.h"
+#include "scenes/ui_objects.h"
 
 namespace scenes {
 
@@ -34,38 +35,12 @@ constexpr int kLayerQuit = 8;
 constexpr int kLayerLoading = 10;
 constexpr int kLayerAdvert = 12;
 
-/// Places a UI object: `x`, `y` its centre in 0..1 of the 1280 x 720 reference screen.
-void place(bl::SceneBuilder::Obj& o, float x, float y, float w, float h, int layer, float font = 1) {
-    o.add("UiRect")
-        .set("anchor", bl::Vec2{x, y})
-        .set("size", bl::Vec2{w, h})
-        .set("fontScale", font)
-        .set("layer", layer);
-}
-
 /// A full-screen panel, optionally with a backdrop that covers what lies below.
 bl::SceneBuilder::Obj panel(bl::SceneBuilder& b, const std::string& name, int layer, bool backdrop) {
     auto p = b.object(name);
     place(p, 0.5f, 0.5f, 1280, 720, layer);
     if (backdrop) p.add("Image").set("color", kBackdrop);
     return p;
-}
-
-bl::SceneBuilder::Obj label(bl::SceneBuilder::Obj& parent, const std::string& name, const std::string& text, float x,
-                            float y, float w, float h, int layer, float font = 1) {
-    auto t = parent.child(name);
-    t.add("Text").set("text", text);
-    place(t, x, y, w, h, layer, font);
-    return t;
-}
-
-bl::SceneBuilder::Obj button(bl::SceneBuilder::Obj& parent, const std::string& name, const std::string& text,
-                             bl::Value on_click, float x, float y, float w, float h, int layer) {
-    auto btn = parent.child(name);
-    btn.add("Button").set("onClick", std::move(on_click));
-    btn.add("Text").set("text", text);
-    place(btn, x, y, w, h, layer);
-    return btn;
 }
 
 bl::Value menu(const std::string& op, bl::Value::List args = {}) {

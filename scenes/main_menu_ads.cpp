@@ -3,6 +3,7 @@
 #include <string>
 
 #include "scenes/scenes.h"
+#include "scenes/ui_objects.h"
 
 namespace scenes {
 
@@ -15,35 +16,17 @@ constexpr bl::Color kBackdrop{0.04f, 0.05f, 0.08f, 0.95f};
 constexpr bl::Color kCard{0.13f, 0.15f, 0.20f, 1};
 constexpr bl::Color kMark{0.20f, 0.80f, 0.35f, 1};
 
-void place(bl::SceneBuilder::Obj& o, float x, float y, float w, float h, float font = 1) {
-    o.add("UiRect")
-        .set("anchor", bl::Vec2{x, y})
-        .set("size", bl::Vec2{w, h})
-        .set("fontScale", font)
-        .set("layer", kLayerConsent);
-}
-
-bl::SceneBuilder::Obj label(bl::SceneBuilder::Obj& parent, const std::string& name, const std::string& text, float x,
-                            float y, float w, float h, float font = 1) {
-    auto t = parent.child(name);
-    t.add("Text").set("text", text);
-    place(t, x, y, w, h, font);
-    return t;
-}
-
-bl::SceneBuilder::Obj button(bl::SceneBuilder::Obj& parent, const std::string& name, const std::string& text,
-                             const std::string& op, float x, float y, float w, float h) {
-    auto btn = parent.child(name);
-    btn.add("Button").set("onClick", bl::on_click("ConsentDialog", op));
-    btn.add("Text").set("text", text);
-    place(btn, x, y, w, h);
-    return btn;
+/// A consent button: its handler is on the dialog.
+bl::SceneBuilder::Obj consent_button(bl::SceneBuilder::Obj& parent, const std::string& name,
+                                     const std::string& text, const std::string& op, float x, float y, float w,
+                                     float h) {
+    return button(parent, name, text, bl::on_click("ConsentDialog", op), x, y, w, h, kLayerConsent);
 }
 
 bl::SceneBuilder::Obj mark(bl::SceneBuilder::Obj& parent, const std::string& name, float x, float y, bool on) {
     auto m = parent.child(name).active(on);
     m.add("Image").set("color", kMark);
-    place(m, x, y, 24, 24);
+    place(m, x, y, 24, 24, kLayerConsent);
     return m;
 }
 
@@ -56,7 +39,7 @@ void add_menu_ads_objects(bl::SceneBuilder& b) {
 
     // Active when the scene loads, so that it decides at creation whether it shows.
     auto dialog = b.object("ConsentDialog");
-    place(dialog, 0.5f, 0.5f, 1280, 720);
+    place(dialog, 0.5f, 0.5f, 1280, 720, kLayerConsent);
     dialog.add("Image").set("color", kBackdrop);
     dialog.add("AdsPersonlize")
         .set("Personlisedbar", bl::ref("ConsentPersonalisedMark"))
@@ -65,28 +48,33 @@ void add_menu_ads_objects(bl::SceneBuilder& b) {
         .set("DeclineText", bl::ref("ConsentDeclineText"))
         .set("settingBar", bl::ref("ConsentSettingBar"))
         .set("StorePrivacyPolicyLink", "https://brisklane.example/privacy");
-    label(dialog, "ConsentTitle", "YOUR ADVERTISING CHOICE", 0.5f, 0.18f, 800, 60, 1.4f);
+    label(dialog, "ConsentTitle", "YOUR ADVERTISING CHOICE", 0.5f, 0.18f, 800, 60, kLayerConsent, 1.4f);
     label(dialog, "ConsentBody",
           "Brisklane is free because of advertising. We and our partners can show you ads based on your "
           "interests, or ads that are not personalised. You can read how we use your data in our privacy policy.",
-          0.5f, 0.30f, 900, 110);
-    button(dialog, "ConsentManageButton", "MANAGE OPTIONS", "Manage", 0.5f, 0.42f, 360, 56);
+          0.5f, 0.30f, 900, 110, kLayerConsent);
+    consent_button(dialog, "ConsentManageButton", "MANAGE OPTIONS", "Manage", 0.5f, 0.42f, 360, 56);
 
     // The two choices, opened and closed by the manage button. The pending
     // answer starts as personalised, so its marker and text show first.
     auto bar = dialog.child("ConsentSettingBar").active(false);
-    place(bar, 0.5f, 0.60f, 900, 200);
+    place(bar, 0.5f, 0.60f, 900, 200, kLayerConsent);
     bar.add("Image").set("color", kCard);
-    button(bar, "ConsentPersonalisedButton", "PERSONALISED ADS", "PersonalisedadsSet", 0.35f, 0.54f, 340, 56);
+    consent_button(bar, "ConsentPersonalisedButton", "PERSONALISED ADS", "PersonalisedadsSet", 0.35f, 0.54f, 340,
+                   56);
     mark(bar, "ConsentPersonalisedMark", 0.20f, 0.54f, true);
-    button(bar, "ConsentUnpersonalisedButton", "NON-PERSONALISED ADS", "UnPersonalisedadsSet", 0.68f, 0.54f, 340, 56);
+    consent_button(bar, "ConsentUnpersonalisedButton", "NON-PERSONALISED ADS", "UnPersonalisedadsSet", 0.68f,
+                   0.54f, 340, 56);
     mark(bar, "ConsentUnpersonalisedMark", 0.53f, 0.54f, false);
-    label(bar, "ConsentAcceptText", "Ads will be chosen from your interests.", 0.5f, 0.66f, 800, 40, 0.9f);
-    label(bar, "ConsentDeclineText", "Ads will not be based on your interests.", 0.5f, 0.66f, 800, 40, 0.9f)
+    label(bar, "ConsentAcceptText", "Ads will be chosen from your interests.", 0.5f, 0.66f, 800, 40,
+          kLayerConsent, 0.9f);
+    label(bar, "ConsentDeclineText", "Ads will not be based on your interests.", 0.5f, 0.66f, 800, 40,
+          kLayerConsent, 0.9f)
         .active(false);
 
-    button(dialog, "ConsentContinueButton", "CONTINUE", "Continue", 0.62f, 0.84f, 300, 64);
-    button(dialog, "ConsentPrivacyButton", "PRIVACY POLICY", "OnClickPrivacyPolicy", 0.38f, 0.84f, 300, 64);
+    consent_button(dialog, "ConsentContinueButton", "CONTINUE", "Continue", 0.62f, 0.84f, 300, 64);
+    consent_button(dialog, "ConsentPrivacyButton", "PRIVACY POLICY", "OnClickPrivacyPolicy", 0.38f, 0.84f, 300,
+                   64);
 }
 
 /// The ad manager's object with its editor values. The ad-unit ids are the

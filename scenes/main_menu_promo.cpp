@@ -2,6 +2,7 @@
 
 #include "game/promo/ias_manager.h"
 #include "scenes/scenes.h"
+#include "scenes/ui_objects.h"
 
 namespace scenes {
 
@@ -23,7 +24,7 @@ void add_view(bl::SceneBuilder::Obj& parent, const std::string& name, int banner
     view.add("RawImage");
     view.add("Button").set("onClick", bl::on_click(name, "FncBtnPress"));
     view.add("IAS_Handler").set("bannerID", banner).set("backscreen_ad", backscreen);
-    view.add("UiRect").set("anchor", anchor).set("size", bl::Vec2{240, 100}).set("layer", layer);
+    place(view, anchor.x, anchor.y, 240, 100, layer);
 }
 
 }  // namespace
