@@ -4,9 +4,9 @@
 #include "platform/camera/smooth_follow.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_shape.h"
-#include "platform/vehicle/vehicle_controller.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_rect.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace bl {
 

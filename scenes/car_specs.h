@@ -11,12 +11,12 @@ namespace scenes {
 /// same entry, so the figures shown are the figures driven.
 struct CarSpec {
     const char* name;
-    float top_speed_kmh;     ///< shown, and the controller's top speed (km/h; the controller takes m/s)
-    float accel_0_100_s;     ///< shown: seconds from 0 to 100 km/h on flat road
-    int handling;            ///< shown: 1..10
-    float maxMotorTorque;    ///< newton metres at the driven wheels
-    float maxSteerAngle;     ///< degrees
-    float grip;              ///< tyre friction factor
+    float top_speed_kmh;   ///< shown, and the controller's top speed (km/h; the controller takes m/s)
+    float accel_0_100_s;   ///< shown: seconds from 0 to 100 km/h on flat road
+    int handling;          ///< shown: 1..10
+    float maxMotorTorque;  ///< newton metres at the driven wheels
+    float maxSteerAngle;   ///< degrees
+    float grip;            ///< tyre friction factor
     float mass_kg;
     bl::Color color;
 

@@ -59,43 +59,44 @@ float mr_width(int i) { return 9.0f - 0.15f * static_cast<float>(i); }
 std::array<CourseData, kLevelsPerMode> make_gt() {
     auto w = [](int i) { return gt_width(i); };
     return {{
-        course(w(0), {run(30), block(-0.5f), pool(0.7f, 20), cp(), right(90, 40), run(20), block(0.5f), run(20)}),
+        course(w(0),
+               {run(30), block(-0.5f), pool(0.7f, 20), cp(), right(90, 40), run(20), block(0.5f), run(20)}),
         course(w(1), {run(20), block(0.5f), block(-0.5f), cp(), left(90, 40), pool(-0.6f, 25), right(90, 40),
                       run(30)}),
-        course(w(2), {run(20), saw(0.4f), cp(), right(60, 40), pool(0.6f, 20), block(-0.6f), left(60, 40), cp(),
-                      block(0), run(20)}),
+        course(w(2), {run(20), saw(0.4f), cp(), right(60, 40), pool(0.6f, 20), block(-0.6f), left(60, 40),
+                      cp(), block(0), run(20)}),
         course(w(3), {run(10), block(0.5f), jump(10, 0), cp(), right(90), saw(-0.4f), left(90), run(20)}),
         course(w(4), {run(20), sweep(1, 60), cp(), left(45), right(90), left(45), pool(0, 10), block(0.6f),
                       run(10)}),
         course(w(5), {run(10), saw(0.5f), saw(-0.5f), cp(), jump(11, 0), right(120, 32), lift(0, 70), cp(),
                       pool(0.6f, 25), run(10)}),
-        course(w(6), {run(10), block(-0.6f), block(0.6f), block(0), cp(), left(90, 32), sweep(-1, 70), right(90, 32),
-                      jump(11, 0), cp(), mill(1, 60), run(10)}),
-        course(w(7), {run(10), lift(-0.5f, 80), lift(0.5f, 80), cp(), right(60), left(120, 32), pool(0.5f, 20),
-                      right(60), cp(), jump(12, 0), saw(0), run(10)}),
-        course(w(8), {run(10), sweep(1, 80), saw(0.6f), cp(), jump(12, 0), left(90, 32), block(0), pool(-0.6f, 24),
-                      cp(), right(90, 32), mill(-1, 70), block(0.5f)}),
-        course(w(9), {run(10), saw(-0.5f), saw(0.5f), saw(0), cp(), right(45), left(90), right(45), lift(0, 90),
-                      cp(), jump(12, 0), sweep(-1, 90), run(10)}),
+        course(w(6), {run(10), block(-0.6f), block(0.6f), block(0), cp(), left(90, 32), sweep(-1, 70),
+                      right(90, 32), jump(11, 0), cp(), mill(1, 60), run(10)}),
+        course(w(7), {run(10), lift(-0.5f, 80), lift(0.5f, 80), cp(), right(60), left(120, 32),
+                      pool(0.5f, 20), right(60), cp(), jump(12, 0), saw(0), run(10)}),
+        course(w(8), {run(10), sweep(1, 80), saw(0.6f), cp(), jump(12, 0), left(90, 32), block(0),
+                      pool(-0.6f, 24), cp(), right(90, 32), mill(-1, 70), block(0.5f)}),
+        course(w(9), {run(10), saw(-0.5f), saw(0.5f), saw(0), cp(), right(45), left(90), right(45),
+                      lift(0, 90), cp(), jump(12, 0), sweep(-1, 90), run(10)}),
         course(w(10), {run(10), pool(-0.6f, 30), block(0.5f), cp(), left(90, 30), mill(1, 80), right(90, 30),
                        jump(13, 0), cp(), lift(-0.5f, 90), lift(0.5f, 90), saw(0)}),
-        course(w(11), {run(10), sweep(1, 90), sweep(-1, 90), cp(), right(120, 30), block(-0.5f), block(0.5f), cp(),
-                       left(120, 30), jump(13, 0), mill(-1, 90)}),
-        course(w(12), {run(10), lift(0, 100), pool(0.6f, 20), saw(-0.5f), cp(), left(60), right(120, 30), left(60),
-                       cp(), jump(13, 0), sweep(1, 100), saw(0.5f)}),
-        course(w(13), {run(10), saw(0), block(-0.6f), block(0.6f), cp(), jump(14, 0), right(90, 30), mill(1, 100),
-                       cp(), left(90, 30), lift(-0.5f, 110), lift(0.5f, 110), pool(0, 12)}),
-        course(w(14), {run(10), sweep(-1, 110), saw(-0.6f), saw(0.6f), cp(), right(60), left(120, 30), right(60),
-                       cp(), jump(14, 0), mill(1, 110), block(0), pool(0.6f, 20)}),
+        course(w(11), {run(10), sweep(1, 90), sweep(-1, 90), cp(), right(120, 30), block(-0.5f), block(0.5f),
+                       cp(), left(120, 30), jump(13, 0), mill(-1, 90)}),
+        course(w(12), {run(10), lift(0, 100), pool(0.6f, 20), saw(-0.5f), cp(), left(60), right(120, 30),
+                       left(60), cp(), jump(13, 0), sweep(1, 100), saw(0.5f)}),
+        course(w(13), {run(10), saw(0), block(-0.6f), block(0.6f), cp(), jump(14, 0), right(90, 30),
+                       mill(1, 100), cp(), left(90, 30), lift(-0.5f, 110), lift(0.5f, 110), pool(0, 12)}),
+        course(w(14), {run(10), sweep(-1, 110), saw(-0.6f), saw(0.6f), cp(), right(60), left(120, 30),
+                       right(60), cp(), jump(14, 0), mill(1, 110), block(0), pool(0.6f, 20)}),
         course(w(15), {run(10), lift(0, 120), sweep(1, 120), cp(), left(90, 30), saw(0), right(90, 30), cp(),
                        jump(14, 0), block(-0.6f), block(0.6f), block(0), mill(-1, 120)}),
         course(w(16), {run(10), saw(-0.5f), saw(0.5f), sweep(-1, 130), cp(), right(120, 30), pool(-0.5f, 20),
                        lift(0.5f, 130), cp(), left(120, 30), jump(15, 0), mill(1, 130), saw(0)}),
-        course(w(17), {run(10), mill(-1, 140), sweep(1, 140), lift(0, 140), cp(), left(60), right(120, 30), left(60),
-                       cp(), jump(15, 0), saw(-0.5f), saw(0.5f), cp(), pool(0, 12)}),
-        course(w(18), {run(10), sweep(1, 150), saw(0), block(-0.6f), block(0.6f), cp(), right(90, 30), mill(-1, 150),
-                       left(90, 30), cp(), jump(15, 0), lift(-0.5f, 150), lift(0.5f, 150), cp(), pool(0.6f, 20),
-                       sweep(-1, 150)}),
+        course(w(17), {run(10), mill(-1, 140), sweep(1, 140), lift(0, 140), cp(), left(60), right(120, 30),
+                       left(60), cp(), jump(15, 0), saw(-0.5f), saw(0.5f), cp(), pool(0, 12)}),
+        course(w(18), {run(10), sweep(1, 150), saw(0), block(-0.6f), block(0.6f), cp(), right(90, 30),
+                       mill(-1, 150), left(90, 30), cp(), jump(15, 0), lift(-0.5f, 150), lift(0.5f, 150),
+                       cp(), pool(0.6f, 20), sweep(-1, 150)}),
     }};
 }
 
@@ -107,40 +108,41 @@ std::array<CourseData, kLevelsPerMode> make_mr() {
     return {{
         course(w(0), {run(30), climb(20, 4), cp(), descend(20, 4), block(0.6f), jump(7, -1)}),
         course(w(1), {run(20), right(90, 32), jump(8, -1), cp(), block(-0.6f), left(90, 32), run(20)}),
-        course(w(2), {run(20), climb(25, 5), jump(8, -1), cp(), saw(0.5f), descend(20, 3), left(90, 32), jump(8, -1)}),
+        course(w(2), {run(20), climb(25, 5), jump(8, -1), cp(), saw(0.5f), descend(20, 3), left(90, 32),
+                      jump(8, -1)}),
         course(w(3), {run(20), climb(30, 6), jump(9, -2), cp(), right(90, 30), sweep(1, 50), descend(15, 3),
                       jump(9, -1)}),
         course(w(4), {run(10), jump(9, 0), jump(9, -1), cp(), left(90, 30), block(0.6f), right(90, 30),
                       descend(20, 3)}),
-        course(w(5), {run(10), climb(25, 5), saw(-0.5f), jump(10, -2), cp(), right(60), left(60), lift(0.6f, 70),
-                      cp(), jump(10, -1)}),
-        course(w(6), {run(10), climb(20, 4), jump(10, 0), sweep(-1, 70), cp(), left(90, 30), jump(10, -1), cp(),
-                      right(90, 30), mill(1, 60)}),
+        course(w(5), {run(10), climb(25, 5), saw(-0.5f), jump(10, -2), cp(), right(60), left(60),
+                      lift(0.6f, 70), cp(), jump(10, -1)}),
+        course(w(6), {run(10), climb(20, 4), jump(10, 0), sweep(-1, 70), cp(), left(90, 30), jump(10, -1),
+                      cp(), right(90, 30), mill(1, 60)}),
         course(w(7), {run(10), climb(30, 7), jump(10, -2), cp(), saw(0.5f), right(120, 30), descend(15, 3),
                       jump(11, -1), cp(), lift(-0.6f, 80)}),
-        course(w(8), {run(10), jump(11, 0), sweep(1, 80), cp(), left(90, 30), climb(20, 4), jump(11, -2), cp(),
-                      right(90, 30), saw(-0.5f), saw(0.5f)}),
-        course(w(9), {run(10), climb(25, 5), jump(11, -1), cp(), mill(-1, 80), right(90, 30), jump(11, -1), cp(),
-                      left(90, 30), lift(0.6f, 90), descend(20, 4)}),
-        course(w(10), {run(10), jump(11, 0), jump(12, -1), cp(), sweep(1, 90), right(120, 30), block(0.6f), cp(),
-                       jump(12, -1)}),
-        course(w(11), {run(10), climb(30, 7), saw(0.5f), jump(12, -2), cp(), left(60), right(120, 30), left(60),
-                       mill(1, 90), cp(), jump(12, -1)}),
-        course(w(12), {run(10), jump(12, 0), lift(-0.6f, 100), cp(), climb(20, 4), jump(12, -2), right(90, 30),
-                       sweep(-1, 100), cp(), left(90, 30), descend(15, 4), jump(12, -1)}),
+        course(w(8), {run(10), jump(11, 0), sweep(1, 80), cp(), left(90, 30), climb(20, 4), jump(11, -2),
+                      cp(), right(90, 30), saw(-0.5f), saw(0.5f)}),
+        course(w(9), {run(10), climb(25, 5), jump(11, -1), cp(), mill(-1, 80), right(90, 30), jump(11, -1),
+                      cp(), left(90, 30), lift(0.6f, 90), descend(20, 4)}),
+        course(w(10), {run(10), jump(11, 0), jump(12, -1), cp(), sweep(1, 90), right(120, 30), block(0.6f),
+                       cp(), jump(12, -1)}),
+        course(w(11), {run(10), climb(30, 7), saw(0.5f), jump(12, -2), cp(), left(60), right(120, 30),
+                       left(60), mill(1, 90), cp(), jump(12, -1)}),
+        course(w(12), {run(10), jump(12, 0), lift(-0.6f, 100), cp(), climb(20, 4), jump(12, -2),
+                       right(90, 30), sweep(-1, 100), cp(), left(90, 30), descend(15, 4), jump(12, -1)}),
         course(w(13), {run(10), climb(25, 6), jump(13, -1), saw(-0.5f), saw(0.5f), cp(), left(120, 30),
                        jump(13, -1), cp(), mill(1, 100), right(90, 30)}),
         course(w(14), {run(10), jump(13, 0), sweep(-1, 110), jump(13, -1), cp(), right(60), left(60),
                        lift(0.6f, 110), cp(), jump(13, -1), block(-0.6f)}),
         course(w(15), {run(10), climb(30, 7), jump(13, -2), cp(), mill(-1, 110), left(90, 30), saw(0.5f),
                        jump(13, -1), cp(), right(90, 30), sweep(1, 120), descend(15, 4)}),
-        course(w(16), {run(10), jump(14, 0), jump(14, -1), cp(), lift(-0.6f, 120), lift(0.6f, 120), right(120, 30),
-                       cp(), jump(14, -1), mill(1, 120)}),
-        course(w(17), {run(10), climb(30, 7), jump(14, -1), saw(-0.5f), saw(0.5f), cp(), left(60), right(120, 30),
-                       left(60), sweep(-1, 130), cp(), jump(14, -1), cp(), mill(1, 130)}),
-        course(w(18), {run(10), jump(14, 0), jump(15, -1), cp(), sweep(1, 140), right(90, 30), lift(0.6f, 140),
-                       left(90, 30), cp(), climb(30, 7), jump(15, -2), saw(0.5f), cp(), mill(-1, 140),
-                       jump(15, -2)}),
+        course(w(16), {run(10), jump(14, 0), jump(14, -1), cp(), lift(-0.6f, 120), lift(0.6f, 120),
+                       right(120, 30), cp(), jump(14, -1), mill(1, 120)}),
+        course(w(17), {run(10), climb(30, 7), jump(14, -1), saw(-0.5f), saw(0.5f), cp(), left(60),
+                       right(120, 30), left(60), sweep(-1, 130), cp(), jump(14, -1), cp(), mill(1, 130)}),
+        course(w(18), {run(10), jump(14, 0), jump(15, -1), cp(), sweep(1, 140), right(90, 30),
+                       lift(0.6f, 140), left(90, 30), cp(), climb(30, 7), jump(15, -2), saw(0.5f), cp(),
+                       mill(-1, 140), jump(15, -2)}),
     }};
 }
 
@@ -166,13 +168,13 @@ int shape(bl::MeshShape::Kind k) { return static_cast<int>(k); }
 struct Palette {
     bl::Color road, road_alt, ground, block, saw, sweeper, windmill, lift, water, gate, finish, abyss;
 };
-const Palette kGt{{0.24f, 0.25f, 0.29f, 1}, {0.31f, 0.32f, 0.36f, 1}, {0.36f, 0.62f, 0.31f, 1},
-                  {0.96f, 0.52f, 0.12f, 1}, {0.82f, 0.83f, 0.88f, 1}, {0.86f, 0.22f, 0.24f, 1},
-                  {0.58f, 0.32f, 0.86f, 1}, {0.98f, 0.84f, 0.18f, 1}, {0.16f, 0.47f, 0.92f, 0.75f},
+const Palette kGt{{0.24f, 0.25f, 0.29f, 1},   {0.31f, 0.32f, 0.36f, 1}, {0.36f, 0.62f, 0.31f, 1},
+                  {0.96f, 0.52f, 0.12f, 1},   {0.82f, 0.83f, 0.88f, 1}, {0.86f, 0.22f, 0.24f, 1},
+                  {0.58f, 0.32f, 0.86f, 1},   {0.98f, 0.84f, 0.18f, 1}, {0.16f, 0.47f, 0.92f, 0.75f},
                   {0.18f, 0.86f, 0.9f, 0.6f}, {0.96f, 0.96f, 0.96f, 1}, {0.08f, 0.08f, 0.14f, 1}};
-const Palette kMr{{0.34f, 0.42f, 0.62f, 1}, {0.93f, 0.45f, 0.38f, 1}, {0.36f, 0.62f, 0.31f, 1},
-                  {0.96f, 0.52f, 0.12f, 1}, {0.82f, 0.83f, 0.88f, 1}, {0.86f, 0.22f, 0.24f, 1},
-                  {0.58f, 0.32f, 0.86f, 1}, {0.98f, 0.84f, 0.18f, 1}, {0.16f, 0.47f, 0.92f, 0.75f},
+const Palette kMr{{0.34f, 0.42f, 0.62f, 1},   {0.93f, 0.45f, 0.38f, 1}, {0.36f, 0.62f, 0.31f, 1},
+                  {0.96f, 0.52f, 0.12f, 1},   {0.82f, 0.83f, 0.88f, 1}, {0.86f, 0.22f, 0.24f, 1},
+                  {0.58f, 0.32f, 0.86f, 1},   {0.98f, 0.84f, 0.18f, 1}, {0.16f, 0.47f, 0.92f, 0.75f},
                   {0.18f, 0.86f, 0.9f, 0.6f}, {0.96f, 0.96f, 0.96f, 1}, {0.1f, 0.09f, 0.18f, 1}};
 
 /// Lays the pieces along the path, keeping the point and heading of the road.
@@ -195,7 +197,8 @@ public:
 
 private:
     void point() {
-        if (out_.path.waypoints.empty() || !(out_.path.waypoints.back() == p_)) out_.path.waypoints.push_back(p_);
+        if (out_.path.waypoints.empty() || !(out_.path.waypoints.back() == p_))
+            out_.path.waypoints.push_back(p_);
     }
     CourseItem& add(CourseItem::Role role, const std::string& base) {
         CourseItem it;
@@ -243,7 +246,9 @@ private:
             if (wp.empty() || !(wp.back() == at)) wp.push_back(at);
         }
     }
-    void step_aside(float offset, float half_width) { step_aside(offset, half_width, -kAround / 2, kAround / 2); }
+    void step_aside(float offset, float half_width) {
+        step_aside(offset, half_width, -kAround / 2, kAround / 2);
+    }
 
     void hurdle(const std::string& base, bl::Vec3 at, bl::Vec3 size, bl::MeshShape::Kind k, bl::Color col) {
         auto& it = add(CourseItem::Role::Hurdle, base);
@@ -311,8 +316,8 @@ private:
                 step_aside(lateral(pc.a, 1.0f), 1.0f);
                 break;
             case K::Saw: {
-                hurdle("Saw", beside(pc.a, 0.2f) + bl::Vec3{0, 1.2f, 0}, {0.3f, 3, 3}, bl::MeshShape::Kind::Saw,
-                       pal_.saw);
+                hurdle("Saw", beside(pc.a, 0.2f) + bl::Vec3{0, 1.2f, 0}, {0.3f, 3, 3},
+                       bl::MeshShape::Kind::Saw, pal_.saw);
                 out_.items.back().prop = "SawScript";
                 step_aside(lateral(pc.a, 0.2f), 0.15f);
                 break;
@@ -325,8 +330,10 @@ private:
                 float side = pc.b < 0 ? -1.0f : 1.0f;
                 float reach = w_ / 2;
                 float height = sweeper ? 0.7f : reach + 0.35f;
-                hurdle(sweeper ? "Sweeper" : "Windmill", p_ + rightward(yaw_) * (side * w_ / 2) + bl::Vec3{0, height, 0},
-                       {2 * reach, 0.7f, 0.7f}, bl::MeshShape::Kind::Box, sweeper ? pal_.sweeper : pal_.windmill);
+                hurdle(sweeper ? "Sweeper" : "Windmill",
+                       p_ + rightward(yaw_) * (side * w_ / 2) + bl::Vec3{0, height, 0},
+                       {2 * reach, 0.7f, 0.7f}, bl::MeshShape::Kind::Box,
+                       sweeper ? pal_.sweeper : pal_.windmill);
                 auto& it = out_.items.back();
                 it.prop = sweeper ? "RotatorY" : "RotatorZ";
                 it.prop_speed = pc.a;
@@ -335,8 +342,8 @@ private:
             }
             case K::Lift: {
                 float low = p_.y + 0.8f, high = p_.y + 5.0f;
-                hurdle("Lift", beside(pc.a, 1.1f) + bl::Vec3{0, (low + high) / 2 - p_.y, 0}, {2.2f, 1.6f, 1.6f},
-                       bl::MeshShape::Kind::Box, pal_.lift);
+                hurdle("Lift", beside(pc.a, 1.1f) + bl::Vec3{0, (low + high) / 2 - p_.y, 0},
+                       {2.2f, 1.6f, 1.6f}, bl::MeshShape::Kind::Box, pal_.lift);
                 auto& it = out_.items.back();
                 it.prop = "UpDown";
                 it.prop_speed = pc.b;
@@ -385,8 +392,10 @@ private:
     void surroundings() {
         bl::Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
         for (const auto& it : out_.items) {
-            lo = {std::min(lo.x, it.position.x), std::min(lo.y, it.position.y), std::min(lo.z, it.position.z)};
-            hi = {std::max(hi.x, it.position.x), std::max(hi.y, it.position.y), std::max(hi.z, it.position.z)};
+            lo = {std::min(lo.x, it.position.x), std::min(lo.y, it.position.y),
+                  std::min(lo.z, it.position.z)};
+            hi = {std::max(hi.x, it.position.x), std::max(hi.y, it.position.y),
+                  std::max(hi.z, it.position.z)};
         }
         bl::Vec3 mid = (lo + hi) * 0.5f;
         bl::Vec3 extent = hi - lo;

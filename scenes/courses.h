@@ -34,10 +34,12 @@ struct Piece {
         Checkpoint,  ///< a gate; passing it moves the respawn point here
         Block,       ///< a: lateral place, -1 left edge .. 1 right edge; a fixed obstacle
         Saw,         ///< a: lateral place; a spinning saw blade
-        Sweeper,     ///< a: degrees per second, b: side (-1 left, 1 right); a bar turning flat, pivoting at that edge
-        Windmill,    ///< a: degrees per second, b: side; a bar turning upright across the road, pivoting at that edge
-        Lift,        ///< a: lateral place, b: degrees of phase per second; a block bobbing up and down
-        Pool,        ///< a: lateral place, b: length; a pool that ends the attempt (a dead zone)
+        Sweeper,  ///< a: degrees per second, b: side (-1 left, 1 right); a bar turning flat, pivoting at that
+                  ///< edge
+        Windmill,  ///< a: degrees per second, b: side; a bar turning upright across the road, pivoting at
+                   ///< that edge
+        Lift,      ///< a: lateral place, b: degrees of phase per second; a block bobbing up and down
+        Pool,      ///< a: lateral place, b: length; a pool that ends the attempt (a dead zone)
     };
     Kind kind = Kind::Straight;
     float a = 0;
@@ -59,13 +61,13 @@ struct CourseItem {
     std::string name;  ///< unique within the level ("Road_3"); the scene prefixes the level name
     bl::Vec3 position;
     bl::Quat rotation;
-    bl::Vec3 size{1, 1, 1};    ///< collider and shape extents (metres)
-    bl::Vec3 center;           ///< collider and shape offset in the object's frame
-    int shape = 0;             ///< bl::MeshShape::Kind as int
+    bl::Vec3 size{1, 1, 1};  ///< collider and shape extents (metres)
+    bl::Vec3 center;         ///< collider and shape offset in the object's frame
+    int shape = 0;           ///< bl::MeshShape::Kind as int
     bl::Color color;
     // A moving prop: its class and settings ("" for none).
-    std::string prop;          ///< "SawScript", "RotatorY", "RotatorZ" or "UpDown"
-    float prop_speed = 0;      ///< RotatorY/Z degrees per second; UpDown phase degrees per second
+    std::string prop;                      ///< "SawScript", "RotatorY", "RotatorZ" or "UpDown"
+    float prop_speed = 0;                  ///< RotatorY/Z degrees per second; UpDown phase degrees per second
     float prop_min_y = 0, prop_max_y = 0;  ///< UpDown heights (world metres)
 };
 

@@ -24,7 +24,8 @@ void add_level_objects(bl::SceneBuilder& b, CourseMode mode, int index, bool act
     CourseLayout layout = layout_course(mode, index);
 
     std::vector<std::string> dummies;
-    for (std::size_t k = 0; k < car_colors.size(); ++k) dummies.push_back(level + "_Display_" + std::to_string(k));
+    for (std::size_t k = 0; k < car_colors.size(); ++k)
+        dummies.push_back(level + "_Display_" + std::to_string(k));
     const std::string finish_cam = level + "_FinishCam";
 
     for (const CourseItem& it : layout.items) {
@@ -36,9 +37,7 @@ void add_level_objects(bl::SceneBuilder& b, CourseMode mode, int index, bool act
         o.at(it.position).rot(it.rotation);
         switch (it.role) {
             case R::Road:
-            case R::Ground:
-                shape_and_box(o, it, false);
-                break;
+            case R::Ground: shape_and_box(o, it, false); break;
             case R::Checkpoint:
                 o.tag("CheckPoint");
                 shape_and_box(o, it, true);
@@ -57,7 +56,9 @@ void add_level_objects(bl::SceneBuilder& b, CourseMode mode, int index, bool act
                     if (it.prop == "RotatorY") prop.set("rotationVelocityY", it.prop_speed);
                     if (it.prop == "RotatorZ") prop.set("rotationVelocityZ", it.prop_speed);
                     if (it.prop == "UpDown")
-                        prop.set("minY", it.prop_min_y).set("maxY", it.prop_max_y).set("velocity", it.prop_speed);
+                        prop.set("minY", it.prop_min_y)
+                            .set("maxY", it.prop_max_y)
+                            .set("velocity", it.prop_speed);
                 }
                 break;
             case R::Finish:
@@ -77,9 +78,7 @@ void add_level_objects(bl::SceneBuilder& b, CourseMode mode, int index, bool act
                         .set("variant", static_cast<int>(k));
                 }
                 break;
-            case R::FinishCam:
-                o.active(false);
-                break;
+            case R::FinishCam: o.active(false); break;
         }
     }
 }

@@ -30,10 +30,10 @@ Obj panel(bl::SceneBuilder& b, const std::string& name, float w, float h, int la
 }
 
 /// A button with a label, calling `op` on the level controller (or nothing when `op` is empty).
-Obj level_button(Obj& parent, const std::string& name, const std::string& label, const std::string& op, float ax,
-                 float ay, float w, float h, int layer) {
-    return button(parent, name, label, op.empty() ? bl::Value{} : bl::on_click("GameManager", op), ax, ay, w, h,
-                  layer);
+Obj level_button(Obj& parent, const std::string& name, const std::string& label, const std::string& op,
+                 float ax, float ay, float w, float h, int layer) {
+    return button(parent, name, label, op.empty() ? bl::Value{} : bl::on_click("GameManager", op), ax, ay, w,
+                  h, layer);
 }
 
 std::vector<std::string> level_names(CourseMode mode) {

@@ -49,11 +49,15 @@ bl::Value menu(const std::string& op, bl::Value::List args = {}) {
 
 /// A button that only moves between panels (or runs several handlers): it is
 /// wired to a `MenuWiring` on itself.
-bl::SceneBuilder::Obj wired_button(bl::SceneBuilder::Obj& parent, const std::string& name, const std::string& text,
-                                   std::vector<std::string> show, std::vector<std::string> hide,
-                                   bl::Value::List calls, float x, float y, float w, float h, int layer) {
+bl::SceneBuilder::Obj wired_button(bl::SceneBuilder::Obj& parent, const std::string& name,
+                                   const std::string& text, std::vector<std::string> show,
+                                   std::vector<std::string> hide, bl::Value::List calls, float x, float y,
+                                   float w, float h, int layer) {
     auto btn = button(parent, name, text, bl::on_click(name, "Apply"), x, y, w, h, layer);
-    btn.add("MenuWiring").set("show", bl::names(show)).set("hide", bl::names(hide)).set("calls", std::move(calls));
+    btn.add("MenuWiring")
+        .set("show", bl::names(show))
+        .set("hide", bl::names(hide))
+        .set("calls", std::move(calls));
     return btn;
 }
 
@@ -71,7 +75,8 @@ std::vector<std::string> add_showroom(bl::SceneBuilder& b) {
     // pivot: 7.25 m away along (-5, -1.6, -5), pitch asin(1.6 / 7.25) ≈ 12.75°.
     b.object("Cam").tag("MainCamera").at({5, 2.2f, 5}).rot(bl::Quat::euler(12.75f, -135, 0));
     auto floor = b.object("Turntable").at({0, -0.05f, 0});
-    floor.add("MeshShape").set("kind", 2)  // Cylinder
+    floor.add("MeshShape")
+        .set("kind", 2)  // Cylinder
         .set("size", bl::Vec3{9, 0.1f, 9})
         .set("color", bl::Color{0.22f, 0.23f, 0.26f, 1});
     std::vector<std::string> cars;
@@ -100,8 +105,8 @@ std::vector<std::string> add_car_select(bl::SceneBuilder& b) {
     button(cs, "BuyBtn", "BUY", menu("BuyCar"), 0.5f, 0.92f, 260, 72, kLayerShowroom);
     // Selecting is also the play button of the menu: it clicks and refreshes
     // the cross-promotion banners on the way to the mode selection.
-    wired_button(cs, "SelectBtn", "SELECT", {}, {}, {menu("SelectCar"), menu("Playbtn")}, 0.5f, 0.92f, 260, 72,
-                 kLayerShowroom);
+    wired_button(cs, "SelectBtn", "SELECT", {}, {}, {menu("SelectCar"), menu("Playbtn")}, 0.5f, 0.92f, 260,
+                 72, kLayerShowroom);
 
     std::vector<std::string> sheets;
     for (int i = 0; i < kCars; ++i) {
@@ -111,12 +116,12 @@ std::vector<std::string> add_car_select(bl::SceneBuilder& b) {
         sheet.add("Image").set("color", bl::Color{0.08f, 0.09f, 0.12f, 0.75f});
         place(sheet, 0.82f, 0.24f, 330, 200, kLayerShowroom);
         label(sheet, name + "_Name", s.name, 0.82f, 0.16f, 300, 40, kLayerShowroom, 1.3f);
-        label(sheet, name + "_TopSpeed", "TOP SPEED  " + whole(s.top_speed_kmh) + " km/h", 0.82f, 0.22f,
-              300, 30, kLayerShowroom);
-        label(sheet, name + "_Acceleration", "0-100 km/h  " + fixed1(s.accel_0_100_s) + " s", 0.82f, 0.27f, 300,
+        label(sheet, name + "_TopSpeed", "TOP SPEED  " + whole(s.top_speed_kmh) + " km/h", 0.82f, 0.22f, 300,
               30, kLayerShowroom);
-        label(sheet, name + "_Handling", "HANDLING  " + std::to_string(s.handling) + "/10", 0.82f, 0.32f, 300, 30,
-              kLayerShowroom);
+        label(sheet, name + "_Acceleration", "0-100 km/h  " + fixed1(s.accel_0_100_s) + " s", 0.82f, 0.27f,
+              300, 30, kLayerShowroom);
+        label(sheet, name + "_Handling", "HANDLING  " + std::to_string(s.handling) + "/10", 0.82f, 0.32f, 300,
+              30, kLayerShowroom);
         sheets.push_back(name);
     }
     return sheets;
@@ -136,8 +141,8 @@ std::vector<std::string> add_level_panel(bl::SceneBuilder& b, const std::string&
     for (int i = 0; i < kLevels; ++i) {
         float x, y;
         cell(i, x, y);
-        button(p, prefix + "Level_" + std::to_string(i), std::to_string(i + 1), menu(handler, {i}), x, y, 120, 96,
-               kLayerLevels);
+        button(p, prefix + "Level_" + std::to_string(i), std::to_string(i + 1), menu(handler, {i}), x, y, 120,
+               96, kLayerLevels);
     }
     // Lock i lies over the button of level index i + 1; its tinted image takes the clicks.
     for (int i = 0; i + 1 < kLevels; ++i) {
@@ -193,7 +198,8 @@ void add_more_games(bl::SceneBuilder& b) {
            menu("MoreGame", {std::string("https://play.google.com/store/apps/developer?id=Brisklane+Games")}),
            0.08f, 0.94f, 180, 56, kLayerShowroom);
     button(bar, "RateUsBtn", "RATE US",
-           menu("MoreGame", {std::string("https://play.google.com/store/apps/details?id=com.brisklane.carstunts")}),
+           menu("MoreGame",
+                {std::string("https://play.google.com/store/apps/details?id=com.brisklane.carstunts")}),
            0.235f, 0.94f, 150, 56, kLayerShowroom);
 }
 

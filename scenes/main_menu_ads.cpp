@@ -18,12 +18,13 @@ constexpr bl::Color kMark{0.20f, 0.80f, 0.35f, 1};
 
 /// A consent button: its handler is on the dialog.
 bl::SceneBuilder::Obj consent_button(bl::SceneBuilder::Obj& parent, const std::string& name,
-                                     const std::string& text, const std::string& op, float x, float y, float w,
-                                     float h) {
+                                     const std::string& text, const std::string& op, float x, float y,
+                                     float w, float h) {
     return button(parent, name, text, bl::on_click("ConsentDialog", op), x, y, w, h, kLayerConsent);
 }
 
-bl::SceneBuilder::Obj mark(bl::SceneBuilder::Obj& parent, const std::string& name, float x, float y, bool on) {
+bl::SceneBuilder::Obj mark(bl::SceneBuilder::Obj& parent, const std::string& name, float x, float y,
+                           bool on) {
     auto m = parent.child(name).active(on);
     m.add("Image").set("color", kMark);
     place(m, x, y, 24, 24, kLayerConsent);
@@ -51,7 +52,8 @@ void add_menu_ads_objects(bl::SceneBuilder& b) {
     label(dialog, "ConsentTitle", "YOUR ADVERTISING CHOICE", 0.5f, 0.18f, 800, 60, kLayerConsent, 1.4f);
     label(dialog, "ConsentBody",
           "Brisklane is free because of advertising. We and our partners can show you ads based on your "
-          "interests, or ads that are not personalised. You can read how we use your data in our privacy policy.",
+          "interests, or ads that are not personalised. You can read how we use your data in our privacy "
+          "policy.",
           0.5f, 0.30f, 900, 110, kLayerConsent);
     consent_button(dialog, "ConsentManageButton", "MANAGE OPTIONS", "Manage", 0.5f, 0.42f, 360, 56);
 
@@ -60,8 +62,8 @@ void add_menu_ads_objects(bl::SceneBuilder& b) {
     auto bar = dialog.child("ConsentSettingBar").active(false);
     place(bar, 0.5f, 0.60f, 900, 200, kLayerConsent);
     bar.add("Image").set("color", kCard);
-    consent_button(bar, "ConsentPersonalisedButton", "PERSONALISED ADS", "PersonalisedadsSet", 0.35f, 0.54f, 340,
-                   56);
+    consent_button(bar, "ConsentPersonalisedButton", "PERSONALISED ADS", "PersonalisedadsSet", 0.35f, 0.54f,
+                   340, 56);
     mark(bar, "ConsentPersonalisedMark", 0.20f, 0.54f, true);
     consent_button(bar, "ConsentUnpersonalisedButton", "NON-PERSONALISED ADS", "UnPersonalisedadsSet", 0.68f,
                    0.54f, 340, 56);
@@ -73,8 +75,8 @@ void add_menu_ads_objects(bl::SceneBuilder& b) {
         .active(false);
 
     consent_button(dialog, "ConsentContinueButton", "CONTINUE", "Continue", 0.62f, 0.84f, 300, 64);
-    consent_button(dialog, "ConsentPrivacyButton", "PRIVACY POLICY", "OnClickPrivacyPolicy", 0.38f, 0.84f, 300,
-                   64);
+    consent_button(dialog, "ConsentPrivacyButton", "PRIVACY POLICY", "OnClickPrivacyPolicy", 0.38f, 0.84f,
+                   300, 64);
 }
 
 /// The ad manager's object with its editor values. The ad-unit ids are the

@@ -19,8 +19,8 @@ inline void place(bl::SceneBuilder::Obj& o, float x, float y, float w, float h, 
 }
 
 namespace detail {
-inline bl::SceneBuilder::Obj label_on(bl::SceneBuilder::Obj o, const std::string& text, float x, float y, float w,
-                                      float h, int layer, float font) {
+inline bl::SceneBuilder::Obj label_on(bl::SceneBuilder::Obj o, const std::string& text, float x, float y,
+                                      float w, float h, int layer, float font) {
     o.add("Text").set("text", text);
     place(o, x, y, w, h, layer, font);
     return o;
@@ -28,14 +28,15 @@ inline bl::SceneBuilder::Obj label_on(bl::SceneBuilder::Obj o, const std::string
 }  // namespace detail
 
 /// A placed text, a child of `parent`.
-inline bl::SceneBuilder::Obj label(bl::SceneBuilder::Obj& parent, const std::string& name, const std::string& text,
-                                   float x, float y, float w, float h, int layer, float font = 1) {
+inline bl::SceneBuilder::Obj label(bl::SceneBuilder::Obj& parent, const std::string& name,
+                                   const std::string& text, float x, float y, float w, float h, int layer,
+                                   float font = 1) {
     return detail::label_on(parent.child(name), text, x, y, w, h, layer, font);
 }
 
 /// A placed text at the top of the scene.
-inline bl::SceneBuilder::Obj label(bl::SceneBuilder& b, const std::string& name, const std::string& text, float x,
-                                   float y, float w, float h, int layer, float font = 1) {
+inline bl::SceneBuilder::Obj label(bl::SceneBuilder& b, const std::string& name, const std::string& text,
+                                   float x, float y, float w, float h, int layer, float font = 1) {
     return detail::label_on(b.object(name), text, x, y, w, h, layer, font);
 }
 

@@ -38,27 +38,13 @@ void banner_rect(const bl::ads::BannerView& b, float w, float h, float dp, ImVec
     float x = 0, y = 0;
     if (auto a = b.anchor()) {
         switch (*a) {
-            case AdPosition::top:
-                x = (w - bw) / 2, y = 0;
-                break;
-            case AdPosition::bottom:
-                x = (w - bw) / 2, y = h - bh;
-                break;
-            case AdPosition::top_left:
-                x = 0, y = 0;
-                break;
-            case AdPosition::top_right:
-                x = w - bw, y = 0;
-                break;
-            case AdPosition::bottom_left:
-                x = 0, y = h - bh;
-                break;
-            case AdPosition::bottom_right:
-                x = w - bw, y = h - bh;
-                break;
-            case AdPosition::center:
-                x = (w - bw) / 2, y = (h - bh) / 2;
-                break;
+            case AdPosition::top: x = (w - bw) / 2, y = 0; break;
+            case AdPosition::bottom: x = (w - bw) / 2, y = h - bh; break;
+            case AdPosition::top_left: x = 0, y = 0; break;
+            case AdPosition::top_right: x = w - bw, y = 0; break;
+            case AdPosition::bottom_left: x = 0, y = h - bh; break;
+            case AdPosition::bottom_right: x = w - bw, y = h - bh; break;
+            case AdPosition::center: x = (w - bw) / 2, y = (h - bh) / 2; break;
         }
     } else {
         x = static_cast<float>(b.x()) * dp;
@@ -152,8 +138,7 @@ void AdView::draw(bl::Engine& engine, ImDrawList* dl, const std::vector<Pointer>
         dl->AddRectFilled(a, b, IM_COL32(255, 255, 255, 50), 7 * s);
         dl->AddRectFilled(a, {a.x + (b.x - a.x) * k, b.y}, IM_COL32(255, 200, 40, 255), 7 * s);
         char msg[64];
-        if (on->earned || k >= 1)
-            std::snprintf(msg, sizeof msg, "REWARD GRANTED - CLOSE TO GO ON");
+        if (on->earned || k >= 1) std::snprintf(msg, sizeof msg, "REWARD GRANTED - CLOSE TO GO ON");
         else
             std::snprintf(msg, sizeof msg, "REWARD IN %d S",
                           static_cast<int>(std::ceil(kRewardSeconds - watched)));

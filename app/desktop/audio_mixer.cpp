@@ -125,10 +125,8 @@ void AudioMixer::mix(std::size_t samples, float listener) {
     for (auto& v : voices_) {
         float vol = v.volume * gain;
         if (v.looping) {
-            if (v.life.expired() || !v.source->is_playing())
-                v.fade = 0;
-            else
-                vol = v.source->volume * gain;
+            if (v.life.expired() || !v.source->is_playing()) v.fade = 0;
+            else vol = v.source->volume * gain;
         }
         for (std::size_t i = 0; i < samples; ++i) buffer_[i] += v.synth.next() * vol;
     }

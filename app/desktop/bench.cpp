@@ -70,10 +70,8 @@ std::optional<ResidentParts> resident_parts() {
         const bool file = !path.empty() && path[0] == '/';
         if (file && (path.find("libLLVM") != std::string::npos || path.find("/dri/") != std::string::npos))
             r.driver += kib;
-        else if (file && path.rfind("/SYSV", 0) != 0)
-            r.files += kib;
-        else
-            r.own += kib;
+        else if (file && path.rfind("/SYSV", 0) != 0) r.files += kib;
+        else r.own += kib;
     }
     return r;
 }

@@ -117,18 +117,11 @@ int desktop_main(const std::vector<std::string>& args) {
         return 2;
     }
     switch (p.options.mode) {
-        case Options::Mode::help:
-            print_usage(std::cout);
-            return 0;
-        case Options::Mode::version:
-            std::cout << "brisklane " << BRISKLANE_VERSION << "\n";
-            return 0;
-        case Options::Mode::screenshot:
-            return run_screenshot(p.options);
-        case Options::Mode::bench:
-            return run_bench(p.options, entered);
-        case Options::Mode::play:
-            break;
+        case Options::Mode::help: print_usage(std::cout); return 0;
+        case Options::Mode::version: std::cout << "brisklane " << BRISKLANE_VERSION << "\n"; return 0;
+        case Options::Mode::screenshot: return run_screenshot(p.options);
+        case Options::Mode::bench: return run_bench(p.options, entered);
+        case Options::Mode::play: break;
     }
     return run_play(p.options);
 }

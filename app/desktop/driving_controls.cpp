@@ -17,9 +17,7 @@ constexpr float kLock = 2.2f;        // radians of wheel turn for full steering
 constexpr float kWheelRadius = 92;   // reference pixels
 constexpr float kReturnRate = 3.0f;  // full-scale units per second back to centre
 
-bool holds_steer(const std::string& n) {
-    return n.find("Steer") != std::string::npos;
-}
+bool holds_steer(const std::string& n) { return n.find("Steer") != std::string::npos; }
 }  // namespace
 
 DrivingControls::DrivingControls(const bl::Registry& registry) : rect_cls_(&registry.of<bl::UiRect>()) {}

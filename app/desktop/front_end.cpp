@@ -37,9 +37,7 @@ constexpr std::array<Cue, 6> kCues{{
     {"FailedMenu", Sound::fail},
 }};
 
-bool holds(std::string_view s, const char* w) {
-    return s.find(w) != std::string_view::npos;
-}
+bool holds(std::string_view s, const char* w) { return s.find(w) != std::string_view::npos; }
 }  // namespace
 
 std::unique_ptr<FrontEnd> FrontEnd::create(app::App& app, Window& window, Settings& settings, Config config,
@@ -75,9 +73,7 @@ FrontEnd::FrontEnd(Key, app::App& app, Window& window, Settings& settings, Confi
 
 FrontEnd::~FrontEnd() = default;
 
-bool FrontEnd::quit() const {
-    return closed_ || app_.engine().quit_requested();
-}
+bool FrontEnd::quit() const { return closed_ || app_.engine().quit_requested(); }
 
 bool FrontEnd::handle(const SDL_Event& e) {
     gui_->handle(e);
@@ -187,10 +183,8 @@ void FrontEnd::step(double real_dt) {
     last_dt_ = real_dt;
     if (real_dt > 0) fps_ += (1.0 / real_dt - fps_) * 0.05;
     mixer_.set_master(settings_.master_volume);
-    if (mixer_.is_open())
-        mixer_.update(engine, real_dt);
-    else
-        engine.audio().started.clear();
+    if (mixer_.is_open()) mixer_.update(engine, real_dt);
+    else engine.audio().started.clear();
 }
 
 void FrontEnd::draw_toast(float w, float h) {

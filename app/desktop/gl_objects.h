@@ -9,8 +9,7 @@
 namespace desktop {
 
 /// An OpenGL name owned by this object and deleted with it.
-template <void (*Delete)(GLuint)>
-class GlName {
+template <void (*Delete)(GLuint)> class GlName {
 public:
     GlName() = default;
     explicit GlName(GLuint id) : id_(id) {}
@@ -37,24 +36,12 @@ private:
 };
 
 namespace gl_delete {
-inline void buffer(GLuint id) {
-    glDeleteBuffers(1, &id);
-}
-inline void vertex_array(GLuint id) {
-    glDeleteVertexArrays(1, &id);
-}
-inline void texture(GLuint id) {
-    glDeleteTextures(1, &id);
-}
-inline void program(GLuint id) {
-    glDeleteProgram(id);
-}
-inline void framebuffer(GLuint id) {
-    glDeleteFramebuffers(1, &id);
-}
-inline void renderbuffer(GLuint id) {
-    glDeleteRenderbuffers(1, &id);
-}
+inline void buffer(GLuint id) { glDeleteBuffers(1, &id); }
+inline void vertex_array(GLuint id) { glDeleteVertexArrays(1, &id); }
+inline void texture(GLuint id) { glDeleteTextures(1, &id); }
+inline void program(GLuint id) { glDeleteProgram(id); }
+inline void framebuffer(GLuint id) { glDeleteFramebuffers(1, &id); }
+inline void renderbuffer(GLuint id) { glDeleteRenderbuffers(1, &id); }
 }  // namespace gl_delete
 
 using GlBuffer = GlName<gl_delete::buffer>;

@@ -129,8 +129,6 @@ void Gui::end_frame() {
     }
 }
 
-ImFont* Gui::font_for(float pixels) const {
-    return pixels > kSmallPx * 1.35f ? large_ : small_;
-}
+ImFont* Gui::font_for(float pixels) const { return pixels > kSmallPx * 1.35f ? large_ : small_; }
 
 }  // namespace desktop

@@ -22,9 +22,7 @@ float axis(_SDL_GameController* c, SDL_GameControllerAxis a) {
 }
 }  // namespace
 
-InputRouter::InputRouter() {
-    pointers_.reserve(8);
-}
+InputRouter::InputRouter() { pointers_.reserve(8); }
 
 InputRouter::~InputRouter() {
     if (controller_) SDL_GameControllerClose(controller_);
@@ -34,23 +32,15 @@ int InputRouter::game_key(int k) {
     if (k >= 'a' && k <= 'z') return k;
     if (k >= '0' && k <= '9') return k;
     switch (k) {
-        case SDLK_ESCAPE:
-            return bl::key::Escape;
+        case SDLK_ESCAPE: return bl::key::Escape;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return bl::key::Return;
-        case SDLK_SPACE:
-            return bl::key::Space;
-        case SDLK_UP:
-            return bl::key::Up;
-        case SDLK_DOWN:
-            return bl::key::Down;
-        case SDLK_RIGHT:
-            return bl::key::Right;
-        case SDLK_LEFT:
-            return bl::key::Left;
-        default:
-            break;
+        case SDLK_KP_ENTER: return bl::key::Return;
+        case SDLK_SPACE: return bl::key::Space;
+        case SDLK_UP: return bl::key::Up;
+        case SDLK_DOWN: return bl::key::Down;
+        case SDLK_RIGHT: return bl::key::Right;
+        case SDLK_LEFT: return bl::key::Left;
+        default: break;
     }
     if (k >= SDLK_F1 && k <= SDLK_F12) return 282 + (k - SDLK_F1);  // F11 is bl::key::F11 (292)
     if (k > 32 && k < 127) return k;
@@ -126,10 +116,8 @@ void InputRouter::handle(const SDL_Event& e, bl::Engine& engine, int window_w, i
             const int k = e.key.keysym.sym;
             const bool was = std::find(keys_down_.begin(), keys_down_.end(), k) != keys_down_.end();
             if (down == was) break;  // auto-repeat, or a release of a key pressed before we looked
-            if (down)
-                keys_down_.push_back(k);
-            else
-                std::erase(keys_down_, k);
+            if (down) keys_down_.push_back(k);
+            else std::erase(keys_down_, k);
             hold_code(engine, game_key(k), down);
             for (int a = 0; a < action_count; ++a)
                 for (int b : bound_[static_cast<std::size_t>(a)])
@@ -195,8 +183,7 @@ void InputRouter::handle(const SDL_Event& e, bl::Engine& engine, int window_w, i
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all(engine);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -30,9 +30,7 @@ std::unique_ptr<OffscreenTarget> OffscreenTarget::create(int width, int height, 
     return t;
 }
 
-void OffscreenTarget::bind() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_.get());
-}
+void OffscreenTarget::bind() const { glBindFramebuffer(GL_FRAMEBUFFER, fbo_.get()); }
 
 bl::ImageData OffscreenTarget::read() const {
     bl::ImageData img;

@@ -178,7 +178,8 @@ bool SceneRenderer::init(std::string& why) {
     const std::string version = "#version 330 core\n";
     shapes_ = build_program((version + kShapeVs).c_str(), (version + kShapeFs).c_str(), why);
     if (!shapes_) return false;
-    ground_ = build_program((version + "#define GROUND 1\n" + kShapeVs).c_str(), (version + kGroundFs).c_str(), why);
+    ground_ = build_program((version + "#define GROUND 1\n" + kShapeVs).c_str(),
+                            (version + kGroundFs).c_str(), why);
     if (!ground_) return false;
     sky_ = build_program(kSkyVs, kSkyFs, why);
     if (!sky_) return false;

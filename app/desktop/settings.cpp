@@ -36,27 +36,18 @@ bool to_double(const std::string& s, double lo, double hi, double& out) {
     return true;
 }
 
-bool known_key(const std::string& name) {
-    return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
-}
+bool known_key(const std::string& name) { return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN; }
 }  // namespace
 
 const char* action_word(Action a) {
     switch (a) {
-        case Action::accelerate:
-            return "accelerate";
-        case Action::brake:
-            return "brake";
-        case Action::left:
-            return "left";
-        case Action::right:
-            return "right";
-        case Action::handbrake:
-            return "handbrake";
-        case Action::pause:
-            return "pause";
-        case Action::count:
-            break;
+        case Action::accelerate: return "accelerate";
+        case Action::brake: return "brake";
+        case Action::left: return "left";
+        case Action::right: return "right";
+        case Action::handbrake: return "handbrake";
+        case Action::pause: return "pause";
+        case Action::count: break;
     }
     return "?";
 }
@@ -184,10 +175,8 @@ LoadedSettings load_settings(const std::filesystem::path& file) {
     } else {
         std::ifstream in(file, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in && !in.eof())
-            why = "it cannot be read";
-        else if (parse_settings(text, r.settings, why))
-            return r;
+        if (!in && !in.eof()) why = "it cannot be read";
+        else if (parse_settings(text, r.settings, why)) return r;
     }
     r.settings = Settings{};
     // Keep the player's file for a look later; the defaults take its place.
@@ -195,12 +184,10 @@ LoadedSettings load_settings(const std::filesystem::path& file) {
     bad += ".bad";
     std::filesystem::rename(file, bad, ec);
     std::string saved, write_why;
-    if (ec)
-        saved = "; it could not be moved aside (" + ec.message() + ")";
+    if (ec) saved = "; it could not be moved aside (" + ec.message() + ")";
     else if (!save_settings(file, r.settings, write_why))
         saved = "; moved to " + bad.string() + ", " + write_why;
-    else
-        saved = "; it was moved to " + bad.string() + " and the defaults written";
+    else saved = "; it was moved to " + bad.string() + " and the defaults written";
     r.problem = "the settings file " + file.string() + " is corrupt (" + why + ")" + saved;
     return r;
 }

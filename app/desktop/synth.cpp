@@ -10,13 +10,9 @@ namespace desktop {
 namespace {
 constexpr float kTau = 6.28318530718f;
 
-bool holds(const std::string& s, const char* word) {
-    return s.find(word) != std::string::npos;
-}
+bool holds(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
 
-float square(float phase) {
-    return std::fmod(phase, 1.0f) < 0.5f ? 1.0f : -1.0f;
-}
+float square(float phase) { return std::fmod(phase, 1.0f) < 0.5f ? 1.0f : -1.0f; }
 float triangle(float phase) {
     float p = std::fmod(phase, 1.0f);
     return 4.0f * std::fabs(p - 0.5f) - 1.0f;
@@ -76,24 +72,15 @@ Sound sound_for_clip(std::string_view clip_name) {
 
 double sound_length(Sound s) {
     switch (s) {
-        case Sound::click:
-            return 0.06;
-        case Sound::blip:
-            return 0.12;
-        case Sound::crash:
-            return 0.9;
-        case Sound::finish:
-            return 1.5;
-        case Sound::fail:
-            return 1.0;
-        case Sound::coin:
-            return 0.35;
-        case Sound::beep:
-            return 0.25;
-        case Sound::go:
-            return 0.6;
-        case Sound::music:
-            return 0;
+        case Sound::click: return 0.06;
+        case Sound::blip: return 0.12;
+        case Sound::crash: return 0.9;
+        case Sound::finish: return 1.5;
+        case Sound::fail: return 1.0;
+        case Sound::coin: return 0.35;
+        case Sound::beep: return 0.25;
+        case Sound::go: return 0.6;
+        case Sound::music: return 0;
     }
     return 0.1;
 }
@@ -101,9 +88,7 @@ double sound_length(Sound s) {
 SynthVoice::SynthVoice(Sound sound, int sample_rate, std::uint32_t seed)
     : sound_(sound), rate_(sample_rate), rng_(seed | 1u) {}
 
-bool SynthVoice::finished() const {
-    return sound_ != Sound::music && time() >= sound_length(sound_);
-}
+bool SynthVoice::finished() const { return sound_ != Sound::music && time() >= sound_length(sound_); }
 
 float SynthVoice::noise() {
     rng_ ^= rng_ << 13;
@@ -117,10 +102,8 @@ float SynthVoice::next() {
     const float t = static_cast<float>(td);
     ++n_;
     switch (sound_) {
-        case Sound::click:
-            return (std::sin(kTau * 1700 * t) * 0.6f + noise() * 0.25f) * std::exp(-t * 80);
-        case Sound::blip:
-            return square(t * 880) * 0.25f * std::exp(-t * 30);
+        case Sound::click: return (std::sin(kTau * 1700 * t) * 0.6f + noise() * 0.25f) * std::exp(-t * 80);
+        case Sound::blip: return square(t * 880) * 0.25f * std::exp(-t * 30);
         case Sound::crash: {
             lp_ += (noise() - lp_) * 0.25f;
             return lp_ * 1.4f * std::exp(-t * 4.5f) + std::sin(kTau * 55 * t) * 0.7f * std::exp(-t * 9);
@@ -143,10 +126,8 @@ float SynthVoice::next() {
         }
         case Sound::beep:
             return square(t * 660) * 0.2f * (t < 0.2f ? 1.0f : std::max(0.0f, 1 - (t - 0.2f) * 20));
-        case Sound::go:
-            return (square(t * 1320) * 0.14f + triangle(t * 660) * 0.2f) * std::exp(-t * 3.5f);
-        case Sound::music:
-            return music(td);
+        case Sound::go: return (square(t * 1320) * 0.14f + triangle(t * 660) * 0.2f) * std::exp(-t * 3.5f);
+        case Sound::music: return music(td);
     }
     return 0;
 }

@@ -65,10 +65,8 @@ void TextureCache::end_frame() {
     ++frame_;
     if (frame_ % 60 != 0) return;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.image.expired() || frame_ - it->second.used > kUnusedFrames)
-            it = entries_.erase(it);
-        else
-            ++it;
+        if (it->second.image.expired() || frame_ - it->second.used > kUnusedFrames) it = entries_.erase(it);
+        else ++it;
     }
 }
 

@@ -24,13 +24,9 @@ ImU32 rgba(float r, float g, float b, float a) {
     auto c = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return IM_COL32(c(r), c(g), c(b), c(a));
 }
-ImU32 rgba(const bl::Color& c, float alpha = 1) {
-    return rgba(c.r, c.g, c.b, c.a * alpha);
-}
+ImU32 rgba(const bl::Color& c, float alpha = 1) { return rgba(c.r, c.g, c.b, c.a * alpha); }
 
-bool square(float w, float h) {
-    return std::fabs(w - h) <= 0.02f * std::max(w, h);
-}
+bool square(float w, float h) { return std::fabs(w - h) <= 0.02f * std::max(w, h); }
 }  // namespace
 
 UiView::UiView(const bl::Registry& registry, TextureCache& textures, const Gui& gui)
@@ -54,16 +50,11 @@ void UiView::collect(const std::vector<bl::SceneObject*>& objects,
         for (auto& c : o->components()) {
             if (!c->alive()) continue;
             const bl::ClassInfo* ci = &c->class_info();
-            if (ci == rect_cls_)
-                e.rect = static_cast<const bl::UiRect*>(c.get());
-            else if (ci == text_cls_ && !e.text)
-                e.text = static_cast<const bl::Text*>(c.get());
-            else if (ci == button_cls_ && !e.button)
-                e.button = static_cast<bl::Button*>(c.get());
-            else if (ci == image_cls_ && !e.image)
-                e.image = static_cast<const bl::Image*>(c.get());
-            else if (ci == raw_cls_ && !e.raw)
-                e.raw = static_cast<const bl::RawImage*>(c.get());
+            if (ci == rect_cls_) e.rect = static_cast<const bl::UiRect*>(c.get());
+            else if (ci == text_cls_ && !e.text) e.text = static_cast<const bl::Text*>(c.get());
+            else if (ci == button_cls_ && !e.button) e.button = static_cast<bl::Button*>(c.get());
+            else if (ci == image_cls_ && !e.image) e.image = static_cast<const bl::Image*>(c.get());
+            else if (ci == raw_cls_ && !e.raw) e.raw = static_cast<const bl::RawImage*>(c.get());
         }
         if (!e.text && !e.button && !e.image && !e.raw) continue;  // a container draws nothing itself
         if (!o->active_in_hierarchy()) continue;

@@ -19,12 +19,9 @@ bool openable_url(std::string_view url) {
         return true;
     };
     std::size_t rest;
-    if (starts("https://"))
-        rest = 8;
-    else if (starts("http://"))
-        rest = 7;
-    else
-        return false;
+    if (starts("https://")) rest = 8;
+    else if (starts("http://")) rest = 7;
+    else return false;
     if (url.size() <= rest) return false;
     for (char c : url) {
         auto u = static_cast<unsigned char>(c);
@@ -33,9 +30,7 @@ bool openable_url(std::string_view url) {
     return true;
 }
 
-UrlOpener::~UrlOpener() {
-    reap();
-}
+UrlOpener::~UrlOpener() { reap(); }
 
 bool UrlOpener::open(const std::string& url, std::string& why) {
     if (!openable_url(url)) {
@@ -64,10 +59,8 @@ void UrlOpener::reap() {
     for (int i = 0; i < count_;) {
         int status = 0;
         pid_t r = waitpid(children_[i], &status, WNOHANG);
-        if (r == children_[i] || r < 0)
-            children_[i] = children_[--count_];
-        else
-            ++i;
+        if (r == children_[i] || r < 0) children_[i] = children_[--count_];
+        else ++i;
     }
 }
 

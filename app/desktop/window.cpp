@@ -92,9 +92,7 @@ Window::~Window() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-void Window::swap() {
-    SDL_GL_SwapWindow(window_);
-}
+void Window::swap() { SDL_GL_SwapWindow(window_); }
 
 void Window::set_vsync(bool on) {
     // Adaptive sync first, plain vsync if the driver has none.
@@ -106,17 +104,11 @@ void Window::set_fullscreen(bool on) {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-bool Window::fullscreen() const {
-    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-}
+bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
-void Window::drawable_size(int& w, int& h) const {
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-}
+void Window::drawable_size(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
 
-void Window::window_size(int& w, int& h) const {
-    SDL_GetWindowSize(window_, &w, &h);
-}
+void Window::window_size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
 
 std::string Window::renderer_name() const {
     const GLubyte* r = glGetString(GL_RENDERER);

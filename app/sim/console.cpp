@@ -36,7 +36,8 @@ std::vector<Tok> tokenize(std::string_view line) {
             }
             if (!closed) throw LineError("unterminated quoted word");
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') t.text += line[i++];
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                t.text += line[i++];
         }
         t.end = i;
         out.push_back(std::move(t));
@@ -136,13 +137,15 @@ void Console::run_line(const std::string& line, const Args& words) {
     }
 }
 
-std::string Console::query_value(const std::string& line, const Args& words, std::size_t from, std::size_t to) {
+std::string Console::query_value(const std::string& line, const Args& words, std::size_t from,
+                                 std::size_t to) {
     Args q(words.begin() + static_cast<long>(from), words.begin() + static_cast<long>(to));
     if (q.empty()) fail("missing query");
     std::size_t used = 0;
     const Entry* e = lookup(q, used);
     if (!e || e->kind != Entry::Kind::Query) fail("'" + q[0].text + "' is not a query");
-    if (!e->before_start && !app_->started()) fail("'" + q[0].text + "' needs a started app (use start first)");
+    if (!e->before_start && !app_->started())
+        fail("'" + q[0].text + "' needs a started app (use start first)");
     (void)line;
     return e->query(*this, Args(q.begin() + static_cast<long>(used), q.end()));
 }
@@ -197,7 +200,8 @@ void Console::expect(const std::string& line, const Args& w) {
     std::string actual = query_value(line, w, 1, op);
     if (op == eq) {
         // The rest of the line after "== ", trailing comment and blanks left out.
-        std::string rest = op + 1 < w.size() ? line.substr(w[op + 1].begin, w.back().end - w[op + 1].begin) : "";
+        std::string rest =
+            op + 1 < w.size() ? line.substr(w[op + 1].begin, w.back().end - w[op + 1].begin) : "";
         rest = trim(rest);
         if (actual == rest) out_ << "ok\n";
         else report_fail(qtext, actual, rest);
@@ -248,7 +252,8 @@ void Console::run_frames(long n) {
 long Console::parse_long(const Tok& t) {
     long v = 0;
     auto [p, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), v);
-    if (t.quoted || ec != std::errc() || p != t.text.data() + t.text.size()) fail("not an integer: " + t.text);
+    if (t.quoted || ec != std::errc() || p != t.text.data() + t.text.size())
+        fail("not an integer: " + t.text);
     return v;
 }
 
@@ -294,7 +299,8 @@ bl::Value Console::parse_value(const Tok& t) {
         std::size_t pos = 0;
         while (pos <= inner.size()) {
             auto next = inner.find(',', pos);
-            std::string item = trim(inner.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
+            std::string item =
+                trim(inner.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
             if (!item.empty()) {
                 Tok it;
                 if (item.size() >= 2 && item.front() == '"' && item.back() == '"') {

@@ -17,8 +17,8 @@ namespace sim {
 
 /// One word of a scenario line.
 struct Tok {
-    std::string text;    ///< unquoted text
-    bool quoted = false; ///< written as "…"
+    std::string text;                ///< unquoted text
+    bool quoted = false;             ///< written as "…"
     std::size_t begin = 0, end = 0;  ///< offsets of the word in the line
 };
 

@@ -47,7 +47,8 @@ bool outcome(const Tok& t) {
 
 void load(Console& c, const Console::Args& a) {
     // ads load KIND TIER ok|fail · ads load KIND#SERIAL ok|fail
-    if (a.size() != 2 && a.size() != 3) Console::fail("ads load needs KIND TIER ok|fail or KIND#SERIAL ok|fail");
+    if (a.size() != 2 && a.size() != 3)
+        Console::fail("ads load needs KIND TIER ok|fail or KIND#SERIAL ok|fail");
     AdNetwork& net = network(c);
     const std::string& what = a[0].text;
     bool ok = outcome(a.back());
@@ -57,8 +58,11 @@ void load(Console& c, const Console::Args& a) {
         if (!kind) Console::fail("unknown advertisement kind " + what.substr(0, hash));
         long serial = Console::parse_long(Tok{what.substr(hash + 1)});
         if (*kind == AdKind::rewarded_interstitial)
-            Console::fail("a rewarded interstitial gets its serial only once loaded; use ads load rewardedinterstitial 0");
-        if (!net.complete_load(*kind, static_cast<int>(serial), ok)) Console::fail(what + " has no pending load");
+            Console::fail(
+                "a rewarded interstitial gets its serial only once loaded; use ads load rewardedinterstitial "
+                "0");
+        if (!net.complete_load(*kind, static_cast<int>(serial), ok))
+            Console::fail(what + " has no pending load");
         return;
     }
     if (a.size() != 3) Console::fail("ads load KIND needs a TIER (0-2)");
@@ -66,7 +70,8 @@ void load(Console& c, const Console::Args& a) {
     if (!kind) Console::fail("unknown advertisement kind " + what);
     long tier = Console::parse_long(a[1]);
     if (*kind == AdKind::rewarded_interstitial) {
-        if (!net.complete_rewarded_interstitial_load(ok)) Console::fail("no rewarded-interstitial load is pending");
+        if (!net.complete_rewarded_interstitial_load(ok))
+            Console::fail("no rewarded-interstitial load is pending");
         return;
     }
     if (tier < 0 || tier > 2) Console::fail("TIER is 0, 1 or 2");
@@ -87,7 +92,8 @@ void add_ads_commands(Console& c) {
     c.add_command(
         "net",
         [](Console& c, const Console::Args& a) {
-            if (a.size() != 1 || (a[0].text != "on" && a[0].text != "off")) Console::fail("net needs on or off");
+            if (a.size() != 1 || (a[0].text != "on" && a[0].text != "off"))
+                Console::fail("net needs on or off");
             network(c).settings.reachable = a[0].text == "on";
         },
         true);
@@ -112,7 +118,8 @@ void add_ads_commands(Console& c) {
             AdNetwork& net = network(c);
             auto s = net.on_screen();
             if (s && s->earned) Console::fail(on_screen_name(net) + " has already granted its reward");
-            if (!net.earn()) Console::fail("no rewarded advertisement is on screen (" + on_screen_name(net) + ")");
+            if (!net.earn())
+                Console::fail("no rewarded advertisement is on screen (" + on_screen_name(net) + ")");
         },
         true);
     c.add_command(
@@ -125,7 +132,8 @@ void add_ads_commands(Console& c) {
         "ads failshow",
         [](Console& c, const Console::Args&) {
             AdNetwork& net = network(c);
-            if (!net.fail_show()) Console::fail("no rewarded advertisement is on screen (" + on_screen_name(net) + ")");
+            if (!net.fail_show())
+                Console::fail("no rewarded advertisement is on screen (" + on_screen_name(net) + ")");
         },
         true);
     c.add_listing("ads calls", [](Console& c, const Console::Args&) {

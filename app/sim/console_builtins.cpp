@@ -188,7 +188,8 @@ std::string Console::get(std::string_view path) {
                 cur = cf->get(nullptr);
                 for (long k : idx) {
                     auto* l = cur.get_if<bl::Value::List>();
-                    if (!l || k < 0 || static_cast<std::size_t>(k) >= l->size()) fail("no element " + segs[1]);
+                    if (!l || k < 0 || static_cast<std::size_t>(k) >= l->size())
+                        fail("no element " + segs[1]);
                     bl::Value e = (*l)[static_cast<std::size_t>(k)];
                     cur = e;
                 }
@@ -271,10 +272,13 @@ void Console::add_builtins() {
             c.engine().set_override(cls, field, parse_value(joined));
         },
         true);
-    add_command("seed", [](Console& c, const Args& a) {
-        if (a.size() != 1) fail("seed needs N");
-        c.engine().seed(static_cast<std::uint32_t>(parse_long(a[0])));
-    }, true);
+    add_command(
+        "seed",
+        [](Console& c, const Args& a) {
+            if (a.size() != 1) fail("seed needs N");
+            c.engine().seed(static_cast<std::uint32_t>(parse_long(a[0])));
+        },
+        true);
 
     // --- Running the game ------------------------------------------------------
     add_command(
@@ -405,23 +409,29 @@ void Console::add_builtins() {
             auto& p = c.app().prefs();
             if (!p.has(a[0].text)) return "absent";
             for (auto& [k, v] : p.entries())
-                if (k == a[0].text && std::holds_alternative<std::string>(v)) return quote(std::get<std::string>(v));
+                if (k == a[0].text && std::holds_alternative<std::string>(v))
+                    return quote(std::get<std::string>(v));
             return std::to_string(p.get_int(a[0].text));
         },
         true);
     add_query("scene", [](Console& c, const Args&) { return c.engine().scene_name(); });
-    add_query("listener", [](Console& c, const Args&) { return format_float(c.engine().audio().listener_volume); });
-    add_query("app", [](Console& c, const Args&) -> std::string {
-        return c.app().started() && c.engine().quit_requested() ? "quit" : "running";
-    }, true);
+    add_query("listener",
+              [](Console& c, const Args&) { return format_float(c.engine().audio().listener_volume); });
+    add_query(
+        "app",
+        [](Console& c, const Args&) -> std::string {
+            return c.app().started() && c.engine().quit_requested() ? "quit" : "running";
+        },
+        true);
     add_query("tagged", [](Console& c, const Args& a) {
         if (a.empty() || a.size() > 2) fail("tagged needs TAG [N]");
         long n = a.size() == 2 ? parse_long(a[1]) : 1;
         long k = 0;
         for (bl::SceneObject* o : c.engine().objects()) {
             if (o->tag() != a[0].text || ++k != n) continue;
-            return o->name() + " " + (o->active_self() ? "active" : "inactive") + " pos=" +
-                   format_vec(o->transform().position()) + " rot=" + format_quat(o->transform().rotation());
+            return o->name() + " " + (o->active_self() ? "active" : "inactive") +
+                   " pos=" + format_vec(o->transform().position()) +
+                   " rot=" + format_quat(o->transform().rotation());
         }
         fail("there is no object number " + std::to_string(n) + " tagged " + a[0].text);
     });

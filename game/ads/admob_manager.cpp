@@ -110,10 +110,10 @@ void AdmobManager::describe(bl::ClassBuilder<AdmobManager>& c) {
         .op("HandleInterstitialClosed", &AdmobManager::HandleInterstitialClosed)
         // Banners: the three requests are told apart by their arguments.
         .op("RequestBanner", static_cast<void (AdmobManager::*)()>(&AdmobManager::RequestBanner))
-        .op("RequestBanner", static_cast<void (AdmobManager::*)(bl::Vec2, bl::Vec2)>(&AdmobManager::RequestBanner))
         .op("RequestBanner",
-            static_cast<void (AdmobManager::*)(bl::ads::AdSize, bl::ads::AdPosition, bool)>(
-                &AdmobManager::RequestBanner))
+            static_cast<void (AdmobManager::*)(bl::Vec2, bl::Vec2)>(&AdmobManager::RequestBanner))
+        .op("RequestBanner", static_cast<void (AdmobManager::*)(bl::ads::AdSize, bl::ads::AdPosition, bool)>(
+                                 &AdmobManager::RequestBanner))
         .op("ShowBannerAd", &AdmobManager::ShowBannerAd)
         .op("HideBannerAd", &AdmobManager::HideBannerAd)
         .op("DestroyBannerAd", &AdmobManager::DestroyBannerAd)

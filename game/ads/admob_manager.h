@@ -163,7 +163,8 @@ private:
     std::shared_ptr<bl::ads::RewardedInterstitialAd>* rewarded_interstitial_tier(int t);
     std::shared_ptr<bl::ads::RewardedInterstitialAd> first_rewarded_interstitial() const;
     void RegisterRewardEvents();
-    void AdLoadCallback(std::shared_ptr<bl::ads::RewardedInterstitialAd> ad, std::optional<bl::ads::AdError> error);
+    void AdLoadCallback(std::shared_ptr<bl::ads::RewardedInterstitialAd> ad,
+                        std::optional<bl::ads::AdError> error);
     void userEarnedRewardCallback(const bl::ads::Reward& reward);
     void HandleAdFailedToPresent(Sender sender, Args args);
     void HandleAdDidPresent(Sender sender, Args args);

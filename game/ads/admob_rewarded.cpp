@@ -168,11 +168,12 @@ void AdmobManager::RequestRewardedInterstitialVideo() {
                        ANDROID_RewardedInterstitialId2);
     bl::ads::AdNetwork* ads = sdk();
     if (!ads) return;
-    ads->load_rewarded_interstitial(adUnitId, bl::ads::AdRequest::Builder().build(),
-                                    [this, life = life_token()](std::shared_ptr<bl::ads::RewardedInterstitialAd> ad,
-                                                                std::optional<bl::ads::AdError> error) {
-                                        if (!life.expired()) AdLoadCallback(std::move(ad), std::move(error));
-                                    });
+    ads->load_rewarded_interstitial(
+        adUnitId, bl::ads::AdRequest::Builder().build(),
+        [this, life = life_token()](std::shared_ptr<bl::ads::RewardedInterstitialAd> ad,
+                                    std::optional<bl::ads::AdError> error) {
+            if (!life.expired()) AdLoadCallback(std::move(ad), std::move(error));
+        });
 }
 
 void AdmobManager::AdLoadCallback(std::shared_ptr<bl::ads::RewardedInterstitialAd> ad,
@@ -211,6 +212,10 @@ void AdmobManager::HandleAdFailedToPresent(Sender, Args) {
 
 void AdmobManager::HandleAdDidPresent(Sender, Args) { log("Rewarded interstitial ad has presented."); }
 
-void AdmobManager::HandleAdDidDismiss(Sender, Args) { log("Rewarded interstitial ad has dismissed presentation."); }
+void AdmobManager::HandleAdDidDismiss(Sender, Args) {
+    log("Rewarded interstitial ad has dismissed presentation.");
+}
 
-void AdmobManager::HandlePaidEvent(Sender, Args) { log("Rewarded interstitial ad has received a paid event."); }
+void AdmobManager::HandlePaidEvent(Sender, Args) {
+    log("Rewarded interstitial ad has received a paid event.");
+}

@@ -119,7 +119,8 @@ void CarManager::Revived() {
     put_back();
     GameManager* gm = GameManager::Instance.get();
     if (Cam)
-        if (auto* follow = Cam->get_component<bl::SmoothFollow>()) follow->target = gm ? gm->PlayerCar : nullptr;
+        if (auto* follow = Cam->get_component<bl::SmoothFollow>())
+            follow->target = gm ? gm->PlayerCar : nullptr;
     set_kinematic(gameObject(), false);
     show(controls(), true);
     engine().log().write("Played");

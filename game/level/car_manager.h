@@ -12,11 +12,11 @@ public:
     /// The chosen car's component (the first car component created in the run).
     static bl::Slot<CarManager> Instance;
 
-    bool success = false;      ///< own state: the finish has been crossed
-    bool failedonce = false;   ///< own state: the first failure has happened
-    bool failedagain = false;  ///< own state: put back once; the next failure fails the level
-    bl::Vec3 pos;              ///< own state: respawn position, world coordinates (metres)
-    bl::Quat rot;              ///< own state: respawn rotation, world
+    bool success = false;            ///< own state: the finish has been crossed
+    bool failedonce = false;         ///< own state: the first failure has happened
+    bool failedagain = false;        ///< own state: put back once; the next failure fails the level
+    bl::Vec3 pos;                    ///< own state: respawn position, world coordinates (metres)
+    bl::Quat rot;                    ///< own state: respawn rotation, world
     bl::SceneObject* Cam = nullptr;  ///< the camera the revive points back at the car
 
     void Awake() override;

@@ -29,7 +29,8 @@ std::size_t checked_index(bl::Engine& e, int v, std::size_t n, const char* what)
     if (n == 0) return 0;
     if (v >= 0 && static_cast<std::size_t>(v) < n) return static_cast<std::size_t>(v);
     std::size_t used = v < 0 ? 0 : n - 1;
-    e.log().write(std::string(what) + " " + std::to_string(v) + " has no entry; using " + std::to_string(used));
+    e.log().write(std::string(what) + " " + std::to_string(v) + " has no entry; using " +
+                  std::to_string(used));
     return used;
 }
 
@@ -57,7 +58,8 @@ void GameManager::Start() {
     start_controls();
     adshow = false;
 
-    auto activate_level = [&](std::vector<bl::SceneObject*>& levels, std::string_view counter, const char* what) {
+    auto activate_level = [&](std::vector<bl::SceneObject*>& levels, std::string_view counter,
+                              const char* what) {
         for (bl::SceneObject* l : levels) show(l, false);
         if (levels.empty()) return;
         show(levels[checked_index(engine(), prefs.get_int(counter), levels.size(), what)], true);
@@ -82,8 +84,8 @@ void GameManager::Start() {
     if (!cars.empty()) chosen = cars[checked_index(engine(), prefs.get_int(keys::CarID), cars.size(), "Car")];
     show(chosen, true);
     OneChance = false;
-    for (bl::SceneObject* p : {PauseMenu, FailedMenu, SuccessMenu, OneChancePanel, loadingadvert, failedrevivePanel,
-                               adnotavalaible, added3x})
+    for (bl::SceneObject* p : {PauseMenu, FailedMenu, SuccessMenu, OneChancePanel, loadingadvert,
+                               failedrevivePanel, adnotavalaible, added3x})
         show(p, false);
     PlayerCar = chosen ? &chosen->transform() : nullptr;
     Spawner = engine().find("Spawner");

@@ -63,7 +63,8 @@ void MainMenuManager::Start() {
 
 void MainMenuManager::Update() {
     if (Cam && pivot)
-        Cam->transform().rotate_around(pivot->transform().position(), bl::Vec3::up(), 20.0f * engine().delta_time());
+        Cam->transform().rotate_around(pivot->transform().position(), bl::Vec3::up(),
+                                       20.0f * engine().delta_time());
     // Any component may pay coins while the menu is open (a reward, say).
     show_balance();
     // Held, not pressed: the panel shows on every frame the key is down.

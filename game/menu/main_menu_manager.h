@@ -39,35 +39,35 @@ public:
     bl::SceneObject* ModeMRLevels = nullptr;  ///< the MR level buttons
     bl::SceneObject* BuyBtn = nullptr;
     bl::SceneObject* SelectBtn = nullptr;
-    bl::SceneObject* Settings = nullptr;      ///< the settings panel
-    bl::SceneObject* volon = nullptr;         ///< sound-on indicator
-    bl::SceneObject* voloff = nullptr;        ///< sound-off indicator
-    bl::SceneObject* musicon = nullptr;       ///< music-on indicator
-    bl::SceneObject* musicoff = nullptr;      ///< music-off indicator
-    bl::SceneObject* LoadingScreen = nullptr; ///< shown while the level scene loads
-    bl::SceneObject* quit = nullptr;          ///< the quit confirmation panel
+    bl::SceneObject* Settings = nullptr;              ///< the settings panel
+    bl::SceneObject* volon = nullptr;                 ///< sound-on indicator
+    bl::SceneObject* voloff = nullptr;                ///< sound-off indicator
+    bl::SceneObject* musicon = nullptr;               ///< music-on indicator
+    bl::SceneObject* musicoff = nullptr;              ///< music-off indicator
+    bl::SceneObject* LoadingScreen = nullptr;         ///< shown while the level scene loads
+    bl::SceneObject* quit = nullptr;                  ///< the quit confirmation panel
     bl::SceneObject* loading_advert_panel = nullptr;  ///< shown by the ad manager around an interstitial
-    bl::SceneObject* Cam = nullptr;           ///< the orbit camera
-    bl::SceneObject* pivot = nullptr;         ///< the point the orbit camera circles
-    std::vector<bl::SceneObject*> LevelLocksGt;  ///< lock i covers GT level index i + 1
-    std::vector<bl::SceneObject*> LevelLocksMR;  ///< lock i covers MR level index i + 1
-    bl::Image* loading = nullptr;             ///< the loading bar
-    std::vector<bl::SceneObject*> cars;       ///< showroom cars by car index
-    std::vector<bl::SceneObject*> carspecs;   ///< spec sheet of each car, same index
-    bl::AudioClip btnclick;                   ///< the click sound; empty while sound is off
-    bl::AudioClip tempclick;                  ///< own state: `btnclick` as the scene started
-    bl::AudioSource* MusAud = nullptr;        ///< the menu music
-    bl::AudioSource* SounAud = nullptr;       ///< plays the button clicks
-    std::vector<int> Values;                  ///< price of each car, in coins, same index
-    int ID = 0;                               ///< own state: index of the car shown now
-    bl::Text* TotalScore = nullptr;           ///< shows the coin balance
-    bl::Text* CarValue = nullptr;             ///< shows the price of the car shown
+    bl::SceneObject* Cam = nullptr;                   ///< the orbit camera
+    bl::SceneObject* pivot = nullptr;                 ///< the point the orbit camera circles
+    std::vector<bl::SceneObject*> LevelLocksGt;       ///< lock i covers GT level index i + 1
+    std::vector<bl::SceneObject*> LevelLocksMR;       ///< lock i covers MR level index i + 1
+    bl::Image* loading = nullptr;                     ///< the loading bar
+    std::vector<bl::SceneObject*> cars;               ///< showroom cars by car index
+    std::vector<bl::SceneObject*> carspecs;           ///< spec sheet of each car, same index
+    bl::AudioClip btnclick;                           ///< the click sound; empty while sound is off
+    bl::AudioClip tempclick;                          ///< own state: `btnclick` as the scene started
+    bl::AudioSource* MusAud = nullptr;                ///< the menu music
+    bl::AudioSource* SounAud = nullptr;               ///< plays the button clicks
+    std::vector<int> Values;                          ///< price of each car, in coins, same index
+    int ID = 0;                                       ///< own state: index of the car shown now
+    bl::Text* TotalScore = nullptr;                   ///< shows the coin balance
+    bl::Text* CarValue = nullptr;                     ///< shows the price of the car shown
     bl::SceneObject* NextButton = nullptr;
     bl::SceneObject* PrevButton = nullptr;
-    bl::SceneObject* volupbtn = nullptr;      ///< sound-on button (visible while sound is off)
-    bl::SceneObject* volDownbtn = nullptr;    ///< sound-off button (visible while sound is on)
-    bl::SceneObject* Musupbtn = nullptr;      ///< music-on button (visible while music is off)
-    bl::SceneObject* MusDownbtn = nullptr;    ///< music-off button (visible while music is on)
+    bl::SceneObject* volupbtn = nullptr;    ///< sound-on button (visible while sound is off)
+    bl::SceneObject* volDownbtn = nullptr;  ///< sound-off button (visible while sound is on)
+    bl::SceneObject* Musupbtn = nullptr;    ///< music-on button (visible while music is off)
+    bl::SceneObject* MusDownbtn = nullptr;  ///< music-off button (visible while music is on)
 
     void Awake() override;
     void Start() override;

@@ -5,8 +5,8 @@
 
 #include "game/ads/admob_manager.h"
 #include "game/menu/main_menu_manager.h"
-#include "game/promo/promo_links.h"
 #include "game/promo/ias_manager.h"
+#include "game/promo/promo_links.h"
 #include "game/state/pref_keys.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"

@@ -11,18 +11,10 @@ constexpr std::size_t kMaxExtension = 8;
 constexpr std::size_t kHashDigits = 16;
 constexpr std::string_view kPartial = ".part";
 
-bool is_alnum(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-bool is_stem_char(char c) {
-    return is_alnum(c) || c == '-' || c == '_';
-}
-bool is_hex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool is_stem_char(char c) { return is_alnum(c) || c == '-' || c == '_'; }
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::uint64_t fnv1a(std::string_view s) {
     std::uint64_t h = 14695981039346656037ull;

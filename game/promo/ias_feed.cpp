@@ -14,9 +14,7 @@ namespace {
 // must not flood the log.
 constexpr std::size_t kMaxProblemLines = 16;
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
@@ -106,9 +104,7 @@ std::optional<int> parse_int32(std::string_view s) {
 
 }  // namespace
 
-std::string_view set_name(FeedSet set) {
-    return set == FeedSet::Main ? "Main" : "Backscreen";
-}
+std::string_view set_name(FeedSet set) { return set == FeedSet::Main ? "Main" : "Backscreen"; }
 
 std::optional<bl::JsonNode> parse_feed(std::string_view text, std::string& error) {
     std::string why;

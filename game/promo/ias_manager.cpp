@@ -7,9 +7,7 @@
 bl::Slot<IAS_Manager> IAS_Manager::Instance;
 
 namespace {
-const char* true_false(bool b) {
-    return b ? "True" : "False";
-}
+const char* true_false(bool b) { return b ? "True" : "False"; }
 }  // namespace
 
 void IAS_Manager::Awake() {
@@ -103,9 +101,7 @@ bl::Texture IAS_Manager::GetAdTexture(int bannerIndex, bool isBackscreen) {
     return textures[static_cast<std::size_t>(bannerIndex - 1)];
 }
 
-void IAS_Manager::ProcessRequest(std::string URL) {
-    start_routine(SendRequest(std::move(URL)));
-}
+void IAS_Manager::ProcessRequest(std::string URL) { start_routine(SendRequest(std::move(URL))); }
 
 bl::Routine IAS_Manager::SendRequest(std::string url) {
     Fetched answer;

@@ -110,10 +110,8 @@ bl::Routine IAS_Manager::LoadBannerImage(std::string imgurl, promo::FeedSet set,
         const bool FileExists = !LocalName.empty() && fs::is_regular_file(fs::symlink_status(LocalName, ec));
         for (const std::string& line : {"Filename: " + name.stem, "Filetype: " + name.extension,
                                         "FullFilename: " + name.full, "LocalName: " + LocalName}) {
-            if (main)
-                DebugLog(line);
-            else
-                engine().log().write(line);
+            if (main) DebugLog(line);
+            else engine().log().write(line);
         }
 
         Fetched download;

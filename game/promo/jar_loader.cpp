@@ -18,17 +18,13 @@ namespace {
 constexpr const char* kHelperClass = "com.omvi.PackageLister.PackageLister";
 }  // namespace
 
-void JarLoader::bind_engine(bl::Engine* engine) {
-    engine_ = engine;
-}
+void JarLoader::bind_engine(bl::Engine* engine) { engine_ = engine; }
 
 void JarLoader::unbind_engine(const bl::Engine* engine) {
     if (engine_ == engine) engine_ = nullptr;
 }
 
-bl::JavaBridge* JarLoader::bridge() {
-    return engine_ ? engine_->service<bl::JavaBridge>() : nullptr;
-}
+bl::JavaBridge* JarLoader::bridge() { return engine_ ? engine_->service<bl::JavaBridge>() : nullptr; }
 
 void JarLoader::DebugLog(const std::string& Message) {
     if (LoggingEnabled && engine_) engine_->log().write(Message);
@@ -42,7 +38,6 @@ void JarLoader::Awake() {
     }
     ScriptReady = true;
 }
-
 
 void JarLoader::GetInstance() {
     DebugLog("Running GetInstance..");
@@ -107,10 +102,8 @@ std::string JarLoader::GetPackageList(std::string searchString) {
         DebugLog("The Java class or ActivityContext wasn't ready when getting package list!");
     }
     DebugLog("Getting package list..");
-    if (!result || result->empty())
-        DebugLog("Output was null or empty!");
-    else
-        DebugLog("Output: " + *result);
+    if (!result || result->empty()) DebugLog("Output was null or empty!");
+    else DebugLog("Output: " + *result);
     return result.value_or(std::string());
 }
 

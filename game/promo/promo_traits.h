@@ -9,8 +9,7 @@
 namespace bl {
 
 /// A map keyed by text travels as a list of [key, value] pairs.
-template <class V>
-struct FieldTraits<std::map<std::string, V>> {
+template <class V> struct FieldTraits<std::map<std::string, V>> {
     static Value to_value(const std::map<std::string, V>& m) {
         Value::List l;
         l.reserve(m.size());
@@ -35,8 +34,7 @@ struct FieldTraits<std::map<std::string, V>> {
 };
 
 /// A parsed JSON document shows as its compact text; a text sets it by parsing.
-template <>
-struct FieldTraits<JsonNode> {
+template <> struct FieldTraits<JsonNode> {
     static Value to_value(const JsonNode& n) { return n.is_none() ? Value() : Value(Shown{n.json_text()}); }
     static bool from_value(const Value& v, const Resolver&, JsonNode& out) {
         if (v.is_none()) return out = JsonNode(), true;

@@ -26,7 +26,8 @@ void AdNetwork::record(std::string call) {
 }
 
 std::vector<std::string> AdNetwork::drain_calls() {
-    std::vector<std::string> out(std::make_move_iterator(calls_.begin()), std::make_move_iterator(calls_.end()));
+    std::vector<std::string> out(std::make_move_iterator(calls_.begin()),
+                                 std::make_move_iterator(calls_.end()));
     calls_.clear();
     return out;
 }
@@ -99,11 +100,12 @@ std::shared_ptr<InterstitialAd> AdNetwork::create_interstitial(std::string ad_un
     return ad;
 }
 
-std::shared_ptr<BannerView> AdNetwork::create_banner(std::string ad_unit_id, AdSize size, AdPosition position) {
+std::shared_ptr<BannerView> AdNetwork::create_banner(std::string ad_unit_id, AdSize size,
+                                                     AdPosition position) {
     auto b = std::make_shared<BannerView>(AdKey{}, weak_from_this(), next_serial(AdKind::banner),
                                           std::move(ad_unit_id), size, position, 0, 0);
-    record(b->label() + " create id=" + b->ad_unit_id() + " size=" + size.word() + " pos=" +
-           std::string(position_word(position)));
+    record(b->label() + " create id=" + b->ad_unit_id() + " size=" + size.word() +
+           " pos=" + std::string(position_word(position)));
     std::erase_if(banners_, [](const std::weak_ptr<BannerView>& w) { return w.expired(); });
     banners_.push_back(b);
     return b;
@@ -112,8 +114,8 @@ std::shared_ptr<BannerView> AdNetwork::create_banner(std::string ad_unit_id, AdS
 std::shared_ptr<BannerView> AdNetwork::create_banner(std::string ad_unit_id, AdSize size, int x, int y) {
     auto b = std::make_shared<BannerView>(AdKey{}, weak_from_this(), next_serial(AdKind::banner),
                                           std::move(ad_unit_id), size, std::nullopt, x, y);
-    record(b->label() + " create id=" + b->ad_unit_id() + " size=" + size.word() + " at=" + std::to_string(x) + "," +
-           std::to_string(y));
+    record(b->label() + " create id=" + b->ad_unit_id() + " size=" + size.word() +
+           " at=" + std::to_string(x) + "," + std::to_string(y));
     std::erase_if(banners_, [](const std::weak_ptr<BannerView>& w) { return w.expired(); });
     banners_.push_back(b);
     return b;
@@ -238,7 +240,8 @@ void AdNetwork::show(RewardedInterstitialAd& ad, RewardedInterstitialAd::RewardC
     record(ad.label() + " show");
     auto self = std::static_pointer_cast<RewardedInterstitialAd>(ad.shared_from_this());
     if (ad.state_ != AdState::loaded || screen_) {
-        std::string why = screen_ ? "Another advertisement is on screen." : "The advertisement was already shown.";
+        std::string why =
+            screen_ ? "Another advertisement is on screen." : "The advertisement was already shown.";
         post([self, why] { self->failed_to_present.raise(self, EventArgs{why}); });
         return;
     }
@@ -348,7 +351,8 @@ bool AdNetwork::complete_pending(std::vector<Pending>::iterator it, bool ok) {
 
 bool AdNetwork::complete_load(const AdObject& ad, bool ok) {
     return complete_pending(
-        std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.ad.get() == &ad; }), ok);
+        std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.ad.get() == &ad; }),
+        ok);
 }
 
 bool AdNetwork::complete_load(AdKind kind, int serial, bool ok) {
@@ -358,8 +362,8 @@ bool AdNetwork::complete_load(AdKind kind, int serial, bool ok) {
 }
 
 bool AdNetwork::complete_rewarded_interstitial_load(bool ok) {
-    return complete_pending(std::find_if(pending_.begin(), pending_.end(), [](const Pending& p) { return !p.ad; }),
-                            ok);
+    return complete_pending(
+        std::find_if(pending_.begin(), pending_.end(), [](const Pending& p) { return !p.ad; }), ok);
 }
 
 std::vector<std::shared_ptr<BannerView>> AdNetwork::visible_banners() const {

@@ -41,9 +41,9 @@ public:
     };
     struct Settings {
         FillMode fill = FillMode::automatic;
-        double fill_rate = 1;  ///< 0..1, for FillMode::simulated
-        double latency = 1;    ///< seconds of real time a load takes, for FillMode::simulated
-        bool reachable = true; ///< answer of the network-reachability query
+        double fill_rate = 1;   ///< 0..1, for FillMode::simulated
+        double latency = 1;     ///< seconds of real time a load takes, for FillMode::simulated
+        bool reachable = true;  ///< answer of the network-reachability query
     };
     /// The full-screen advertisement on screen.
     struct OnScreen {

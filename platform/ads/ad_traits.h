@@ -20,14 +20,14 @@ bool read_size(const Value& v, AdSize& out);
 bool read_position(const Value& v, AdPosition& out);
 }  // namespace ads
 
-template <>
-struct FieldTraits<ads::AdSize> {
+template <> struct FieldTraits<ads::AdSize> {
     static Value to_value(const ads::AdSize& s) { return Word{s.word()}; }
-    static bool from_value(const Value& v, const Resolver&, ads::AdSize& out) { return ads::read_size(v, out); }
+    static bool from_value(const Value& v, const Resolver&, ads::AdSize& out) {
+        return ads::read_size(v, out);
+    }
 };
 
-template <>
-struct FieldTraits<ads::AdPosition> {
+template <> struct FieldTraits<ads::AdPosition> {
     static Value to_value(ads::AdPosition p) { return Word{std::string(ads::position_word(p))}; }
     static bool from_value(const Value& v, const Resolver&, ads::AdPosition& out) {
         return ads::read_position(v, out);
@@ -47,8 +47,7 @@ struct FieldTraits<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<ads::A
 };
 
 /// Event arguments and rewards come from the SDK; a console call passes none.
-template <>
-struct FieldTraits<ads::EventArgs> {
+template <> struct FieldTraits<ads::EventArgs> {
     static Value to_value(const ads::EventArgs&) { return Value(); }
     static bool from_value(const Value& v, const Resolver&, ads::EventArgs& out) {
         if (!v.is_none()) return false;
@@ -57,8 +56,7 @@ struct FieldTraits<ads::EventArgs> {
     }
 };
 
-template <>
-struct FieldTraits<ads::Reward> {
+template <> struct FieldTraits<ads::Reward> {
     static Value to_value(const ads::Reward&) { return Value(); }
     static bool from_value(const Value& v, const Resolver&, ads::Reward& out) {
         if (!v.is_none()) return false;

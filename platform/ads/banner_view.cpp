@@ -4,8 +4,8 @@
 
 namespace bl::ads {
 
-BannerView::BannerView(AdKey, std::weak_ptr<AdNetwork> network, int serial, std::string ad_unit_id, AdSize size,
-                       std::optional<AdPosition> anchor, int x, int y)
+BannerView::BannerView(AdKey, std::weak_ptr<AdNetwork> network, int serial, std::string ad_unit_id,
+                       AdSize size, std::optional<AdPosition> anchor, int x, int y)
     : AdObject(std::move(network), AdKind::banner, serial, std::move(ad_unit_id)),
       size_(size),
       anchor_(anchor),

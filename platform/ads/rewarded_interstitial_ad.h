@@ -14,7 +14,8 @@ namespace bl::ads {
 /// later `show` fails to present. While it is on screen the game is suspended.
 class RewardedInterstitialAd final : public AdObject {
 public:
-    using LoadCallback = std::function<void(std::shared_ptr<RewardedInterstitialAd> ad, std::optional<AdError> error)>;
+    using LoadCallback =
+        std::function<void(std::shared_ptr<RewardedInterstitialAd> ad, std::optional<AdError> error)>;
     using RewardCallback = std::function<void(const Reward& reward)>;
 
     RewardedInterstitialAd(AdKey, std::weak_ptr<AdNetwork> network, int serial, std::string ad_unit_id);

@@ -29,12 +29,9 @@ std::string read_listing(const std::filesystem::path& file) {
 
 const char* kind_name(char k) {
     switch (k) {
-        case 'o':
-            return "an activity";
-        case 's':
-            return "a string";
-        default:
-            return "an int";
+        case 'o': return "an activity";
+        case 's': return "a string";
+        default: return "an int";
     }
 }
 

@@ -15,8 +15,7 @@ namespace bl {
 using JavaArg = std::variant<JavaObject, std::string, int>;
 
 /// What a Java call gave back: its value, or the Java exception it raised.
-template <class T>
-struct JavaResult {
+template <class T> struct JavaResult {
     T value{};
     /// The exception's class and message ("java.lang.NullPointerException: ...");
     /// empty when the call returned normally.

@@ -11,8 +11,7 @@ namespace bl {
 /// An opaque reference to something on the Java side (a global reference on a
 /// device, a token of the desktop helper). Empty stands for Java's null. The
 /// tag keeps object and class references apart at compile time.
-template <class Tag>
-class JavaRef {
+template <class Tag> class JavaRef {
 public:
     JavaRef() = default;
     /// `label` names what the reference points at, for diagnostics and the console.
@@ -39,8 +38,7 @@ using JavaObject = JavaRef<JavaObjectTag>;
 using JavaClass = JavaRef<JavaClassTag>;
 
 /// The console shows a reference by its label; only "none" can be set (drops it).
-template <class Tag>
-struct FieldTraits<JavaRef<Tag>> {
+template <class Tag> struct FieldTraits<JavaRef<Tag>> {
     static Value to_value(const JavaRef<Tag>& r) { return r ? Value(Shown{r.label()}) : Value(); }
     static bool from_value(const Value& v, const Resolver&, JavaRef<Tag>& out) {
         if (!v.is_none()) return false;

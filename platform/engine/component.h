@@ -74,8 +74,7 @@ private:
 
 /// A class-wide slot (`Instance`): names a live component or nothing. A slot
 /// that names a destroyed component reads as empty.
-template <class T>
-class Slot {
+template <class T> class Slot {
 public:
     T* get() const { return life_.expired() ? nullptr : ptr_; }
     T* operator->() const { return get(); }

@@ -73,7 +73,9 @@ int Engine::random_range(int low, int high) {
     return d(random_);
 }
 
-void Engine::register_scene(std::string name, SceneFactory build) { factories_[std::move(name)] = std::move(build); }
+void Engine::register_scene(std::string name, SceneFactory build) {
+    factories_[std::move(name)] = std::move(build);
+}
 
 bool Engine::has_scene(std::string_view name) const { return factories_.find(name) != factories_.end(); }
 
@@ -89,7 +91,8 @@ void Engine::handle(const std::function<void()>& handler) {
     ++handling_;
     handler();
     --handling_;
-    if (handling_ == 0 && !in_frame_ && !pending_load_.empty()) switch_scene(std::exchange(pending_load_, {}));
+    if (handling_ == 0 && !in_frame_ && !pending_load_.empty())
+        switch_scene(std::exchange(pending_load_, {}));
 }
 
 std::shared_ptr<const AsyncLoad> Engine::load_scene_async(std::string_view name) {
@@ -161,8 +164,8 @@ void Engine::instantiate(const SceneData& data) {
                 if (!fi || !fi->set) {
                     scene_errors_.push_back(data.name + ": " + cd.cls + " has no field " + fname);
                 } else if (!fi->set(&ref, value, resolver)) {
-                    scene_errors_.push_back(data.name + ": " + data.objects[i].name + "." + cd.cls + "." + fname +
-                                            ": value does not fit");
+                    scene_errors_.push_back(data.name + ": " + data.objects[i].name + "." + cd.cls + "." +
+                                            fname + ": value does not fit");
                 }
             }
             apply_overrides(ref);
@@ -371,7 +374,9 @@ void deliver_contact(SceneObject& a, SceneObject& b, void (Component::*step)(Sce
 }
 }  // namespace
 
-void Engine::trigger_contact(SceneObject& a, SceneObject& b) { deliver_contact(a, b, &Component::OnTriggerEnter); }
+void Engine::trigger_contact(SceneObject& a, SceneObject& b) {
+    deliver_contact(a, b, &Component::OnTriggerEnter);
+}
 
 void Engine::collision_contact(SceneObject& a, SceneObject& b) {
     deliver_contact(a, b, &Component::OnCollisionEnter);

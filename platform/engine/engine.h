@@ -71,15 +71,13 @@ public:
     // --- Platform services ------------------------------------------------
     /// Hands a platform service (downloads, the advertising SDK, the Java
     /// bridge, physics) to the engine, which owns it until it ends.
-    template <class T>
-    T& provide(std::shared_ptr<T> service) {
+    template <class T> T& provide(std::shared_ptr<T> service) {
         T& ref = *service;
         services_[std::type_index(typeid(T))] = std::move(service);
         return ref;
     }
     /// The service of that type, or null when the app runs without it.
-    template <class T>
-    T* service() const {
+    template <class T> T* service() const {
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
@@ -222,8 +220,7 @@ private:
     bool quit_requested_ = false;
 };
 
-template <class T>
-T& SceneObject::add_component() {
+template <class T> T& SceneObject::add_component() {
     return static_cast<T&>(add_component(engine().registry().template of<T>()));
 }
 

@@ -27,27 +27,23 @@ public:
 
 /// How a field or argument type travels as a Value. Specialise it for a type
 /// of your own (an SDK object, an enum with names) next to that type.
-template <class T, class = void>
-struct FieldTraits;
+template <class T, class = void> struct FieldTraits;
 
-template <>
-struct FieldTraits<bool> {
+template <> struct FieldTraits<bool> {
     static Value to_value(bool b) { return b; }
     static bool from_value(const Value& v, const Resolver&, bool& out) {
         if (auto p = v.get_if<bool>()) return out = *p, true;
         return false;
     }
 };
-template <>
-struct FieldTraits<int> {
+template <> struct FieldTraits<int> {
     static Value to_value(int i) { return i; }
     static bool from_value(const Value& v, const Resolver&, int& out) {
         if (auto p = v.get_if<int>()) return out = *p, true;
         return false;
     }
 };
-template <>
-struct FieldTraits<float> {
+template <> struct FieldTraits<float> {
     static Value to_value(float f) { return f; }
     static bool from_value(const Value& v, const Resolver&, float& out) {
         double d;
@@ -56,16 +52,14 @@ struct FieldTraits<float> {
         return true;
     }
 };
-template <>
-struct FieldTraits<std::string> {
+template <> struct FieldTraits<std::string> {
     static Value to_value(const std::string& s) { return s; }
     static bool from_value(const Value& v, const Resolver&, std::string& out) {
         if (auto p = v.get_if<std::string>()) return out = *p, true;
         return false;
     }
 };
-template <class T>
-struct PlainTraits {
+template <class T> struct PlainTraits {
     static Value to_value(const T& x) { return x; }
     static bool from_value(const Value& v, const Resolver&, T& out) {
         if (auto p = v.get_if<T>()) return out = *p, true;
@@ -79,8 +73,7 @@ template <> struct FieldTraits<Color> : PlainTraits<Color> {};
 template <> struct FieldTraits<Texture> : PlainTraits<Texture> {};
 template <> struct FieldTraits<AudioClip> : PlainTraits<AudioClip> {};
 
-template <>
-struct FieldTraits<SceneObject*> {
+template <> struct FieldTraits<SceneObject*> {
     static Value to_value(SceneObject* o) { return o ? Value(o) : Value(); }
     static bool from_value(const Value& v, const Resolver& r, SceneObject*& out) {
         if (v.is_none()) return out = nullptr, true;
@@ -89,8 +82,7 @@ struct FieldTraits<SceneObject*> {
         return false;
     }
 };
-template <>
-struct FieldTraits<Transform*> {
+template <> struct FieldTraits<Transform*> {
     static Value to_value(Transform* t) { return t ? Value(t) : Value(); }
     static bool from_value(const Value& v, const Resolver& r, Transform*& out) {
         SceneObject* o = nullptr;
@@ -101,8 +93,7 @@ struct FieldTraits<Transform*> {
     }
 };
 /// A reference to a component: set by the name of the object that carries it.
-template <class T>
-struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+template <class T> struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static Value to_value(T* c) { return c ? Value(static_cast<Component*>(c)) : Value(); }
     static bool from_value(const Value& v, const Resolver& r, T*& out) {
         if (v.is_none()) return out = nullptr, true;
@@ -113,16 +104,14 @@ struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         return o && (out = o->get_component<T>()) != nullptr;
     }
 };
-template <class T>
-struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
+template <class T> struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
     static Value to_value(T e) { return static_cast<int>(e); }
     static bool from_value(const Value& v, const Resolver&, T& out) {
         if (auto p = v.get_if<int>()) return out = static_cast<T>(*p), true;
         return false;
     }
 };
-template <class T>
-struct FieldTraits<std::vector<T>> {
+template <class T> struct FieldTraits<std::vector<T>> {
     static Value to_value(const std::vector<T>& xs) {
         Value::List l;
         l.reserve(xs.size());
@@ -143,8 +132,7 @@ struct FieldTraits<std::vector<T>> {
     }
 };
 // std::vector<bool> hands out proxies; it gets its own element loop.
-template <>
-struct FieldTraits<std::vector<bool>> {
+template <> struct FieldTraits<std::vector<bool>> {
     static Value to_value(const std::vector<bool>& xs) {
         Value::List l;
         for (bool x : xs) l.push_back(x);
@@ -183,10 +171,10 @@ struct OpInfo {
 struct ClassInfo {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
-    std::vector<FieldInfo> fields;         ///< in declaration order
-    std::vector<FieldInfo> class_fields;   ///< class-wide fields
+    std::vector<FieldInfo> fields;        ///< in declaration order
+    std::vector<FieldInfo> class_fields;  ///< class-wide fields
     std::vector<OpInfo> ops;
-    std::function<Component*()> slot;      ///< the class-wide `Instance`, if the class has one
+    std::function<Component*()> slot;  ///< the class-wide `Instance`, if the class has one
     std::function<void()> reset_class_state;
     bool has_update = false;
 
@@ -196,20 +184,17 @@ struct ClassInfo {
     std::vector<const OpInfo*> find_ops(std::string_view n) const;
 };
 
-template <class T>
-class ClassBuilder;
+template <class T> class ClassBuilder;
 
 /// The one registry of component classes, built once from each class's
 /// `describe` and then read by scene loading, buttons, delayed calls and the console.
 class Registry {
 public:
-    template <class T>
-    Registry& add(std::string name);
+    template <class T> Registry& add(std::string name);
 
     const ClassInfo* find(std::string_view name) const;
     const ClassInfo* find(std::type_index type) const;
-    template <class T>
-    const ClassInfo& of() const {
+    template <class T> const ClassInfo& of() const {
         auto* c = find(std::type_index(typeid(T)));
         if (!c) missing(typeid(T).name());
         return *c;
@@ -226,8 +211,7 @@ private:
 };
 
 namespace detail {
-template <class A>
-using Arg = std::remove_cvref_t<A>;
+template <class A> using Arg = std::remove_cvref_t<A>;
 
 template <class R, class... A, class F, std::size_t... I>
 std::optional<Value> invoke_with(F&& f, std::span<const Value> args, const Resolver& r,
@@ -245,26 +229,23 @@ std::optional<Value> invoke_with(F&& f, std::span<const Value> args, const Resol
 }
 }  // namespace detail
 
-template <class T>
-class ClassBuilder {
+template <class T> class ClassBuilder {
 public:
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
-    template <class M>
-    ClassBuilder& field(std::string name, M T::*member) {
-        info_.fields.push_back(FieldInfo{
-            std::move(name),
-            [member](const Component* c) {
-                return FieldTraits<M>::to_value(static_cast<const T*>(c)->*member);
-            },
-            [member](Component* c, const Value& v, const Resolver& r) {
-                return FieldTraits<M>::from_value(v, r, static_cast<T*>(c)->*member);
-            }});
+    template <class M> ClassBuilder& field(std::string name, M T::*member) {
+        info_.fields.push_back(
+            FieldInfo{std::move(name),
+                      [member](const Component* c) {
+                          return FieldTraits<M>::to_value(static_cast<const T*>(c)->*member);
+                      },
+                      [member](Component* c, const Value& v, const Resolver& r) {
+                          return FieldTraits<M>::from_value(v, r, static_cast<T*>(c)->*member);
+                      }});
         return *this;
     }
     /// A read-only value computed by a const member function (a property).
-    template <class R>
-    ClassBuilder& property(std::string name, R (T::*getter)() const) {
+    template <class R> ClassBuilder& property(std::string name, R (T::*getter)() const) {
         info_.fields.push_back(FieldInfo{std::move(name),
                                          [getter](const Component* c) {
                                              return FieldTraits<std::remove_cvref_t<R>>::to_value(
@@ -273,19 +254,19 @@ public:
                                          {}});
         return *this;
     }
-    template <class M>
-    ClassBuilder& class_field(std::string name, M* p) {
-        info_.class_fields.push_back(FieldInfo{
-            std::move(name), [p](const Component*) { return FieldTraits<M>::to_value(*p); },
-            [p](Component*, const Value& v, const Resolver& r) { return FieldTraits<M>::from_value(v, r, *p); }});
+    template <class M> ClassBuilder& class_field(std::string name, M* p) {
+        info_.class_fields.push_back(FieldInfo{std::move(name),
+                                               [p](const Component*) { return FieldTraits<M>::to_value(*p); },
+                                               [p](Component*, const Value& v, const Resolver& r) {
+                                                   return FieldTraits<M>::from_value(v, r, *p);
+                                               }});
         return *this;
     }
     ClassBuilder& slot(Slot<T>* s) {
         info_.slot = [s]() -> Component* { return s->get(); };
         return *this;
     }
-    template <class R, class... A>
-    ClassBuilder& op(std::string name, R (T::*fn)(A...)) {
+    template <class R, class... A> ClassBuilder& op(std::string name, R (T::*fn)(A...)) {
         add_op(std::move(name), sizeof...(A), !std::is_void_v<R>, false,
                [fn](Component* c, std::span<const Value> args, const Resolver& r) {
                    T* self = static_cast<T*>(c);
@@ -295,8 +276,7 @@ public:
                });
         return *this;
     }
-    template <class R, class... A>
-    ClassBuilder& op(std::string name, R (T::*fn)(A...) const) {
+    template <class R, class... A> ClassBuilder& op(std::string name, R (T::*fn)(A...) const) {
         add_op(std::move(name), sizeof...(A), !std::is_void_v<R>, false,
                [fn](Component* c, std::span<const Value> args, const Resolver& r) {
                    const T* self = static_cast<const T*>(c);
@@ -306,12 +286,12 @@ public:
                });
         return *this;
     }
-    template <class R, class... A>
-    ClassBuilder& class_op(std::string name, R (*fn)(A...)) {
+    template <class R, class... A> ClassBuilder& class_op(std::string name, R (*fn)(A...)) {
         add_op(std::move(name), sizeof...(A), !std::is_void_v<R>, true,
                [fn](Component*, std::span<const Value> args, const Resolver& r) {
-                   return detail::invoke_with<R, A...>([&](auto&&... a) -> decltype(auto) { return fn(a...); },
-                                                       args, r, std::index_sequence_for<A...>{});
+                   return detail::invoke_with<R, A...>(
+                       [&](auto&&... a) -> decltype(auto) { return fn(a...); }, args, r,
+                       std::index_sequence_for<A...>{});
                });
         return *this;
     }
@@ -326,15 +306,13 @@ public:
     }
 
 private:
-    template <class F>
-    void add_op(std::string name, std::size_t arity, bool result, bool is_static, F f) {
+    template <class F> void add_op(std::string name, std::size_t arity, bool result, bool is_static, F f) {
         info_.ops.push_back(OpInfo{std::move(name), arity, result, is_static, std::move(f)});
     }
     ClassInfo& info_;
 };
 
-template <class T>
-Registry& Registry::add(std::string name) {
+template <class T> Registry& Registry::add(std::string name) {
     auto info = std::make_unique<ClassInfo>();
     info->name = name;
     if constexpr (std::is_default_constructible_v<T>) {

@@ -93,8 +93,6 @@ inline WaitAwaiter next_frame() { return {Wait::Kind::NextFrame, 0, {}}; }
 /// Resumes at the end of this frame, after every frame step and sequence.
 inline WaitAwaiter end_of_frame() { return {Wait::Kind::EndOfFrame, 0, {}}; }
 /// Resumes in the first later frame in which `done()` holds (a download, say).
-inline WaitAwaiter wait_until(std::function<bool()> done) {
-    return {Wait::Kind::Until, 0, std::move(done)};
-}
+inline WaitAwaiter wait_until(std::function<bool()> done) { return {Wait::Kind::Until, 0, std::move(done)}; }
 
 }  // namespace bl

@@ -47,10 +47,22 @@ public:
         Obj(SceneBuilder& b, int index) : b_(&b), i_(index) {}
         int index() const { return i_; }
         const std::string& name() const { return data().name; }
-        Obj& tag(std::string t) { data().tag = std::move(t); return *this; }
-        Obj& active(bool a) { data().active = a; return *this; }
-        Obj& at(Vec3 p) { data().position = p; return *this; }
-        Obj& rot(Quat q) { data().rotation = q; return *this; }
+        Obj& tag(std::string t) {
+            data().tag = std::move(t);
+            return *this;
+        }
+        Obj& active(bool a) {
+            data().active = a;
+            return *this;
+        }
+        Obj& at(Vec3 p) {
+            data().position = p;
+            return *this;
+        }
+        Obj& rot(Quat q) {
+            data().rotation = q;
+            return *this;
+        }
         /// Adds a component; set its fields on the returned data.
         ComponentData& add(std::string cls) {
             data().components.push_back(ComponentData{std::move(cls), {}});

@@ -24,7 +24,10 @@ public:
     Quat rotation() const;
     void set_position(Vec3 p);
     void set_rotation(Quat q);
-    void set_pose(Vec3 p, Quat q) { set_position(p); set_rotation(q); }
+    void set_pose(Vec3 p, Quat q) {
+        set_position(p);
+        set_rotation(q);
+    }
     /// Sets the world height only.
     void set_height(float y);
 
@@ -77,8 +80,7 @@ public:
     const Transform& transform() const { return transform_; }
     Engine& engine() const { return *engine_; }
 
-    template <class T>
-    T* get_component() const {
+    template <class T> T* get_component() const {
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
@@ -86,8 +88,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     /// Adds a component of a registered class; its creation step runs at once
     /// if the object is active.
-    template <class T>
-    T& add_component();
+    template <class T> T& add_component();
     Component& add_component(const ClassInfo& cls);
 
     /// Keeps this (root) object alive across scene loads.

@@ -49,21 +49,19 @@ struct Value {
 
     Value() = default;
     template <class T>
-        requires(!std::is_same_v<std::decay_t<T>, Value>)
-    Value(T&& x) : v(std::forward<T>(x)) {}
+    requires(!std::is_same_v<std::decay_t<T>, Value>) Value(T&& x) : v(std::forward<T>(x)) {}
     Value(const char* s) : v(std::string(s)) {}
 
     bool is_none() const { return std::holds_alternative<std::monostate>(v); }
-    template <class T>
-    const T* get_if() const { return std::get_if<T>(&v); }
+    template <class T> const T* get_if() const { return std::get_if<T>(&v); }
     /// A number of either kind as a double, if this is one.
     bool number(double& out) const;
 };
 
 struct Binding {
-    std::string object;   ///< name of the scene object that carries the handler
-    std::string op;       ///< operation name in the registry
-    Value::List args;     ///< zero or one argument, set per button
+    std::string object;  ///< name of the scene object that carries the handler
+    std::string op;      ///< operation name in the registry
+    Value::List args;    ///< zero or one argument, set per button
 };
 
 inline bool Value::number(double& out) const {

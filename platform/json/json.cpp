@@ -25,9 +25,7 @@ bool nesting_exceeds(std::string_view text, std::size_t limit) {
             continue;
         }
         switch (c) {
-            case '"':
-                in_string = true;
-                break;
+            case '"': in_string = true; break;
             case '[':
             case '{':
                 if (++depth > limit) return true;
@@ -36,8 +34,7 @@ bool nesting_exceeds(std::string_view text, std::size_t limit) {
             case '}':
                 if (depth > 0) --depth;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     return false;
@@ -92,18 +89,10 @@ std::optional<JsonNode> JsonNode::parse(std::string_view text, std::string* erro
     return JsonNode(std::move(document), root);
 }
 
-bool JsonNode::is_null() const {
-    return node_ != nullptr && node_->is_null();
-}
-bool JsonNode::is_object() const {
-    return node_ != nullptr && node_->is_object();
-}
-bool JsonNode::is_array() const {
-    return node_ != nullptr && node_->is_array();
-}
-bool JsonNode::is_string() const {
-    return node_ != nullptr && node_->is_string();
-}
+bool JsonNode::is_null() const { return node_ != nullptr && node_->is_null(); }
+bool JsonNode::is_object() const { return node_ != nullptr && node_->is_object(); }
+bool JsonNode::is_array() const { return node_ != nullptr && node_->is_array(); }
+bool JsonNode::is_string() const { return node_ != nullptr && node_->is_string(); }
 
 JsonNode JsonNode::operator[](std::string_view name) const {
     if (!is_object()) return {};

@@ -202,12 +202,8 @@ void Downloader::finish(Transfer& transfer, int curl_code) {
     }
 
     switch (d.kind) {
-        case Download::Kind::Text:
-            d.text.assign(transfer.body.begin(), transfer.body.end());
-            break;
-        case Download::Kind::Bytes:
-            d.bytes = std::move(transfer.body);
-            break;
+        case Download::Kind::Text: d.text.assign(transfer.body.begin(), transfer.body.end()); break;
+        case Download::Kind::Bytes: d.bytes = std::move(transfer.body); break;
         case Download::Kind::Image: {
             DecodedImage decoded = decode_image(transfer.body);
             if (!decoded.image) {

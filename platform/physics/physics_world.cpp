@@ -31,13 +31,9 @@ constexpr int kTriggerMask = kRigidBit;
 constexpr float kCourseFriction = 0.6f;
 constexpr float kBodyFriction = 0.4f;
 
-Pose pose_of(const SceneObject& o) {
-    return {o.transform().position(), o.transform().rotation()};
-}
+Pose pose_of(const SceneObject& o) { return {o.transform().position(), o.transform().rotation()}; }
 
-bool same_pose(const Pose& a, const Pose& b) {
-    return a.position == b.position && a.rotation == b.rotation;
-}
+bool same_pose(const Pose& a, const Pose& b) { return a.position == b.position && a.rotation == b.rotation; }
 
 btTransform lerp(const btTransform& a, const btTransform& b, float t) {
     btTransform out;
@@ -280,10 +276,8 @@ struct PhysicsWorld::Impl {
     }
 
     void put_in(Body& b) {
-        if (b.rigidbody)
-            world->addRigidBody(b.rb.get(), kBodyGroup, kBodyMask);
-        else
-            world->addRigidBody(b.rb.get(), kSolidGroup, kSolidMask);
+        if (b.rigidbody) world->addRigidBody(b.rb.get(), kBodyGroup, kBodyMask);
+        else world->addRigidBody(b.rb.get(), kSolidGroup, kSolidMask);
         b.in_world = true;
     }
 
@@ -705,10 +699,8 @@ struct PhysicsWorld::Impl {
             SceneObject* ob = b->second;
             if (!oa->active_in_hierarchy() || !ob->active_in_hierarchy()) continue;
             if (observer) observer(*oa, *ob, e.trigger);
-            if (e.trigger)
-                engine.trigger_contact(*oa, *ob);
-            else
-                engine.collision_contact(*oa, *ob);
+            if (e.trigger) engine.trigger_contact(*oa, *ob);
+            else engine.collision_contact(*oa, *ob);
         }
     }
 };
@@ -744,9 +736,7 @@ PhysicsWorld::~PhysicsWorld() {
     w.bodies.clear();
 }
 
-btDiscreteDynamicsWorld& PhysicsWorld::bullet_world() {
-    return *impl_->world;
-}
+btDiscreteDynamicsWorld& PhysicsWorld::bullet_world() { return *impl_->world; }
 
 void PhysicsWorld::add_body(Rigidbody& body) {
     Impl& w = *impl_;
@@ -830,9 +820,7 @@ void PhysicsWorld::refresh() {
     impl_->make_vehicles();
 }
 
-void PhysicsWorld::set_contact_observer(ContactObserver observer) {
-    impl_->observer = std::move(observer);
-}
+void PhysicsWorld::set_contact_observer(ContactObserver observer) { impl_->observer = std::move(observer); }
 
 void PhysicsWorld::step(float dt) {
     Impl& w = *impl_;
@@ -924,9 +912,7 @@ bool PhysicsWorld::is_moving_prop(const SceneObject& object) const {
     return it != impl_->body_of.end() && it->second->moving;
 }
 
-std::size_t PhysicsWorld::object_count() const {
-    return impl_->bodies.size() + impl_->triggers.size();
-}
+std::size_t PhysicsWorld::object_count() const { return impl_->bodies.size() + impl_->triggers.size(); }
 
 std::optional<Vec3> PhysicsWorld::ray_hit(Vec3 from, Vec3 to) const {
     // As the wheels see it: solid things only, no trigger volumes.

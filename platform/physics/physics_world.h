@@ -52,7 +52,10 @@ public:
     virtual void vehicle_lost() {}
     /// Whether the car stands on its wheels at rest where it is: put there by
     /// the game, it is then held still until it is driven or hit.
-    virtual bool vehicle_resting(btRaycastVehicle& vehicle) { (void)vehicle; return false; }
+    virtual bool vehicle_resting(btRaycastVehicle& vehicle) {
+        (void)vehicle;
+        return false;
+    }
     /// Whether the driver asks for anything (throttle, steering, handbrake).
     virtual bool vehicle_driven() { return true; }
 };

@@ -31,7 +31,9 @@ void BoxCollider::OnDisable() {
 }
 
 void BoxCollider::describe(ClassBuilder<BoxCollider>& c) {
-    c.field("size", &BoxCollider::size).field("center", &BoxCollider::center).field("isTrigger", &BoxCollider::isTrigger);
+    c.field("size", &BoxCollider::size)
+        .field("center", &BoxCollider::center)
+        .field("isTrigger", &BoxCollider::isTrigger);
 }
 
 }  // namespace bl

@@ -14,10 +14,10 @@ namespace bl {
 /// body of their own.
 class Rigidbody final : public Component {
 public:
-    float mass = 1;             ///< kilograms
+    float mass = 1;  ///< kilograms
     bool isKinematic = false;
-    Vec3 velocity;              ///< metres per second, world space; written by every physics step
-    Vec3 angularVelocity;       ///< radians per second, world space; written by every physics step
+    Vec3 velocity;         ///< metres per second, world space; written by every physics step
+    Vec3 angularVelocity;  ///< radians per second, world space; written by every physics step
 
     void set_kinematic(bool k) { isKinematic = k; }
     void OnEnable() override;

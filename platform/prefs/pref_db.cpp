@@ -49,9 +49,9 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, const char*
 // over an existing file. The side files must follow: a stale write-ahead log
 // left next to a fresh file would be replayed into it.
 std::optional<std::filesystem::path> move_aside(const std::filesystem::path& file, std::string& error) {
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     for (int n = 1; n <= 1000; ++n) {
         std::filesystem::path target = file;
         target += ".corrupt-" + std::to_string(now);
@@ -164,7 +164,8 @@ void PrefDb::start_checkpointer(const std::filesystem::path& file) {
     if (rc != SQLITE_OK) return;
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // A connection checkpoints only once it has read the file in log mode.
-    if (sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    if (sqlite3_exec(raw, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
     checkpoint_db_ = std::move(db);
     try {
         checkpointer_ = std::thread([this] { run_checkpointer(); });
@@ -186,7 +187,8 @@ void PrefDb::run_checkpointer() {
         // failure leaves the log as it is, which is safe; the next commit asks again.
         int log_pages = 0;
         int copied = 0;
-        sqlite3_wal_checkpoint_v2(checkpoint_db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
+        sqlite3_wal_checkpoint_v2(checkpoint_db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages,
+                                  &copied);
         lock.lock();
     }
 }
@@ -215,8 +217,8 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, std::vector<
     };
 
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     result.db.reset(raw);
     if (rc != SQLITE_OK) return fail(raw, rc, "cannot open");
     sqlite3* db = raw;
@@ -253,7 +255,8 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, std::vector<
             ++objects;
             const std::string type = column_string(s, 0);
             const std::string name = column_string(s, 1);
-            if (type != "table" || name != "prefs") return corrupt("foreign schema (" + type + " '" + name + "')");
+            if (type != "table" || name != "prefs")
+                return corrupt("foreign schema (" + type + " '" + name + "')");
         }
         if (rc != SQLITE_DONE) return fail(db, rc, "cannot read the schema");
         fresh = objects == 0;
@@ -325,11 +328,12 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, std::vector<
         if (rc != SQLITE_ROW) return fail(db, rc, "cannot set up");
     }
     if (!exec(db, "PRAGMA synchronous=NORMAL", rc)) return fail(db, rc, "cannot set up");
-    if (fresh && !exec(db,
-                       // Without a rowid the key's b-tree is the table: one page touched per commit, not two.
-                       "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
-                       "ivalue INTEGER, svalue TEXT) WITHOUT ROWID",
-                       rc))
+    if (fresh &&
+        !exec(db,
+              // Without a rowid the key's b-tree is the table: one page touched per commit, not two.
+              "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+              "ivalue INTEGER, svalue TEXT) WITHOUT ROWID",
+              rc))
         return fail(db, rc, "cannot create the table");
     // The schema's version, for later migrations. Being the session's first
     // write it also starts the log, which waits for the disk once: better
@@ -338,8 +342,9 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, std::vector<
     if (!exec(db, "PRAGMA user_version = 1", rc)) return fail(db, rc, "cannot write");
 
     sqlite3_stmt* s = nullptr;
-    rc = sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO prefs(key, kind, ivalue, svalue) VALUES(?1, ?2, ?3, ?4)", -1,
-                            SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    rc = sqlite3_prepare_v3(db,
+                            "INSERT OR REPLACE INTO prefs(key, kind, ivalue, svalue) VALUES(?1, ?2, ?3, ?4)",
+                            -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
     result.upsert.reset(s);
     if (rc != SQLITE_OK) return fail(db, rc, "cannot prepare");
     result.outcome = Outcome::ok;
@@ -373,7 +378,8 @@ std::unique_ptr<PrefDb> PrefDb::open(const std::filesystem::path& dir, std::vect
                 return db;
             }
             case Outcome::read_only:
-                note("prefs: " + file.string() + " is read-only; its values are loaded but changes" + not_saved);
+                note("prefs: " + file.string() + " is read-only; its values are loaded but changes" +
+                     not_saved);
                 return nullptr;
             case Outcome::unavailable:
                 loaded.clear();
@@ -382,14 +388,15 @@ std::unique_ptr<PrefDb> PrefDb::open(const std::filesystem::path& dir, std::vect
             case Outcome::corrupt: {
                 loaded.clear();
                 if (attempt > 0) {
-                    note("prefs: a fresh " + file.string() + " is unusable too (" + a.reason + ")" + not_saved);
+                    note("prefs: a fresh " + file.string() + " is unusable too (" + a.reason + ")" +
+                         not_saved);
                     return nullptr;
                 }
                 std::string error;
                 const auto moved = move_aside(file, error);
                 if (!moved) {
-                    note("prefs: " + file.string() + " is unusable (" + a.reason + ") and could not be moved aside (" +
-                         error + ")" + not_saved);
+                    note("prefs: " + file.string() + " is unusable (" + a.reason +
+                         ") and could not be moved aside (" + error + ")" + not_saved);
                     return nullptr;
                 }
                 note("prefs: " + file.string() + " is unusable (" + a.reason + "); moved aside to " +

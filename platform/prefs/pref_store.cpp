@@ -155,7 +155,8 @@ std::unique_ptr<PrefStore> PrefStore::in_memory() {
     return std::unique_ptr<PrefStore>(new PrefStore(std::make_unique<Impl>()));
 }
 
-std::unique_ptr<PrefStore> PrefStore::open(const std::filesystem::path& dir, std::vector<std::string>* notes) {
+std::unique_ptr<PrefStore> PrefStore::open(const std::filesystem::path& dir,
+                                           std::vector<std::string>* notes) {
     auto impl = std::make_unique<Impl>();
     auto note = [notes](std::string line) {
         if (notes) notes->push_back(std::move(line));
@@ -163,7 +164,8 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::filesystem::path& dir, std
 
     std::vector<PrefWrite> loaded;
     impl->db = PrefDb::open(dir, loaded, note);
-    for (PrefWrite& row : loaded) impl->values.insert_or_assign(std::move(row.key), Slot{std::move(row.value)});
+    for (PrefWrite& row : loaded)
+        impl->values.insert_or_assign(std::move(row.key), Slot{std::move(row.value)});
 
     if (impl->db) {
         try {

@@ -11,12 +11,9 @@ constexpr float kPi = 3.14159265358979f;
 Vec3 on_axis(int axis, float along, float u, float v) {
     // (u, v) span the plane across the axis, in a right-handed order with it.
     switch (axis) {
-        case 0:
-            return {along, u, v};
-        case 1:
-            return {v, along, u};
-        default:
-            return {u, v, along};
+        case 0: return {along, u, v};
+        case 1: return {v, along, u};
+        default: return {u, v, along};
     }
 }
 

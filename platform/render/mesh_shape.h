@@ -16,7 +16,7 @@ public:
     Vec3 size{1, 1, 1};  ///< metres, full extents
     Vec3 offset;         ///< in the object's frame
     Color color;
-    int variant = 0;     ///< style within a kind (a car's body style, say)
+    int variant = 0;  ///< style within a kind (a car's body style, say)
 
     static void describe(ClassBuilder<MeshShape>& c);
 };

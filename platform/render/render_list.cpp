@@ -95,12 +95,9 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
                                                      {size.x * 1.12f, 0.02f, size.z * 1.04f, 0},
                                                      {0, 0, 0, 0.3f}}});
             }
-            if (s.color.a < 0.999f)
-                translucent_.push_back({mesh, dist, d});
-            else if (ground)
-                ground_.push_back(d);
-            else
-                opaque_[static_cast<std::size_t>(mesh)].push_back(d);
+            if (s.color.a < 0.999f) translucent_.push_back({mesh, dist, d});
+            else if (ground) ground_.push_back(d);
+            else opaque_[static_cast<std::size_t>(mesh)].push_back(d);
         }
     }
     std::sort(translucent_.begin(), translucent_.end(),

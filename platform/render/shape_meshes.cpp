@@ -6,9 +6,7 @@
 namespace bl {
 
 namespace {
-int wrap(int v, int n) {
-    return ((v % n) + n) % n;
-}
+int wrap(int v, int n) { return ((v % n) + n) % n; }
 
 int thinnest_axis(Vec3 s) {
     float x = std::fabs(s.x), y = std::fabs(s.y), z = std::fabs(s.z);
@@ -46,22 +44,14 @@ MeshData flag(int style) {
 
 int mesh_for(MeshShape::Kind kind, int variant, Vec3 size) {
     switch (kind) {
-        case MeshShape::Kind::Box:
-            return mesh_id::Box;
-        case MeshShape::Kind::Wedge:
-            return mesh_id::Wedge;
-        case MeshShape::Kind::Cylinder:
-            return mesh_id::Cylinder;
-        case MeshShape::Kind::Sphere:
-            return mesh_id::Sphere;
-        case MeshShape::Kind::Car:
-            return mesh_id::Car + wrap(variant, mesh_id::car_styles);
-        case MeshShape::Kind::Saw:
-            return mesh_id::Saw + thinnest_axis(size);
-        case MeshShape::Kind::Flag:
-            return mesh_id::Flag + wrap(variant, 2);
-        case MeshShape::Kind::Ring:
-            return mesh_id::Ring + thinnest_axis(size);
+        case MeshShape::Kind::Box: return mesh_id::Box;
+        case MeshShape::Kind::Wedge: return mesh_id::Wedge;
+        case MeshShape::Kind::Cylinder: return mesh_id::Cylinder;
+        case MeshShape::Kind::Sphere: return mesh_id::Sphere;
+        case MeshShape::Kind::Car: return mesh_id::Car + wrap(variant, mesh_id::car_styles);
+        case MeshShape::Kind::Saw: return mesh_id::Saw + thinnest_axis(size);
+        case MeshShape::Kind::Flag: return mesh_id::Flag + wrap(variant, 2);
+        case MeshShape::Kind::Ring: return mesh_id::Ring + thinnest_axis(size);
     }
     return mesh_id::Box;
 }

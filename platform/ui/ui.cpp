@@ -15,7 +15,9 @@ void RawImage::describe(ClassBuilder<RawImage>& c) {
 }
 
 void Button::describe(ClassBuilder<Button>& c) {
-    c.field("interactable", &Button::interactable).field("onClick", &Button::onClick).op("click", &Button::click);
+    c.field("interactable", &Button::interactable)
+        .field("onClick", &Button::onClick)
+        .op("click", &Button::click);
 }
 
 namespace {

@@ -43,8 +43,8 @@ public:
     static void describe(ClassBuilder<Button>& c);
 };
 
-template <>
-struct FieldTraits<std::shared_ptr<const Binding>> : PlainTraits<std::shared_ptr<const Binding>> {};
+template <> struct FieldTraits<std::shared_ptr<const Binding>> : PlainTraits<std::shared_ptr<const Binding>> {
+};
 
 /// Calls the operation `op` with `args` on the first component of `object`
 /// whose class has it; false when none matched.

@@ -13,7 +13,7 @@ public:
     Vec2 anchor{0.5f, 0.5f};  ///< the element's centre, 0..1 of the screen (0,0 top left)
     Vec2 size;                ///< reference pixels; 0 lets the front end size it
     float fontScale = 1;
-    int layer = 0;            ///< higher layers draw over lower ones
+    int layer = 0;  ///< higher layers draw over lower ones
 
     static void describe(ClassBuilder<UiRect>& c);
 };

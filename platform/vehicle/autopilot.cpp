@@ -21,7 +21,8 @@ float heading_change(Vec3 a, Vec3 b) {
 
 }  // namespace
 
-Autopilot::Autopilot(std::vector<Vec3> waypoints, AutopilotTuning tuning, GroundProbe ground) : tune_(tuning) {
+Autopilot::Autopilot(std::vector<Vec3> waypoints, AutopilotTuning tuning, GroundProbe ground)
+    : tune_(tuning) {
     for (Vec3 p : waypoints)
         if (pts_.empty() || (p - pts_.back()).length() > 0.01f) pts_.push_back(p);
     if (pts_.empty()) pts_.push_back({});
@@ -63,8 +64,9 @@ void Autopilot::find_gaps(const GroundProbe& ground) {
             float c = std::cos(angle);
             float lift = reach * std::tan(angle) - rise;
             // Flight from the lip: rise = reach·tan(a) − g·reach² / (2·v²·cos²(a)).
-            g.speed = lift > 0.05f ? std::sqrt(kGravity * reach * reach / (2 * c * c * lift)) * tune_.jump_margin
-                                   : std::numeric_limits<float>::infinity();
+            g.speed = lift > 0.05f
+                          ? std::sqrt(kGravity * reach * reach / (2 * c * c * lift)) * tune_.jump_margin
+                          : std::numeric_limits<float>::infinity();
             gaps_.push_back(g);
             open = -1;
         }
@@ -147,8 +149,8 @@ void Autopilot::update(const DriveState& car, float dt, DrivingInput& out) {
 
     const Vec3 fwd = car.rotation.rotate(Vec3::forward());
     const float v = dot(car.velocity, fwd);
-    const float look = std::clamp(tune_.lookahead_min + tune_.lookahead_per_speed * std::fabs(v), tune_.lookahead_min,
-                                  tune_.lookahead_max);
+    const float look = std::clamp(tune_.lookahead_min + tune_.lookahead_per_speed * std::fabs(v),
+                                  tune_.lookahead_min, tune_.lookahead_max);
     const Vec3 aim = point_at(progress_ + look);
     Vec3 local = car.rotation.conjugate().rotate(aim - car.position);
     const float alpha = std::atan2(local.x, std::max(local.z, -1e6f));
@@ -179,7 +181,8 @@ void Autopilot::update(const DriveState& car, float dt, DrivingInput& out) {
     out.tilt = out.wheel = steer_;
     // The buttons turn the steering at a finite rate: press whichever brings it nearest.
     const ButtonSteering model;
-    const float options[3] = {model.step(buttons_, 0, dt), model.step(buttons_, 1, dt), model.step(buttons_, -1, dt)};
+    const float options[3] = {model.step(buttons_, 0, dt), model.step(buttons_, 1, dt),
+                              model.step(buttons_, -1, dt)};
     int pick = 0;
     for (int k = 1; k < 3; ++k)
         if (std::fabs(options[k] - steer_) < std::fabs(options[pick] - steer_)) pick = k;

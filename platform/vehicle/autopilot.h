@@ -12,28 +12,28 @@ namespace bl {
 
 /// How the autopilot drives. Distances in metres, speeds in metres per second.
 struct AutopilotTuning {
-    float lookahead_min = 3;           ///< pure-pursuit look-ahead at a standstill
-    float lookahead_per_speed = 0.22f; ///< seconds: look-ahead grows with speed
+    float lookahead_min = 3;            ///< pure-pursuit look-ahead at a standstill
+    float lookahead_per_speed = 0.22f;  ///< seconds: look-ahead grows with speed
     float lookahead_max = 12;
-    float lateral_accel = 7;           ///< m/s² allowed in turns
-    float braking = 5;                 ///< m/s² planned when slowing for what lies ahead
-    float cruise = 1e9f;               ///< speed never asked for beyond this
-    float jump_margin = 1.2f;          ///< take-off speed over the least that clears a gap
-    float gap_approach = 250;          ///< metres before a gap from which its take-off speed is the aim
-    float gap_probe = 4;               ///< metres below the path where ground must be
-    float lost_distance = 10;          ///< this far off the path the car is found anew
-    float stuck_time = 2.5f;           ///< seconds slow against the wish before backing up
+    float lateral_accel = 7;   ///< m/s² allowed in turns
+    float braking = 5;         ///< m/s² planned when slowing for what lies ahead
+    float cruise = 1e9f;       ///< speed never asked for beyond this
+    float jump_margin = 1.2f;  ///< take-off speed over the least that clears a gap
+    float gap_approach = 250;  ///< metres before a gap from which its take-off speed is the aim
+    float gap_probe = 4;       ///< metres below the path where ground must be
+    float lost_distance = 10;  ///< this far off the path the car is found anew
+    float stuck_time = 2.5f;   ///< seconds slow against the wish before backing up
     float reverse_time = 1.2f;
 };
 
 /// What the autopilot knows of the car each frame.
 struct DriveState {
-    Vec3 position;          ///< world, metres
-    Quat rotation;          ///< world
-    Vec3 velocity;          ///< world, metres per second
-    float steer_limit = 30; ///< degrees of wheel lock at full steering at this speed
-    float wheelbase = 2.7f; ///< metres
-    float top_speed = 40;   ///< metres per second
+    Vec3 position;           ///< world, metres
+    Quat rotation;           ///< world
+    Vec3 velocity;           ///< world, metres per second
+    float steer_limit = 30;  ///< degrees of wheel lock at full steering at this speed
+    float wheelbase = 2.7f;  ///< metres
+    float top_speed = 40;    ///< metres per second
 };
 
 /// Drives a vehicle along a path of waypoints by setting the driving input,

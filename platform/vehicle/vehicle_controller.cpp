@@ -20,19 +20,19 @@ namespace {
 constexpr float kGravity = 9.81f;
 // Springs: Bullet measures stiffness per unit of the car's mass, so every car
 // sags alike and stands at the same height whatever it weighs.
-constexpr float kStiffness = 35.0f;                     // per second squared, per wheel
-constexpr float kSag = kGravity / (4 * kStiffness);     // metres, at rest on four wheels
-constexpr float kRestLength = 0.40f;                    // metres
-constexpr float kTravel = 0.30f;                        // metres of compression at most
-constexpr float kDampCompression = 0.4f * 5.916f;       // about 0.4 of critical (sqrt(stiffness))
+constexpr float kStiffness = 35.0f;                  // per second squared, per wheel
+constexpr float kSag = kGravity / (4 * kStiffness);  // metres, at rest on four wheels
+constexpr float kRestLength = 0.40f;                 // metres
+constexpr float kTravel = 0.30f;                     // metres of compression at most
+constexpr float kDampCompression = 0.4f * 5.916f;    // about 0.4 of critical (sqrt(stiffness))
 constexpr float kDampRelaxation = 0.6f * 5.916f;
-constexpr float kFriction = 1.5f;                       // tyre friction at grip 1
-constexpr float kRollInfluence = 0.08f;                 // how much cornering force rolls the body
-constexpr float kReverseTop = 9.0f;                     // metres per second
-constexpr float kSteerFade = 22.0f;                     // metres per second: the lock halves here
-constexpr float kTopDrag = 0.3f;                        // m/s² of air drag at top speed
-constexpr float kCoast = 0.1f;                          // of gravity: rolling resistance, engine braking
-constexpr float kHold = 1.0f;                           // of gravity: the brake that keeps a car parked
+constexpr float kFriction = 1.5f;        // tyre friction at grip 1
+constexpr float kRollInfluence = 0.08f;  // how much cornering force rolls the body
+constexpr float kReverseTop = 9.0f;      // metres per second
+constexpr float kSteerFade = 22.0f;      // metres per second: the lock halves here
+constexpr float kTopDrag = 0.3f;         // m/s² of air drag at top speed
+constexpr float kCoast = 0.1f;           // of gravity: rolling resistance, engine braking
+constexpr float kHold = 1.0f;            // of gravity: the brake that keeps a car parked
 constexpr float kPi = 3.14159265f;
 
 // Taper the drive over the last few per cent below the cap, so the cap holds without a jolt.

@@ -25,7 +25,8 @@ void damaged_copies(const Bytes& input, const Bytes& other, unsigned& seed) {
     };
     for (std::size_t cut = 0; cut < input.size(); cut += 1 + input.size() / 16)
         run(Bytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(cut)));
-    static constexpr std::uint8_t kSpecial[] = {'"', '\\', '{', '}', '[', ']', ',', ':', '0', '|', '/', '.', 0, 0xff};
+    static constexpr std::uint8_t kSpecial[] = {'"', '\\', '{', '}', '[', ']', ',',
+                                                ':', '0',  '|', '/', '.', 0,   0xff};
     for (int round = 0; round < 200 && !input.empty(); ++round) {
         Bytes b = input;
         for (int k = 0; k < 1 + static_cast<int>(next() % 4); ++k) {

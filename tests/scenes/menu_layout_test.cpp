@@ -21,8 +21,7 @@ const bl::ComponentData* component(const bl::ObjectData& o, const std::string& c
     return nullptr;
 }
 
-template <class T>
-T field(const bl::ComponentData& c, const std::string& name, T fallback) {
+template <class T> T field(const bl::ComponentData& c, const std::string& name, T fallback) {
     for (const auto& [n, v] : c.fields)
         if (n == name)
             if (const T* p = v.template get_if<T>()) return *p;

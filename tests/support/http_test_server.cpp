@@ -52,9 +52,7 @@ CannedResponse CannedResponse::truncated(std::string body, std::size_t declared)
 
 namespace {
 
-std::string path_of(const std::string& target) {
-    return target.substr(0, target.find('?'));
-}
+std::string path_of(const std::string& target) { return target.substr(0, target.find('?')); }
 
 // Sends everything or gives up when the peer has gone; never raises SIGPIPE.
 void send_all(int fd, std::string_view data) {

@@ -14,12 +14,8 @@
 namespace bl::test {
 namespace {
 
-Vec3 pos(const MeshVertex& v) {
-    return {v.px, v.py, v.pz};
-}
-Vec3 nrm(const MeshVertex& v) {
-    return {v.nx, v.ny, v.nz};
-}
+Vec3 pos(const MeshVertex& v) { return {v.px, v.py, v.pz}; }
+Vec3 nrm(const MeshVertex& v) { return {v.nx, v.ny, v.nz}; }
 
 TEST(ShapeMeshes, EveryMeshFitsTheUnitBoxAndFacesOutward) {
     for (int id = 0; id < mesh_id::count; ++id) {

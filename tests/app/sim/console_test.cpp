@@ -1,8 +1,9 @@
+#include "app/sim/console.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "app/sim/console.h"
 #include "platform/engine/scene_data.h"
 
 namespace sim {
@@ -73,7 +74,8 @@ expect app == running
 TEST(Console, FailedExpectationReportsAndRunsOn) {
     ConsoleRun r("start Tiny\nexpect get @Label.text == \"bye\"\nexpect scene == Tiny\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.str().find("FAIL line 2: get @Label.text = \"hello\", expected \"bye\"\n"), std::string::npos)
+    EXPECT_NE(r.out.str().find("FAIL line 2: get @Label.text = \"hello\", expected \"bye\"\n"),
+              std::string::npos)
         << r.out.str();
     EXPECT_NE(r.out.str().find("ok\n"), std::string::npos);  // line 3 still ran
 }
@@ -102,7 +104,8 @@ TEST(Console, AwaitRunsFramesUntilTheValueHolds) {
     ConsoleRun r("start Tiny\nawait get @Source.volume == 0.5 1\nawait scene == Elsewhere 0.2\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.str().find("ok after 0 frames"), std::string::npos) << r.out.str();
-    EXPECT_NE(r.out.str().find("FAIL line 3: scene = Tiny, expected Elsewhere"), std::string::npos) << r.out.str();
+    EXPECT_NE(r.out.str().find("FAIL line 3: scene = Tiny, expected Elsewhere"), std::string::npos)
+        << r.out.str();
 }
 
 TEST(Console, SecondsCountsRealTimeFramesAndLogIsDrained) {

@@ -36,25 +36,26 @@ using Lines = std::vector<std::string>;
 TEST(AdsConsole, FirstLaunchRequestsEverythingButTheBannerWithNpa1) {
     ScenarioRun r("start\nads calls\ncall AdsPersonlize.Continue\nads calls\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.lines(), (Lines{
-                             "ads: init",
-                             "ads: interstitial#1 create id=brisklane-ads/interstitial-0",
-                             "ads: interstitial#1 load npa=1",
-                             "ads: interstitial#2 create id=brisklane-ads/interstitial-1",
-                             "ads: interstitial#2 load npa=1",
-                             "ads: interstitial#3 create id=brisklane-ads/interstitial-2",
-                             "ads: interstitial#3 load npa=1",
-                             "ads: rewarded#1 create id=brisklane-ads/rewarded-0",
-                             "ads: rewarded#1 load npa=1",
-                             "ads: rewarded#2 create id=brisklane-ads/rewarded-1",
-                             "ads: rewarded#2 load npa=1",
-                             "ads: rewarded#3 create id=brisklane-ads/rewarded-2",
-                             "ads: rewarded#3 load npa=1",
-                             "ads: rewardedinterstitial load id=brisklane-ads/rewardedinterstitial-0 npa=none",
-                             // The dialog stored "npa" 0, but this run keeps the value it started with.
-                             "ads: banner#1 create id=brisklane-ads/banner-0 size=320x50 pos=bottom",
-                             "ads: banner#1 load npa=1",
-                         }));
+    EXPECT_EQ(r.lines(),
+              (Lines{
+                  "ads: init",
+                  "ads: interstitial#1 create id=brisklane-ads/interstitial-0",
+                  "ads: interstitial#1 load npa=1",
+                  "ads: interstitial#2 create id=brisklane-ads/interstitial-1",
+                  "ads: interstitial#2 load npa=1",
+                  "ads: interstitial#3 create id=brisklane-ads/interstitial-2",
+                  "ads: interstitial#3 load npa=1",
+                  "ads: rewarded#1 create id=brisklane-ads/rewarded-0",
+                  "ads: rewarded#1 load npa=1",
+                  "ads: rewarded#2 create id=brisklane-ads/rewarded-1",
+                  "ads: rewarded#2 load npa=1",
+                  "ads: rewarded#3 create id=brisklane-ads/rewarded-2",
+                  "ads: rewarded#3 load npa=1",
+                  "ads: rewardedinterstitial load id=brisklane-ads/rewardedinterstitial-0 npa=none",
+                  // The dialog stored "npa" 0, but this run keeps the value it started with.
+                  "ads: banner#1 create id=brisklane-ads/banner-0 size=320x50 pos=bottom",
+                  "ads: banner#1 load npa=1",
+              }));
 }
 
 TEST(AdsConsole, TestIdsAndTheBannerRequests) {
@@ -76,24 +77,25 @@ ads calls
     EXPECT_EQ(l[7], "ads: rewarded#1 create id=ca-app-pub-3940256099942544/5224354917");
     EXPECT_EQ(l[13], "ads: rewardedinterstitial load id=brisklane-ads/rewardedinterstitial-0 npa=none");
     EXPECT_EQ(l[14], "ads: rewardedinterstitial#1 loaded");
-    EXPECT_EQ(Lines(l.begin() + 15, l.end()),
-              (Lines{
-                  // A custom size uses the tier's editor id whatever testAds says; cut toward zero.
-                  "ads: banner#1 create id=brisklane-ads/banner-0 size=320x50 at=10,0",
-                  "ads: banner#1 load npa=1",
-                  "ads: banner#1 destroy",
-                  "ads: banner#2 create id=ca-app-pub-3940256099942544/6300978111 size=300x250 pos=bottom-left",
-                  "ads: banner#2 load npa=1",
-                  "ads: banner#2 hide",
-                  // Shown before its load completed: the SDK has nothing to show yet.
-                  "ads: interstitial#3 destroy",
-                  "ads: interstitial#4 create id=ca-app-pub-3940256099942544/1033173712",
-                  "ads: interstitial#4 load npa=1",
-                  "ads: interstitial#4 show",
-                  "ads: rewarded#1 show",
-                  "ads: rewarded#4 create id=ca-app-pub-3940256099942544/5224354917",
-                  "ads: rewarded#4 load npa=1",
-              }));
+    EXPECT_EQ(
+        Lines(l.begin() + 15, l.end()),
+        (Lines{
+            // A custom size uses the tier's editor id whatever testAds says; cut toward zero.
+            "ads: banner#1 create id=brisklane-ads/banner-0 size=320x50 at=10,0",
+            "ads: banner#1 load npa=1",
+            "ads: banner#1 destroy",
+            "ads: banner#2 create id=ca-app-pub-3940256099942544/6300978111 size=300x250 pos=bottom-left",
+            "ads: banner#2 load npa=1",
+            "ads: banner#2 hide",
+            // Shown before its load completed: the SDK has nothing to show yet.
+            "ads: interstitial#3 destroy",
+            "ads: interstitial#4 create id=ca-app-pub-3940256099942544/1033173712",
+            "ads: interstitial#4 load npa=1",
+            "ads: interstitial#4 show",
+            "ads: rewarded#1 show",
+            "ads: rewarded#4 create id=ca-app-pub-3940256099942544/5224354917",
+            "ads: rewarded#4 load npa=1",
+        }));
 }
 
 TEST(AdsConsole, WithoutANetworkTheRewardedShowDoesNothing) {
@@ -123,8 +125,9 @@ ads calls
 }
 
 TEST(AdsConsole, SetUpLinesRunBeforeStart) {
-    ScenarioRun r("net off\nads manual\nads auto\nnet on\nstart\nframes 1\nexpect get AdmobManager.interstitial0 == "
-          "interstitial#1 loaded\n");
+    ScenarioRun r(
+        "net off\nads manual\nads auto\nnet on\nstart\nframes 1\nexpect get AdmobManager.interstitial0 == "
+        "interstitial#1 loaded\n");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 

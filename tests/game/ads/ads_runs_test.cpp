@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,8 +8,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/core/app.h"
 #include "game/ads/admob_manager.h"
@@ -42,8 +41,9 @@ struct TwoLaunches {
         fs::path file = dir / name;
         std::ofstream(file) << scenario;
         fs::path log = dir / (name + ".out");
-        std::string cmd = std::string("\"") + BRISKLANE_EXE + "\" sim --data-dir \"" + (dir / "data").string() +
-                          "\" \"" + file.string() + "\" > \"" + log.string() + "\" 2>&1";
+        std::string cmd = std::string("\"") + BRISKLANE_EXE + "\" sim --data-dir \"" +
+                          (dir / "data").string() + "\" \"" + file.string() + "\" > \"" + log.string() +
+                          "\" 2>&1";
         int status = std::system(cmd.c_str());
         std::ifstream in(log);
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -66,7 +66,8 @@ ads calls
         << first;
     auto calls = lines_with(first, "ads: ");
     for (auto& c : calls) {
-        if (c.find(" load ") != std::string::npos && c.find("rewardedinterstitial load") == std::string::npos) {
+        if (c.find(" load ") != std::string::npos &&
+            c.find("rewardedinterstitial load") == std::string::npos) {
             EXPECT_NE(c.find("npa=1"), std::string::npos) << c;
         }
     }
@@ -110,9 +111,10 @@ TEST(AdsScenes, BuildWithoutErrorsAndPlaceEveryUiObject) {
     for (const char* scene : {"MainMenu", "AdTest"}) {
         AppRun r(scene);
         for (auto& e : r.engine().scene_errors())
-            EXPECT_TRUE(e.find("AdmobManager") == std::string::npos && e.find("AdsPersonlize") == std::string::npos &&
-                        e.find("AdmobTestCall") == std::string::npos && e.find("Consent") == std::string::npos &&
-                        e.find("AdTest") == std::string::npos)
+            EXPECT_TRUE(e.find("AdmobManager") == std::string::npos &&
+                        e.find("AdsPersonlize") == std::string::npos &&
+                        e.find("AdmobTestCall") == std::string::npos &&
+                        e.find("Consent") == std::string::npos && e.find("AdTest") == std::string::npos)
                 << e;
         for (const char* root : {"ConsentDialog", "AdTestPanel"}) {
             bl::SceneObject* panel = r.engine().find_any(root);

@@ -24,7 +24,9 @@ struct Level {
 // Test names and ctest listings show the level, not its bytes.
 void PrintTo(const Level& l, std::ostream* os) { *os << scenes::level_name(l.mode, l.index); }
 
-std::string name_of(const testing::TestParamInfo<Level>& p) { return scenes::level_name(p.param.mode, p.param.index); }
+std::string name_of(const testing::TestParamInfo<Level>& p) {
+    return scenes::level_name(p.param.mode, p.param.index);
+}
 
 std::vector<Level> all_levels() {
     std::vector<Level> out;
@@ -42,14 +44,16 @@ TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) {
     std::ostringstream out, err;
     sim::Console c(app::AppOptions{}, out, err);
     std::vector<std::string> met;  // what the player car touched, in order: "TAG NAME"
-    c.engine().service<bl::PhysicsWorld>()->set_contact_observer([&met](bl::SceneObject& a, bl::SceneObject& b, bool) {
-        bl::SceneObject& other = a.compare_tag("Player") ? b : a;
-        if (!a.compare_tag("Player") && !b.compare_tag("Player")) return;
-        if (other.compare_tag("Untagged")) return;  // the road
-        met.push_back(other.tag() + " " + other.name());
-    });
-    std::string scenario = std::string("pref GTMODE ") + (gt ? "1" : "0") + "\npref MRMODE " + (gt ? "0" : "1") +
-                           "\npref " + (gt ? "CurrentGTLevel " : "CurrentMRLevel ") + std::to_string(lv.index) +
+    c.engine().service<bl::PhysicsWorld>()->set_contact_observer(
+        [&met](bl::SceneObject& a, bl::SceneObject& b, bool) {
+            bl::SceneObject& other = a.compare_tag("Player") ? b : a;
+            if (!a.compare_tag("Player") && !b.compare_tag("Player")) return;
+            if (other.compare_tag("Untagged")) return;  // the road
+            met.push_back(other.tag() + " " + other.name());
+        });
+    std::string scenario = std::string("pref GTMODE ") + (gt ? "1" : "0") + "\npref MRMODE " +
+                           (gt ? "0" : "1") + "\npref " + (gt ? "CurrentGTLevel " : "CurrentMRLevel ") +
+                           std::to_string(lv.index) +
                            "\npref CarID 0\npref Controls 2\nstart GamePlay\n"
                            // Larger headless frames; the physics still steps at 60 Hz.
                            "frames 1 0.05\n"
@@ -69,10 +73,12 @@ TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) {
 
     std::vector<std::string> gates;
     for (bl::SceneObject* o : c.engine().objects())
-        if (o->compare_tag("CheckPoint") && o->name().rfind(level + "_", 0) == 0) gates.push_back("CheckPoint " + o->name());
+        if (o->compare_tag("CheckPoint") && o->name().rfind(level + "_", 0) == 0)
+            gates.push_back("CheckPoint " + o->name());
     std::vector<std::string> expected = gates;
     for (bl::SceneObject* o : c.engine().objects())
-        if (o->compare_tag("Finish") && o->name().rfind(level + "_", 0) == 0) expected.push_back("Finish " + o->name());
+        if (o->compare_tag("Finish") && o->name().rfind(level + "_", 0) == 0)
+            expected.push_back("Finish " + o->name());
     // After the finish the car runs on a little: only what came before counts.
     std::vector<std::string> until_finish;
     for (const std::string& m : met) {

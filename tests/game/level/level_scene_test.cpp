@@ -120,7 +120,8 @@ TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
                 ASSERT_EQ(fin->DummyCars.size(), 9u) << name;
                 for (std::size_t d = 0; d < 9; ++d) {
                     EXPECT_EQ(fin->DummyCars[d]->name(), name + "_Display_" + std::to_string(d));
-                    EXPECT_EQ(fin->DummyCars[d]->get_component<bl::MeshShape>()->variant, static_cast<int>(d));
+                    EXPECT_EQ(fin->DummyCars[d]->get_component<bl::MeshShape>()->variant,
+                              static_cast<int>(d));
                 }
                 ASSERT_NE(fin->cam, nullptr);
                 EXPECT_EQ(fin->cam->parent()->name(), name);
@@ -154,7 +155,8 @@ TEST(CoursePath, RunsFromTheStartThroughEveryCheckpointPastTheFinish) {
                 bl::Vec3 road = it.position - bl::Vec3{0, scenes::kStartPosition.y, 0};
                 auto in_gate = [&](bl::Vec3 p) {
                     bl::Vec3 local = it.rotation.conjugate().rotate(p - road);
-                    return std::abs(local.x) <= it.size.x / 2 && std::abs(local.z) <= 0.01f && std::abs(local.y) < 0.01f;
+                    return std::abs(local.x) <= it.size.x / 2 && std::abs(local.z) <= 0.01f &&
+                           std::abs(local.y) < 0.01f;
                 };
                 std::size_t found = at;
                 while (found < wp.size() && !in_gate(wp[found])) ++found;
@@ -181,9 +183,10 @@ TEST(CoursePath, TakesTheLaneEveryObstacleAndPoolLeavesOpen) {
                 if (!pool && !hurdle) continue;
                 for (bl::Vec3 wp : layout.path.waypoints) {
                     bl::Vec3 local = it.rotation.conjugate().rotate(wp - it.position);
-                    bool inside = std::abs(local.x) < it.size.x / 2 + 0.9f && std::abs(local.z) < it.size.z / 2 + 0.5f;
-                    EXPECT_FALSE(inside) << scenes::level_name(mode, k) << " " << it.name << " at (" << wp.x << ", "
-                                         << wp.z << ")";
+                    bool inside =
+                        std::abs(local.x) < it.size.x / 2 + 0.9f && std::abs(local.z) < it.size.z / 2 + 0.5f;
+                    EXPECT_FALSE(inside) << scenes::level_name(mode, k) << " " << it.name << " at (" << wp.x
+                                         << ", " << wp.z << ")";
                 }
             }
         }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +9,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/core/app.h"
 #include "game/menu/main_menu_manager.h"
@@ -112,7 +111,8 @@ TEST(MenuScene, NineCarsWithSheetsAndRisingPrices) {
             if (auto* t = line->get_component<bl::Text>()) lines.push_back(t->text);
         ASSERT_EQ(lines.size(), 4u) << "sheet " << i;
         EXPECT_EQ(lines[0], spec.name);
-        EXPECT_NE(lines[1].find(std::to_string(static_cast<int>(spec.top_speed_kmh)) + " km/h"), std::string::npos)
+        EXPECT_NE(lines[1].find(std::to_string(static_cast<int>(spec.top_speed_kmh)) + " km/h"),
+                  std::string::npos)
             << lines[1];
         char accel[16];
         std::snprintf(accel, sizeof accel, "%.1f s", static_cast<double>(spec.accel_0_100_s));
@@ -248,8 +248,9 @@ TEST(MenuLinks, OnlyWebLinksAreOpened) {
     r.menu().MoreGame("file:///etc/passwd");
     r.menu().MoreGame("javascript:alert(1)");
     r.menu().MoreGame("");
-    EXPECT_EQ(r.engine().drain_opened(),
-              (std::vector<std::string>{"https://play.google.com/store/apps/details?id=x", "http://example.com/"}));
+    EXPECT_EQ(
+        r.engine().drain_opened(),
+        (std::vector<std::string>{"https://play.google.com/store/apps/details?id=x", "http://example.com/"}));
     ASSERT_TRUE(r.obj("MoreGamesBtn").get_component<bl::Button>()->click());
     auto opened = r.engine().drain_opened();
     ASSERT_EQ(opened.size(), 1u);
@@ -283,8 +284,9 @@ TEST(MenuRuns, ShowroomAndPurchaseSurviveARestartOfTheApp) {
     auto run = [&](const std::string& name, const std::string& scenario) {
         fs::path file = dir / name;
         std::ofstream(file) << scenario;
-        std::string cmd = std::string("\"") + BRISKLANE_EXE + "\" sim --data-dir \"" + (dir / "data").string() +
-                          "\" \"" + file.string() + "\" > \"" + (dir / (name + ".out")).string() + "\" 2>&1";
+        std::string cmd = std::string("\"") + BRISKLANE_EXE + "\" sim --data-dir \"" +
+                          (dir / "data").string() + "\" \"" + file.string() + "\" > \"" +
+                          (dir / (name + ".out")).string() + "\" 2>&1";
         return std::system(cmd.c_str());
     };
     EXPECT_EQ(run("first.sim", R"(start

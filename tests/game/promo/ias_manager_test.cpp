@@ -18,9 +18,7 @@ using bl::test::CannedResponse;
 using bl::test::HttpTestServer;
 
 // The backscreen set loads no images, so that every image request is the main set's.
-void MainImagesOnly(bl::ComponentData& m) {
-    m.set("Backscreen_AdLimit", 0);
-}
+void MainImagesOnly(bl::ComponentData& m) { m.set("Backscreen_AdLimit", 0); }
 
 class IasManagerTest : public ::testing::Test {
 protected:

@@ -1,7 +1,8 @@
+#include "game/state/progression.h"
+
 #include <gtest/gtest.h>
 
 #include "game/state/pref_keys.h"
-#include "game/state/progression.h"
 #include "platform/prefs/pref_store.h"
 
 namespace game {

@@ -1,10 +1,11 @@
+#include "platform/ads/ad_network.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ads/ad_network.h"
 #include "platform/ads/ad_traits.h"
 #include "tests/support/probe.h"
 
@@ -172,7 +173,7 @@ TEST(AdNetwork, ADroppedRewardedAdStillReportsItsEvents) {
     std::weak_ptr<RewardedAd> seen = r;
     r = f.rewarded();  // the game replaces its field while the first is on screen
     r->load(f.npa("1"));
-    r.reset();          // and drops the second one during its load
+    r.reset();  // and drops the second one during its load
     f.events.clear();
     EXPECT_TRUE(f.net->earn());
     EXPECT_TRUE(f.net->close());
@@ -290,8 +291,9 @@ TEST(AdNetwork, RewardedInterstitialLoadsPresentsOnceAndFailsToPresentAfterwards
     ad->show([&](const Reward&) { ++rewards; });
     f.frames(1);
     EXPECT_FALSE(f.engine.suspended());
-    EXPECT_EQ(f.events, (Calls{"rewardedinterstitial#1 presented", "rewardedinterstitial#1 paid",
-                               "rewardedinterstitial#1 dismissed", "rewardedinterstitial#1 failed to present"}));
+    EXPECT_EQ(f.events,
+              (Calls{"rewardedinterstitial#1 presented", "rewardedinterstitial#1 paid",
+                     "rewardedinterstitial#1 dismissed", "rewardedinterstitial#1 failed to present"}));
 }
 
 TEST(AdNetwork, FailShowTakesTheRewardedAdOffScreen) {

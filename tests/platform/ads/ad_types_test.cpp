@@ -16,11 +16,16 @@ TEST(AdTypes, SizesReadAsTheConsoleWritesThem) {
         std::optional<AdSize> size;
     };
     const Case cases[] = {
-        {"320x50", AdSize::banner()},         {"300x250", AdSize::medium_rectangle()},
-        {"smart", AdSize::smart_banner()},    {"0x0", AdSize::custom(0, 0)},
-        {"320", std::nullopt},                {"x50", std::nullopt},
-        {"-3x5", std::nullopt},               {"3x5x", std::nullopt},
-        {"99999999999x1", std::nullopt},      {"", std::nullopt},
+        {"320x50", AdSize::banner()},
+        {"300x250", AdSize::medium_rectangle()},
+        {"smart", AdSize::smart_banner()},
+        {"0x0", AdSize::custom(0, 0)},
+        {"320", std::nullopt},
+        {"x50", std::nullopt},
+        {"-3x5", std::nullopt},
+        {"3x5x", std::nullopt},
+        {"99999999999x1", std::nullopt},
+        {"", std::nullopt},
     };
     for (auto& c : cases) {
         EXPECT_EQ(AdSize::parse(c.word), c.size) << c.word;

@@ -17,8 +17,8 @@ TEST(Engine, CreationThenSceneStartThenFrameSteps) {
     f.engine.register_scene("Two", [] { return two_probes(); });
     f.engine.load_scene("Two");
     f.frames(1);
-    EXPECT_EQ(f.journal, (std::vector<std::string>{"a awake", "b awake", "a start", "b start", "a update",
-                                                   "b update"}));
+    EXPECT_EQ(f.journal,
+              (std::vector<std::string>{"a awake", "b awake", "a start", "b start", "a update", "b update"}));
 }
 
 TEST(Engine, ComponentOnInactiveObjectIsCreatedWhenFirstActivated) {
@@ -210,7 +210,7 @@ TEST(Slots, DestroyedComponentCountsAsEmpty) {
     ASSERT_EQ(Stepper::Instance.get(), f.s);
     f.engine.destroy(*f.engine.find("Host"));
     EXPECT_TRUE(Stepper::Instance.empty());  // at once, though freed at the end of a frame
-    f.engine.load_scene("S");  // a new load publishes its own component
+    f.engine.load_scene("S");                // a new load publishes its own component
     auto* fresh = f.engine.find("Host")->get_component<Stepper>();
     EXPECT_EQ(Stepper::Instance.get(), fresh);
 }
@@ -296,8 +296,14 @@ TEST(Reflection, SceneDataSetsFieldsByNameWithReferences) {
     EngineFixture f;
     SceneBuilder b("S");
     b.object("Target");
-    b.object("P").add("Probe").set("label", "p").set("value", 7).set("speed", 2.5).set("other", ref("Target"))
-        .set("numbers", Value::List{1, 2, 3}).set("missing", 1);
+    b.object("P")
+        .add("Probe")
+        .set("label", "p")
+        .set("value", 7)
+        .set("speed", 2.5)
+        .set("other", ref("Target"))
+        .set("numbers", Value::List{1, 2, 3})
+        .set("missing", 1);
     f.engine.register_scene("S", [d = std::move(b).build()] { return d; });
     f.engine.load_scene("S");
     auto* p = f.engine.find("P")->get_component<Probe>();

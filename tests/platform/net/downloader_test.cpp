@@ -32,9 +32,7 @@ bool pump_until_done(Downloader& downloader, const Download& d, std::chrono::sec
     return d.done();
 }
 
-std::string as_string(const std::vector<std::uint8_t>& bytes) {
-    return {bytes.begin(), bytes.end()};
-}
+std::string as_string(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 ImageData checker(int width, int height) {
     ImageData image;
@@ -363,9 +361,7 @@ TEST_F(DownloaderTest, TimedSequenceAwaitsTheDownload) {
     EXPECT_EQ(result, "resumed");
 }
 
-TEST(WaitDownload, AnEmptyDownloadDoesNotBlock) {
-    EXPECT_TRUE(wait_download(nullptr).predicate());
-}
+TEST(WaitDownload, AnEmptyDownloadDoesNotBlock) { EXPECT_TRUE(wait_download(nullptr).predicate()); }
 
 }  // namespace
 }  // namespace bl

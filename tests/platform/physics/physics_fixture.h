@@ -38,14 +38,18 @@ struct PhysicsFixture : EngineFixture {
     std::vector<std::string> contacts() const {
         std::vector<std::string> out;
         for (auto& l : journal)
-            if (l.find(" trigger ") != std::string::npos || l.find(" collision ") != std::string::npos) out.push_back(l);
+            if (l.find(" trigger ") != std::string::npos || l.find(" collision ") != std::string::npos)
+                out.push_back(l);
         return out;
     }
 };
 
 /// A flat ground whose top is at height 0, centred on the origin.
 inline void add_ground(SceneBuilder& b, float size = 400, float length = 0) {
-    b.object("Ground").at({0, -0.5f, 0}).add("BoxCollider").set("size", Vec3{size, 1, length > 0 ? length : size});
+    b.object("Ground")
+        .at({0, -0.5f, 0})
+        .add("BoxCollider")
+        .set("size", Vec3{size, 1, length > 0 ? length : size});
 }
 
 }  // namespace bl::test

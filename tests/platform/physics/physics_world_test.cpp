@@ -123,12 +123,13 @@ TEST(PhysicsWorld, DeactivatedObjectsLeaveTheWorldAndComeBack) {
     f.load(std::move(b));
     auto triggers = [&f] {
         auto c = f.contacts();
-        return std::count_if(c.begin(), c.end(), [](const std::string& s) { return s.find("trigger") != s.npos; });
+        return std::count_if(c.begin(), c.end(),
+                             [](const std::string& s) { return s.find("trigger") != s.npos; });
     };
     f.frames(2);
     EXPECT_EQ(f.world.object_count(), 3u);
-    EXPECT_EQ(triggers(), 2);  // the box stands in the gate from the start
-    f.obj("Level").set_active(false);   // a parent switched off takes its colliders along
+    EXPECT_EQ(triggers(), 2);          // the box stands in the gate from the start
+    f.obj("Level").set_active(false);  // a parent switched off takes its colliders along
     f.frames(2);
     EXPECT_FALSE(f.world.contains(f.obj("Gate")));
     EXPECT_EQ(f.world.object_count(), 2u);
@@ -184,7 +185,9 @@ TEST(PhysicsWorld, ContactStepsMayChangeTheWorld) {
     f.frames(3);
     auto c = f.contacts();
     ASSERT_FALSE(c.empty());
-    EXPECT_EQ(std::count_if(c.begin(), c.end(), [](const std::string& s) { return s.find("trigger") != s.npos; }), 1);
+    EXPECT_EQ(
+        std::count_if(c.begin(), c.end(), [](const std::string& s) { return s.find("trigger") != s.npos; }),
+        1);
     EXPECT_TRUE(c[0] == "Box trigger A" || c[0] == "Box trigger B") << c[0];
 }
 

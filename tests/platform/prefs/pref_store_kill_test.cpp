@@ -146,8 +146,7 @@ TEST(PrefStoreKill, ChildKilledDuringAWriteStormLosesNothingHandedOverAFrameBefo
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        while (read_reports(fds[0], buffer, last, count)) {
-        }
+        while (read_reports(fds[0], buffer, last, count)) {}
         ::close(fds[0]);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the child ended by itself with status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);

@@ -86,7 +86,7 @@ TEST_P(PrefStoreKinds, AbsentKeysAndOtherKindsReadTheFallback) {
     s.set_string("Name", "");
     EXPECT_TRUE(s.has("Coins"));
     EXPECT_TRUE(s.has("Name"));
-    EXPECT_EQ(s.get_int("Coins", 400), 0);        // a stored 0 is not absent
+    EXPECT_EQ(s.get_int("Coins", 400), 0);         // a stored 0 is not absent
     EXPECT_EQ(s.get_string("Name", "guest"), "");  // nor is a stored empty string
     EXPECT_EQ(s.get_string("Coins", "none"), "none");
     EXPECT_EQ(s.get_int("Name", -7), -7);
@@ -170,9 +170,11 @@ TEST(PrefStorePersist, FlushCommitsWritesSinceTheLastFrame) {
 
     // Read through a connection of our own while the store is still open.
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((dir.path() / "prefs.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2((dir.path() / "prefs.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, kind, ivalue, svalue FROM prefs ORDER BY key", -1, &stmt, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, kind, ivalue, svalue FROM prefs ORDER BY key", -1, &stmt,
+                                 nullptr),
               SQLITE_OK);
     std::vector<std::string> rows;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -270,7 +272,8 @@ TEST_P(PrefStoreBadFile, IsMovedAsideWithANoteAndTheStoreStartsFresh) {
 
 std::string garbage(std::size_t size) {
     std::string out;
-    for (std::size_t i = 0; out.size() < size; ++i) out += "not a database " + std::to_string(i * 7919) + "\n";
+    for (std::size_t i = 0; out.size() < size; ++i)
+        out += "not a database " + std::to_string(i * 7919) + "\n";
     return out;
 }
 
@@ -286,23 +289,28 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         BadFile{"ForeignSchema",
                 [](const fs::path& file) {
-                    run_sql(file, "CREATE TABLE scores(id INTEGER, name TEXT); INSERT INTO scores VALUES(1, 'x');");
+                    run_sql(file,
+                            "CREATE TABLE scores(id INTEGER, name TEXT); INSERT INTO scores VALUES(1, 'x');");
                 }},
         BadFile{"PrefsTableWithOtherColumns",
                 [](const fs::path& file) {
-                    run_sql(file, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER);"
-                                  "INSERT INTO prefs VALUES('Coins', 5);");
+                    run_sql(file,
+                            "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER);"
+                            "INSERT INTO prefs VALUES('Coins', 5);");
                 }},
         BadFile{"RowOfUnknownKind",
                 [](const fs::path& file) {
-                    run_sql(file, "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER, ivalue INTEGER, svalue TEXT);"
-                                  "INSERT INTO prefs VALUES('Coins', 7, 5, NULL);");
+                    run_sql(
+                        file,
+                        "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER, ivalue INTEGER, svalue TEXT);"
+                        "INSERT INTO prefs VALUES('Coins', 7, 5, NULL);");
                 }},
         BadFile{"DamagedPage",
                 [](const fs::path& file) {
                     {
                         auto s = PrefStore::open(file.parent_path());
-                        for (int i = 0; i < 400; ++i) s->set_string("key" + std::to_string(i), std::string(100, 'v'));
+                        for (int i = 0; i < 400; ++i)
+                            s->set_string("key" + std::to_string(i), std::string(100, 'v'));
                     }
                     ASSERT_GT(fs::file_size(file), 4u * 4096);
                     std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);

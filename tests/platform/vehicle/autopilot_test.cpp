@@ -1,8 +1,9 @@
+#include "platform/vehicle/autopilot.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/vehicle/autopilot.h"
 #include "tests/platform/vehicle/vehicle_fixture.h"
 
 namespace bl::test {
@@ -36,7 +37,8 @@ TEST(Autopilot, PlansSlowerForSharperBendsAndFindsTheSpeedAGapNeeds) {
     Autopilot b(ramp, t, ground2);
     ASSERT_EQ(b.gaps().size(), 1u);
     const float angle = std::atan2(2.31f, 4.0f), reach = 12.0f;
-    const float least = std::sqrt(9.81f * reach * reach / (2 * std::cos(angle) * std::cos(angle) * reach * std::tan(angle)));
+    const float least =
+        std::sqrt(9.81f * reach * reach / (2 * std::cos(angle) * std::cos(angle) * reach * std::tan(angle)));
     EXPECT_NEAR(b.gaps()[0].speed, least * t.jump_margin, least * 0.15f);
 }
 
@@ -75,8 +77,8 @@ TEST(Autopilot, DrivesATestTrackWithTurnsAndAJumpToTheEnd) {
     add_car(b, "Car", {0, VehicleController::kRideHeight, 0});
     f.load(std::move(b));
     f.frames(2);
-    std::vector<Vec3> path{{0, 0, 0}, {0, 0, 125}, {3, 0, 133}, {12, 0, 137}, {50, 0, 137}, {60, 1.5f, 137},
-                           {70, 0, 137}, {125, 0, 137}};
+    std::vector<Vec3> path{{0, 0, 0},    {0, 0, 125},     {3, 0, 133},  {12, 0, 137},
+                           {50, 0, 137}, {60, 1.5f, 137}, {70, 0, 137}, {125, 0, 137}};
     Autopilot pilot(path, {}, [&f](Vec3 p) -> std::optional<float> {
         auto hit = f.world.ray_hit(p, p - Vec3{0, 5, 0});
         return hit ? std::optional<float>(hit->y) : std::nullopt;
@@ -88,8 +90,12 @@ TEST(Autopilot, DrivesATestTrackWithTurnsAndAJumpToTheEnd) {
     double t = 0;
     const double dt = 1.0 / 20;
     for (; t < 40 && !pilot.arrived(); t += dt) {
-        DriveState s{car.transform().position(), car.transform().rotation(), car.get_component<Rigidbody>()->velocity,
-                     vc.steer_limit(vc.speed()), vc.wheelbase(), vc.topSpeed};
+        DriveState s{car.transform().position(),
+                     car.transform().rotation(),
+                     car.get_component<Rigidbody>()->velocity,
+                     vc.steer_limit(vc.speed()),
+                     vc.wheelbase(),
+                     vc.topSpeed};
         pilot.update(s, static_cast<float>(dt), f.input);
         f.frames(1, dt);
         ASSERT_GT(car.transform().position().y, -1) << "fell off at t=" << t;

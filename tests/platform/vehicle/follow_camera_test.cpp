@@ -56,7 +56,9 @@ TEST(SmoothFollow, LookRotationAndHeadingAgree) {
     struct Case {
         Vec3 from, to;
         float heading;
-    } cases[] = {{{0, 0, 0}, {0, 0, 5}, 0}, {{0, 0, 0}, {5, 0, 0}, 90}, {{0, 3, 0}, {-5, 0, 0}, -90},
+    } cases[] = {{{0, 0, 0}, {0, 0, 5}, 0},
+                 {{0, 0, 0}, {5, 0, 0}, 90},
+                 {{0, 3, 0}, {-5, 0, 0}, -90},
                  {{0, 10, 0}, {0, 0, -5}, 180}};
     for (const Case& c : cases) {
         Quat q = SmoothFollow::look_rotation(c.from, c.to);

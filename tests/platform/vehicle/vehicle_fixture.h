@@ -18,7 +18,8 @@ struct CarSetup {
 };
 
 /// A car as the level scene builds one: body, vehicle, a box round it all.
-inline void add_car(SceneBuilder& b, const std::string& name, Vec3 at, const CarSetup& s = {}, Quat rot = {}) {
+inline void add_car(SceneBuilder& b, const std::string& name, Vec3 at, const CarSetup& s = {},
+                    Quat rot = {}) {
     auto car = b.object(name).at(at).rot(rot);
     if (s.player) car.tag("Player");
     car.add("Rigidbody").set("mass", s.mass);
