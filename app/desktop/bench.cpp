@@ -111,13 +111,14 @@ std::function<void(bl::DrivingInput&)> make_pilot(bl::Engine& e) {
     if (!vc) return {};
     auto pilot = std::make_shared<bl::Autopilot>(sim::level_autopilot(e, sim::level_path(e), *vc));
     return [pilot, &e](bl::DrivingInput& in) {
-        bl::SceneObject* car = e.find_with_tag("Player");
-        auto* vc = car ? car->get_component<bl::VehicleController>() : nullptr;
-        if (!vc) {
+        bl::SceneObject* player = e.find_with_tag("Player");
+        auto* controller = player ? player->get_component<bl::VehicleController>() : nullptr;
+        if (!controller) {
             in.clear();
             return;
         }
-        pilot->update(sim::drive_state_of(*car, *vc), e.delta_time() > 0 ? e.delta_time() : 1.0f / 60, in);
+        pilot->update(sim::drive_state_of(*player, *controller),
+                      e.delta_time() > 0 ? e.delta_time() : 1.0f / 60, in);
     };
 }
 
@@ -277,8 +278,9 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     {
         struct mallinfo2 mi = mallinfo2();
         std::printf("heap: arena %.1f MiB, mmapped %.1f MiB, in use %.1f MiB, free %.1f MiB\n",
-                    mi.arena / 1048576.0, mi.hblkhd / 1048576.0, mi.uordblks / 1048576.0,
-                    mi.fordblks / 1048576.0);
+                    static_cast<double>(mi.arena) / 1048576.0, static_cast<double>(mi.hblkhd) / 1048576.0,
+                    static_cast<double>(mi.uordblks) / 1048576.0,
+                    static_cast<double>(mi.fordblks) / 1048576.0);
     }
     std::fflush(stdout);
     console.app().shutdown();

@@ -88,8 +88,8 @@ std::string on_screen_name(AdNetwork& net) {
 
 }  // namespace
 
-void add_ads_commands(Console& c) {
-    c.add_command(
+void add_ads_commands(Console& console) {
+    console.add_command(
         "net",
         [](Console& c, const Console::Args& a) {
             if (a.size() != 1 || (a[0].text != "on" && a[0].text != "off"))
@@ -97,22 +97,22 @@ void add_ads_commands(Console& c) {
             network(c).settings.reachable = a[0].text == "on";
         },
         true);
-    c.add_command(
+    console.add_command(
         "ads auto",
         [](Console& c, const Console::Args& a) {
             if (!a.empty()) Console::fail("ads auto takes no arguments");
             network(c).settings.fill = AdNetwork::FillMode::automatic;
         },
         true);
-    c.add_command(
+    console.add_command(
         "ads manual",
         [](Console& c, const Console::Args& a) {
             if (!a.empty()) Console::fail("ads manual takes no arguments");
             network(c).settings.fill = AdNetwork::FillMode::manual;
         },
         true);
-    c.add_command("ads load", load, true);
-    c.add_command(
+    console.add_command("ads load", load, true);
+    console.add_command(
         "ads earn",
         [](Console& c, const Console::Args&) {
             AdNetwork& net = network(c);
@@ -122,13 +122,13 @@ void add_ads_commands(Console& c) {
                 Console::fail("no rewarded advertisement is on screen (" + on_screen_name(net) + ")");
         },
         true);
-    c.add_command(
+    console.add_command(
         "ads close",
         [](Console& c, const Console::Args&) {
             if (!network(c).close()) Console::fail("no advertisement is on screen");
         },
         true);
-    c.add_command(
+    console.add_command(
         "ads failshow",
         [](Console& c, const Console::Args&) {
             AdNetwork& net = network(c);
@@ -136,7 +136,7 @@ void add_ads_commands(Console& c) {
                 Console::fail("no rewarded advertisement is on screen (" + on_screen_name(net) + ")");
         },
         true);
-    c.add_listing("ads calls", [](Console& c, const Console::Args&) {
+    console.add_listing("ads calls", [](Console& c, const Console::Args&) {
         for (auto& call : network(c).drain_calls()) c.out() << "ads: " << call << "\n";
     });
 }

@@ -93,10 +93,10 @@ void drive(Console& c, const Console::Args& a) {
 
 }  // namespace
 
-void add_driving_commands(Console& c) {
-    c.add_command("drive", drive);
-    c.add_query("driven", [](Console& c, const Console::Args&) { return record(c.engine()).outcome; });
-    c.add_query("speed", [](Console& c, const Console::Args&) {
+void add_driving_commands(Console& console) {
+    console.add_command("drive", drive);
+    console.add_query("driven", [](Console& c, const Console::Args&) { return record(c.engine()).outcome; });
+    console.add_query("speed", [](Console& c, const Console::Args&) {
         auto* vc = c.player().get_component<bl::VehicleController>();
         if (!vc) Console::fail("the player car has no VehicleController");
         return format_float(std::round(vc->speed() * 100) / 100);

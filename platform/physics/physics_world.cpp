@@ -830,7 +830,7 @@ void PhysicsWorld::step(float dt) {
     int n = static_cast<int>(accumulator_ / kFixedStep + 1e-4f);
     if (n > kMaxStepsPerFrame) {
         n = kMaxStepsPerFrame;
-        accumulator_ = n * kFixedStep;
+        accumulator_ = static_cast<float>(n) * kFixedStep;
     }
     if (n == 0) return;
     w.sync_in();
@@ -861,7 +861,7 @@ void PhysicsWorld::step(float dt) {
         w.collect_contacts();
         ++steps_;
     }
-    accumulator_ = std::max(0.0f, accumulator_ - n * kFixedStep);
+    accumulator_ = std::max(0.0f, accumulator_ - static_cast<float>(n) * kFixedStep);
     // Simulated poses and motions back to the transforms and the bodies' fields.
     for (auto& b : w.bodies) {
         if (b->kin_active) {

@@ -120,7 +120,7 @@ TEST_P(PrefStoreKinds, KeysAreCaseSensitiveAndListedSorted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndFile, PrefStoreKinds, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "File" : "InMemory"; });
+                         [](const auto& p) { return p.param ? "File" : "InMemory"; });
 
 // ---- Persistence ----
 
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
                 }},
         BadFile{"DirectoryInTheWay", [](const fs::path& file) { fs::create_directory(file); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PrefStoreBadFileAgain, ASecondBadFileDoesNotReplaceTheFirstMovedAside) {
     TempDir dir;
