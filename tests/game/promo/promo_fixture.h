@@ -122,7 +122,7 @@ public:
         return true;
     }
     bool both_ready() {
-        return pump_until([this] {
+        return pump_until([] {
             auto* m = IAS_Manager::Instance.get();
             return m && m->Main_IASReady() && m->Backscreen_IASReady();
         });
