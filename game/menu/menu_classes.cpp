@@ -1,5 +1,6 @@
 #include "game/menu/main_menu_manager.h"
 #include "game/menu/menu_wiring.h"
+#include "game/menu/showroom_answers.h"
 #include "game/registry.h"
 
 namespace game {
@@ -7,6 +8,7 @@ namespace game {
 void register_menu_classes(bl::Registry& r) {
     r.add<MainMenuManager>("MainMenuManager");
     r.add<MenuWiring>("MenuWiring");
+    r.add<ShowroomAnswers>("ShowroomAnswers");
 }
 
 }  // namespace game
