@@ -128,6 +128,10 @@ bool FrontEnd::take_key(int sdl_key, bool shift, bool repeat) {
         if (escape && !repeat) ads_->close_by_key();
         return true;  // the game is suspended behind the advertisement
     }
+    // Enter presses the focused button first; without a focus it is the
+    // screen's default button (the one whose shortcut is Return).
+    const bool enter = sdl_key == SDLK_RETURN || sdl_key == SDLK_KP_ENTER;
+    if (enter && !repeat && menu_keys() && ui_->press_focus()) return true;
     if (!repeat)
         for (int code : codes)
             if (ui_->press_key(code)) return true;
@@ -140,7 +144,7 @@ bool FrontEnd::take_key(int sdl_key, bool shift, bool repeat) {
         case SDLK_RIGHT: ui_->move_focus(1, 0); return true;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            if (!repeat && !ui_->press_focus()) ui_->cycle_focus(true);
+            if (!repeat) ui_->cycle_focus(true);  // nothing to press yet: show where the focus starts
             return true;
         default: break;
     }
@@ -168,7 +172,7 @@ bool FrontEnd::take_pad_button(int button) {
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT: ui_->move_focus(-1, 0); return true;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: ui_->move_focus(1, 0); return true;
         case SDL_CONTROLLER_BUTTON_A:
-            if (!ui_->press_focus()) ui_->cycle_focus(true);
+            if (!ui_->press_focus() && !ui_->press_key(bl::key::Return)) ui_->cycle_focus(true);
             return true;
         case SDL_CONTROLLER_BUTTON_B: ui_->press_key(bl::key::Escape); return true;
         default: break;

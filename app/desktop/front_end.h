@@ -92,6 +92,8 @@ public:
     /// rect each, in window units: the game's buttons that nothing covers,
     /// the steering wheel, an advertisement's close button, the help.
     std::vector<DrawnRect> pressable() const;
+    /// Where the named object's UI was drawn in the picture just rendered, false when it was not.
+    bool drawn_rect(std::string_view name, Box& out) const { return ui_->rect_of(name, out); }
     /// The first banner of the picture just rendered, false when none showed.
     bool banner_rect(Box& out) const { return ads_->banner_rect(out); }
     /// The part of the window the game's UI kept to in that picture.

@@ -114,6 +114,7 @@ void add_window_lines(sim::Console& console, FrontEnd& front, const WindowSpec& 
     });
     console.add_query("rect", [&front, picture](sim::Console&, const sim::Console::Args& a) -> std::string {
         if (a.size() != 1) sim::Console::fail("rect needs banner, area or @NAME");
+        // A pressable object's rect, else where the object was drawn (a notice, say).
         picture();
         Box b;
         if (a[0].text == "banner") return front.banner_rect(b) ? rect_line("banner", b) : "none";
@@ -122,7 +123,7 @@ void add_window_lines(sim::Console& console, FrontEnd& front, const WindowSpec& 
         const std::string name = a[0].text.substr(1);
         for (const DrawnRect& r : front.pressable())
             if (r.name == name) return rect_line(name, r.box);
-        return "none";
+        return front.drawn_rect(name, b) ? rect_line(name, b) : "none";
     });
     console.add_query("window toast", [&front, picture](sim::Console&, const sim::Console::Args&) {
         picture();
