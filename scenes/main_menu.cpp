@@ -106,7 +106,10 @@ std::vector<std::string> add_car_select(bl::SceneBuilder& b) {
     // In place of the price while the car shown is owned (ShowroomAnswers).
     label(cs, "OwnedLabel", "OWNED", 0.5f, 0.81f, 240, 50, kLayerShowroom, 1.4f).active(false);
     // Says what the buy button could not do, over the car and clear of every button.
-    label(cs, "NotEnoughCoins", "", 0.5f, 0.70f, 640, 44, kLayerShowroom, 1.1f).active(false);
+    label(cs, "NotEnoughCoins", "", 0.5f, 0.70f, 560, 44, kLayerShowroom, 1.1f)
+        .active(false)
+        .add("Image")
+        .set("color", bl::Color{0.45f, 0.12f, 0.1f, 0.9f});
     // The buy button asks the showroom's answers first, which pass it on to BuyCar.
     auto buy = button(cs, "BuyBtn", "BUY", bl::on_click("ShowroomAnswers", "Buy"), 0.5f, 0.92f, 260, 72,
                       kLayerShowroom);

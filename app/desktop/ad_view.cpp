@@ -68,7 +68,7 @@ void draw_banner(ImDrawList* dl, const Gui& gui, ImVec2 p0, ImVec2 p1, int seria
     const float text_x = p0.x + h * 1.35f;
     const float text_end = pill ? p1.x - pw - h * 0.35f : p1.x - h * 0.2f;
     char line[96];
-    std::snprintf(line, sizeof line, "Stunt Racer %d - free on the store", (serial % 7) + 2);
+    std::snprintf(line, sizeof line, "Stunt Racer %d - play free", (serial % 7) + 2);
     ImFont* f = gui.font_for(px);
     ImVec2 sz = f->CalcTextSizeA(px, FLT_MAX, 0, line);
     if (sz.x > text_end - text_x && sz.x > 0) {

@@ -61,8 +61,9 @@ FrontEnd::FrontEnd(Key, app::App& app, Window& window, Settings& settings, Confi
     objects_.reserve(1024);
     hidden_.reserve(16);
     if (config.audio) {
-        std::string why;
-        if (!mixer_.open(why)) notes_.push_back("no sound: " + why);
+        std::string note;
+        mixer_.open(note);
+        if (!note.empty()) notes_.push_back(note);
     }
     // A window's ad network takes its time and does not always fill, as a real one.
     if (app.options().interactive)
@@ -423,17 +424,27 @@ void FrontEnd::draw_toast(float w, float h) {
     ImFont* f = gui_->font_for(px);
     ImVec2 sz = f->CalcTextSizeA(px, wrap, wrap, toast_text_.c_str());
     const float bw = sz.x + 48 * s, bh = sz.y + 24 * s;
-    // Where no button is: low in the safe area if that is free, else high, else the middle.
-    std::vector<DrawnRect> taken;
-    ui_->pressable(taken);
-    Box b = Box::centred(area_.cx(), area_.y0 + area_.height() * 0.84f, bw, bh);
-    for (float at : {0.84f, 0.16f, 0.5f, 0.3f, 0.7f}) {
-        Box c = Box::centred(area_.cx(), area_.y0 + area_.height() * at, bw, bh);
-        if (std::none_of(taken.begin(), taken.end(), [&](const DrawnRect& r) { return r.box.overlaps(c); })) {
-            b = c;
-            break;
-        }
-    }
+    // Where nothing of the game's UI is: low in the safe area if that is
+    // free, else high, else the middle; failing that, where no button is.
+    std::vector<DrawnRect> buttons;
+    ui_->pressable(buttons);
+    std::vector<Box> drawn;
+    ui_->occupied(drawn);
+    constexpr float kRows[] = {0.84f, 0.16f, 0.5f, 0.3f, 0.7f};
+    auto row = [&](float at) { return Box::centred(area_.cx(), area_.y0 + area_.height() * at, bw, bh); };
+    auto free_of_buttons = [&](const Box& c) {
+        return std::none_of(buttons.begin(), buttons.end(),
+                            [&](const DrawnRect& r) { return r.box.overlaps(c); });
+    };
+    auto free_of_all = [&](const Box& c) {
+        return std::none_of(drawn.begin(), drawn.end(), [&](const Box& d) { return d.overlaps(c); });
+    };
+    Box b = row(kRows[0]);
+    bool placed = false;
+    for (float at : kRows)
+        if (!placed && free_of_all(row(at))) b = row(at), placed = true;
+    for (float at : kRows)
+        if (!placed && free_of_buttons(row(at))) b = row(at), placed = true;
     toast_box_ = b;
     toast_drawn_ = true;
     ImDrawList* dl = ImGui::GetForegroundDrawList();

@@ -100,6 +100,12 @@ public:
     const Box& safe_area() const { return area_; }
     /// The toast on screen in that picture, or empty.
     std::string toast_shown() const;
+    /// Where that toast was drawn, false when none was.
+    bool toast_rect(Box& out) const {
+        if (!toast_drawn_) return false;
+        out = toast_box_;
+        return true;
+    }
     /// The button the keyboard's focus is on, or empty.
     std::string focused() const { return ui_->focused(); }
     /// The on-screen driving buttons are off the screen: the player drives with keys or a pad.

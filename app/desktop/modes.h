@@ -36,8 +36,9 @@ class FrontEnd;
 
 /// The console lines of a check that go through the window: `key` (the
 /// window's own key handling), `window frames N` (frames as the window plays
-/// them: input, step, picture), and the queries `rects`, `rect banner|area|@NAME`,
-/// `window toast`, `focus`, `help` and `driving buttons`.
+/// them: input, step, picture), and the queries `rects`, `rect banner|area|@NAME`
+/// (`@Toast` the window's toast), `window toast`, `focus`, `help` and
+/// `driving buttons`.
 void add_window_lines(sim::Console& console, FrontEnd& front, const WindowSpec& spec);
 
 int run_play(const Options& o);

@@ -121,6 +121,7 @@ void add_window_lines(sim::Console& console, FrontEnd& front, const WindowSpec& 
         if (a[0].text == "area") return rect_line("area", front.safe_area());
         if (!a[0].text.starts_with("@")) sim::Console::fail("rect needs banner, area or @NAME");
         const std::string name = a[0].text.substr(1);
+        if (name == "Toast") return front.toast_rect(b) ? rect_line(name, b) : "none";
         for (const DrawnRect& r : front.pressable())
             if (r.name == name) return rect_line(name, r.box);
         return front.drawn_rect(name, b) ? rect_line(name, b) : "none";

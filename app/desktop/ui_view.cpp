@@ -274,6 +274,16 @@ void UiView::pressable(std::vector<DrawnRect>& out) const {
         if (e.pressable) out.push_back({e.object->name(), e.box});
 }
 
+void UiView::occupied(std::vector<Box>& out) const {
+    for (const Element& e : elements_) {
+        if (e.box.width() >= window_.width() * 0.99f && e.box.height() >= window_.height() * 0.99f) continue;
+        const bool shows = e.button || (e.text && !e.text->text.empty()) ||
+                           (e.image && e.image->color.a > 0.01f) ||
+                           (e.raw && (e.raw->texture || e.raw->color.a > 0.01f));
+        if (shows) out.push_back(e.box);
+    }
+}
+
 bool UiView::focusable(const Element& e) const {
     return e.pressable && e.button->interactable && e.button->onClick;
 }

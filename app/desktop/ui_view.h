@@ -109,6 +109,9 @@ public:
 
     /// The buttons a player can press in the last picture.
     void pressable(std::vector<DrawnRect>& out) const;
+    /// The boxes of everything the last picture drew but its backdrops and
+    /// full-screen containers: where a notice of the front end's would clash.
+    void occupied(std::vector<Box>& out) const;
     /// The last picture has a backdrop over the whole window that takes
     /// clicks: a panel or dialog holds the player's attention.
     bool modal() const { return modal_; }
