@@ -1,17 +1,18 @@
 // Rewarded ads and rewarded interstitials, and the rewards they pay into the
 // level scene through the reward flags.
+#include "game/ads/ad_scene.h"
 #include "game/ads/admob_manager.h"
-#include "game/level/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
-#include "platform/ui/ui.h"
 
 namespace keys = game::keys;
 
 namespace {
 constexpr const char* kTestRewardedId = "ca-app-pub-3940256099942544/5224354917";
 constexpr int kTripleRewardCoins = 3000;
+
+AdScene* level_scene() { return AdScene::current(AdScene::Kind::Level); }
 }  // namespace
 
 std::shared_ptr<bl::ads::RewardedAd>* AdmobManager::rewarded_tier(int t) {
@@ -99,10 +100,7 @@ void AdmobManager::HandleRewardedAdFailedToLoad(Sender, Args) {
     log("HandleRewardedAdFailedToLoad event received with message: ");
     rewardBasedVideoNo = next_ad_tier(rewardBasedVideoNo);
     // Reported whenever it happens in the level scene, also for follow-up requests.
-    if (GameManager* level = GameManager::Instance.get()) {
-        level->LevelFailed();
-        level->stopmsgad();
-    }
+    if (AdScene* level = level_scene()) level->rewarded_ad_failed();
 }
 
 void AdmobManager::HandleRewardedAdOpening(Sender, Args) { log("HandleRewardedAdOpening event received"); }
@@ -125,10 +123,7 @@ void AdmobManager::HandleRewardedAdClosed(Sender, Args) {
     const int yescalled = prefs.get_int(keys::yescalled);
     const int triple = prefs.get_int(keys::ThreeX);
     if (yescalled == 0 && triple == 0) {
-        if (GameManager* level = GameManager::Instance.get()) {
-            level->LevelFailed();
-            if (level->failedrevivePanel) level->failedrevivePanel->set_active(false);
-        }
+        if (AdScene* level = level_scene()) level->rewarded_ad_closed_unrewarded();
     } else if (yescalled == 0 && triple == 1) {
         invoke("close3x", 2.0f);
     }
@@ -142,11 +137,9 @@ void AdmobManager::GiveReward() {
     bl::PrefStore& prefs = engine().prefs();
     if (prefs.get_int(keys::ThreeX) == 1) {
         prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + kTripleRewardCoins);
-        GameManager* level = GameManager::Instance.get();
-        if (level && level->Earning) level->Earning->text = "4000";
         prefs.set_int(keys::yescalled, 0);
         prefs.set_int(keys::Reviveme, 0);
-        if (level) level->Added3xCoins();
+        if (AdScene* level = level_scene()) level->triple_reward_paid();
         invoke("close3x", 0.1f);
     }
     // After a tripled reward "Reviveme" is 0: both flags set pay the coins only.
@@ -204,10 +197,7 @@ void AdmobManager::HandleAdFailedToPresent(Sender, Args) {
     log("Rewarded interstitial ad has failed to present.");
     rewardInterBasedVideoNo = next_ad_tier(rewardInterBasedVideoNo);
     RequestRewardedInterstitialVideo();
-    if (GameManager* level = GameManager::Instance.get()) {
-        level->LevelFailed();
-        level->stopmsgad();
-    }
+    if (AdScene* level = level_scene()) level->rewarded_ad_failed();
 }
 
 void AdmobManager::HandleAdDidPresent(Sender, Args) { log("Rewarded interstitial ad has presented."); }
