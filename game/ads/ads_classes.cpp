@@ -1,6 +1,7 @@
+#include "game/ads/ads_classes.h"
+
 #include "game/ads/admob_manager.h"
 #include "game/ads/admob_test_call.h"
-#include "game/registry.h"
 
 namespace game {
 

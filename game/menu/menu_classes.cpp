@@ -1,7 +1,8 @@
+#include "game/menu/menu_classes.h"
+
 #include "game/menu/ads_personlize.h"
 #include "game/menu/main_menu_manager.h"
 #include "game/menu/menu_wiring.h"
-#include "game/registry.h"
 
 namespace game {
 
