@@ -72,14 +72,14 @@ bool DrivingControls::wheel_rect(Box& out) const {
 }
 
 void DrivingControls::draw(ImDrawList* dl, const std::vector<Pointer>& pointers, UiView& ui, float tilt,
-                           float keys_steer, float dt) {
+                           float keys_steer, float dt, bool visible) {
     wheel_drawn_ = false;
     if (!panel_ || (!wheel_scheme_ && !tilt_scheme_)) {
         grab_id_ = -1;
         wheel_ = 0;
         return;
     }
-    if (hidden_) {
+    if (hidden_ || !visible) {
         // Off the screen, the wheel still follows the keys that steer it.
         grab_id_ = -1;
         const float step = kReturnRate * dt;

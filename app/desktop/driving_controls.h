@@ -37,8 +37,10 @@ public:
     /// Draws the wheel or the gauge where the steering buttons would be (as
     /// `ui` places them) and turns the wheel by the pointers. `keys_steer`:
     /// -1, 0 or 1 from the keys, which turn the wheel too.
+    /// Nothing is drawn unless `visible` (a panel covers the HUD); the wheel
+    /// still follows the keys.
     void draw(ImDrawList* dl, const std::vector<Pointer>& pointers, UiView& ui, float tilt, float keys_steer,
-              float dt);
+              float dt, bool visible = true);
     /// The wheel's rect in the last picture, false when none was drawn.
     bool wheel_rect(Box& out) const;
     /// The level has a driving panel, shown or not (the scene is a race).

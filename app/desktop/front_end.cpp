@@ -490,8 +490,11 @@ void FrontEnd::draw_help(float w, float h) {
     row("full screen", "F11");
     ImGui::TextColored({1.0f, 0.7f, 0.2f, 1}, "STEERING");
     ImGui::TextUnformatted(controls_->steering_hint(input_.controller_connected()).c_str());
-    ImGui::TextDisabled("The control scheme is chosen in the pause menu.");
-    ImGui::TextDisabled("Bindings live in %s of the data directory.", settings_file_name);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped(
+        "The control scheme is chosen in the pause menu; the keys in %s of the data directory.",
+        settings_file_name);
+    ImGui::PopStyleColor();
     ImGui::Separator();
     ImGui::TextColored({1.0f, 0.7f, 0.2f, 1}, "SETTINGS");
     ImGui::SliderFloat("master volume", &settings_.master_volume, 0.0f, 1.0f, "%.2f");
@@ -502,8 +505,8 @@ void FrontEnd::draw_help(float w, float h) {
     }
     ImGui::Separator();
     const auto& st = renderer_->stats();
-    ImGui::TextDisabled("controller: %s",
-                        input_.controller_connected() ? input_.controller_name().c_str() : "none");
+    if (input_.controller_connected())
+        ImGui::TextDisabled("controller: %s", input_.controller_name().c_str());
     ImGui::TextDisabled("%.0f fps, %d draws, %zu shapes (%zu culled), sound: %s", fps_, st.draw_calls,
                         st.instances, st.culled, mixer_.driver().c_str());
     ImGui::TextDisabled("%s", window_.renderer_name().c_str());
@@ -545,8 +548,10 @@ void FrontEnd::render(int width, int height) {
     ui_->draw(objects_, game_ptrs, w, h, area_, engine.keyboard(), hidden_);
     DrivingIntent keys = input_.intent(false);
     float keys_steer = (keys.right ? 1.0f : 0.0f) - (keys.left ? 1.0f : 0.0f);
-    controls_->draw(ImGui::GetBackgroundDrawList(), game_ptrs, *ui_, input_.intent(true).tilt, keys_steer,
-                    static_cast<float>(last_dt_));
+    // The wheel and the gauge belong to the HUD: under a panel's or a
+    // dialog's backdrop they are neither drawn nor held.
+    controls_->draw(ImGui::GetBackgroundDrawList(), ui_->modal() ? kNone : game_ptrs, *ui_,
+                    input_.intent(true).tilt, keys_steer, static_cast<float>(last_dt_), !ui_->modal());
     draw_toast(w, h);
     draw_help(w, h);
     gui_->end_frame();
