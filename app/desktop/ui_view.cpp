@@ -236,10 +236,11 @@ void UiView::draw(const std::vector<bl::SceneObject*>& objects, const std::vecto
     for (std::size_t k = 0; k < elements_.size(); ++k) {
         const Element& e = elements_[k];
         int ki = static_cast<int>(k);
-        bool is_pressed = std::find(pressed_el, pressed_el + pressed_n, ki) != pressed_el + pressed_n;
-        if (!is_pressed && e.keys && e.keys->alive())
-            for (int code : e.keys->keys) is_pressed = is_pressed || keys.held(code);
-        draw_element(dl, e, ki == hovered, is_pressed, ki == focus);
+        const bool by_pointer = std::find(pressed_el, pressed_el + pressed_n, ki) != pressed_el + pressed_n;
+        bool by_key = false;
+        if (e.keys && e.keys->alive())
+            for (int code : e.keys->keys) by_key = by_key || keys.held(code);
+        draw_element(dl, e, ki == hovered, by_pointer || by_key, ki == focus, by_key);
     }
 }
 
@@ -369,7 +370,8 @@ bool UiView::press_focus() {
     return true;
 }
 
-void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool pressed, bool focus) const {
+void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool pressed, bool focus,
+                          bool lit) const {
     const float w = e.box.width(), h = e.box.height();
     const bool full = w >= window_.width() * 0.9f && h >= window_.height() * 0.9f;
     const float rounding = full ? 0 : std::min(10 * scale_, h * 0.5f);
@@ -412,7 +414,9 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
         const bool on = e.button->interactable;
         const float lift = pressed ? 1 * scale_ : 4 * scale_;
         dy = pressed ? 2 * scale_ : 0;
+        // A button held by its key lights up, so the player learns which key it is.
         bl::Color base = !on       ? bl::Color{0.40f, 0.42f, 0.47f, 1}
+                         : lit     ? bl::Color{1.0f, 0.86f, 0.36f, 1}
                          : pressed ? bl::Color{0.86f, 0.44f, 0.04f, 1}
                          : hovered ? bl::Color{1.0f, 0.67f, 0.20f, 1}
                                    : bl::Color{0.97f, 0.57f, 0.09f, 1};

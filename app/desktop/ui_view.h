@@ -164,7 +164,8 @@ private:
     int focus_index() const;
     void set_focus(int element);
     void queue_click(bl::Button* b);
-    void draw_element(ImDrawList* dl, const Element& e, bool hovered, bool pressed, bool focus) const;
+    void draw_element(ImDrawList* dl, const Element& e, bool hovered, bool pressed, bool focus,
+                      bool lit) const;
     void draw_text(ImDrawList* dl, const Element& e, const std::string& text, float alpha) const;
 
     const bl::ClassInfo* rect_cls_;
