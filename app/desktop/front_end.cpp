@@ -205,23 +205,26 @@ bool FrontEnd::handle(const SDL_Event& e) {
                 }
                 break;
             }
-            if (!e.key.repeat && k == SDLK_F11) {
-                window_.set_fullscreen(!window_.fullscreen());
-                settings_.fullscreen = window_.fullscreen();
-                swallowed_keys_.push_back(k);
-                return true;
-            }
-            if (!e.key.repeat && k == SDLK_F1) {
-                set_help(!help_);
-                swallowed_keys_.push_back(k);
-                return true;
-            }
+            const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
             if (swallowed != swallowed_keys_.end()) {
-                take_key(k, (e.key.keysym.mod & KMOD_SHIFT) != 0, true);  // a held arrow goes on moving
+                if (e.key.repeat) {
+                    take_key(k, shift, true);  // a held arrow goes on moving the focus
+                    return true;
+                }
+                swallowed_keys_.erase(swallowed);  // a fresh press: the release went astray
+            }
+            if (!e.key.repeat && (k == SDLK_F11 || k == SDLK_F1)) {
+                if (k == SDLK_F11) {
+                    window_.set_fullscreen(!window_.fullscreen());
+                    settings_.fullscreen = window_.fullscreen();
+                } else {
+                    set_help(!help_);
+                }
+                swallowed_keys_.push_back(k);
                 return true;
             }
             if (e.key.repeat) break;
-            if (take_key(k, (e.key.keysym.mod & KMOD_SHIFT) != 0, false)) {
+            if (take_key(k, shift, false)) {
                 swallowed_keys_.push_back(k);
                 return true;
             }
@@ -248,6 +251,13 @@ bool FrontEnd::handle(const SDL_Event& e) {
         }
         case SDL_CONTROLLERAXISMOTION:
             if (controls_->in_level() && std::abs(e.caxis.value) > 8000) driving_activity();
+            break;
+        case SDL_WINDOWEVENT:
+            // Keys let go while the window was away come back as fresh presses.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                swallowed_keys_.clear();
+                swallowed_pad_ = 0;
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_FINGERDOWN:
