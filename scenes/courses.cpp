@@ -8,6 +8,23 @@
 
 namespace scenes {
 
+std::string_view piece_word(Piece::Kind kind) {
+    switch (kind) {
+        case Piece::Kind::Straight: return "straight";
+        case Piece::Kind::Slope: return "slope";
+        case Piece::Kind::Turn: return "turn";
+        case Piece::Kind::Gap: return "gap";
+        case Piece::Kind::Checkpoint: return "checkpoint";
+        case Piece::Kind::Block: return "block";
+        case Piece::Kind::Saw: return "saw";
+        case Piece::Kind::Sweeper: return "sweeper";
+        case Piece::Kind::Windmill: return "windmill";
+        case Piece::Kind::Lift: return "lift";
+        case Piece::Kind::Pool: return "pool";
+    }
+    return "piece";
+}
+
 namespace {
 
 using K = Piece::Kind;
@@ -146,9 +163,18 @@ std::array<CourseData, kLevelsPerMode> make_mr() {
     }};
 }
 
+std::array<CourseData, kLevelsPerMode> named(std::array<CourseData, kLevelsPerMode> t, CourseMode mode) {
+    for (int k = 0; k < kLevelsPerMode; ++k) {
+        CourseData& d = t[static_cast<std::size_t>(k)];
+        d.mode = mode;
+        d.name = (mode == CourseMode::GT ? "GT " : "MR ") + std::to_string(k + 1);
+    }
+    return t;
+}
+
 const std::array<CourseData, kLevelsPerMode>& table(CourseMode mode) {
-    static const auto gt = make_gt();
-    static const auto mr = make_mr();
+    static const auto gt = named(make_gt(), CourseMode::GT);
+    static const auto mr = named(make_mr(), CourseMode::MR);
     return mode == CourseMode::GT ? gt : mr;
 }
 
@@ -180,15 +206,16 @@ const Palette kMr{{0.34f, 0.42f, 0.62f, 1},   {0.93f, 0.45f, 0.38f, 1}, {0.36f, 
 /// Lays the pieces along the path, keeping the point and heading of the road.
 class Layout {
 public:
-    Layout(CourseMode mode, const CourseData& d)
-        : mode_(mode), w_(d.width), pal_(mode == CourseMode::GT ? kGt : kMr) {}
+    explicit Layout(const CourseData& d)
+        : mode_(d.mode), w_(d.width), pal_(d.mode == CourseMode::GT ? kGt : kMr) {}
 
     CourseLayout run(const CourseData& d) {
-        out_.path.waypoints.push_back({0, 0, 0});
+        waypoint({0, 0, 0});
         p_ = {0, 0, -kStartPad};
         slab(2 * kStartPad, 0, yaw_);
         point();
-        for (const Piece& pc : d.pieces) piece(pc);
+        for (piece_ = 0; static_cast<std::size_t>(piece_) < d.pieces.size(); ++piece_)
+            piece(d.pieces[static_cast<std::size_t>(piece_)]);
         finish();
         surroundings();
         out_.path.time_limit_s = 59;
@@ -196,13 +223,17 @@ public:
     }
 
 private:
+    void waypoint(bl::Vec3 at) {
+        out_.path.waypoints.push_back(at);
+        out_.path.pieces.push_back(piece_);
+    }
     void point() {
-        if (out_.path.waypoints.empty() || !(out_.path.waypoints.back() == p_))
-            out_.path.waypoints.push_back(p_);
+        if (out_.path.waypoints.empty() || !(out_.path.waypoints.back() == p_)) waypoint(p_);
     }
     CourseItem& add(CourseItem::Role role, const std::string& base) {
         CourseItem it;
         it.role = role;
+        it.piece = finished_ ? -1 : piece_;
         it.name = base + "_" + std::to_string(++count_);
         out_.items.push_back(std::move(it));
         return out_.items.back();
@@ -240,10 +271,13 @@ private:
                      : r_ok       ? r
                                   : (offset > 0 ? -edge : edge);
         auto& wp = out_.path.waypoints;
-        if (wp.size() > 1 && wp.back() == p_) wp.pop_back();
+        if (wp.size() > 1 && wp.back() == p_) {
+            wp.pop_back();
+            out_.path.pieces.pop_back();
+        }
         for (float along : {from, to}) {
             bl::Vec3 at = p_ + ahead(yaw_) * along + rightward(yaw_) * pick;
-            if (wp.empty() || !(wp.back() == at)) wp.push_back(at);
+            if (wp.empty() || !(wp.back() == at)) waypoint(at);
         }
     }
     void step_aside(float offset, float half_width) {
@@ -368,11 +402,12 @@ private:
     }
 
     void finish() {
+        finished_ = true;  // piece_ is now the number of pieces: the finish
         gate(CourseItem::Role::Finish, "Finish", bl::MeshShape::Kind::Flag, pal_.finish);
         bl::Vec3 line = p_;
         slab(kRunOut, 0, yaw_);
         // The path runs on past the line so that following it crosses the finish.
-        out_.path.waypoints.push_back(line + ahead(yaw_) * 12);
+        waypoint(line + ahead(yaw_) * 12);
         // The display car stands on the run-out, turned towards the finish camera.
         float car_yaw = yaw_ + 150;
         bl::Vec3 car = line + ahead(yaw_) * 25 + bl::Vec3{0, kStartPosition.y, 0};
@@ -420,6 +455,8 @@ private:
     bl::Vec3 p_;
     float yaw_ = 0;
     int count_ = 0;
+    int piece_ = -1;  // the piece being laid: -1 the start pad
+    bool finished_ = false;
     CourseLayout out_;
 };
 
@@ -429,10 +466,9 @@ const CourseData& course_data(CourseMode mode, int index) {
     return table(mode)[static_cast<std::size_t>(std::clamp(index, 0, kLevelsPerMode - 1))];
 }
 
-CourseLayout layout_course(CourseMode mode, int index) {
-    const CourseData& d = course_data(mode, index);
-    return Layout(mode, d).run(d);
-}
+CourseLayout layout_course(CourseMode mode, int index) { return layout_course(course_data(mode, index)); }
+
+CourseLayout layout_course(const CourseData& course) { return Layout(course).run(course); }
 
 CoursePath course_path(CourseMode mode, int index) { return layout_course(mode, index).path; }
 
