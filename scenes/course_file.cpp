@@ -379,7 +379,7 @@ private:
 
 }  // namespace
 
-std::string printable(std::string_view text, std::size_t max_chars) {
+std::string printable(std::string_view text, std::size_t max_chars, bool quotes) {
     std::string out;
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size();) {
@@ -391,7 +391,8 @@ std::string printable(std::string_view text, std::size_t max_chars) {
         const long cp = decode_utf8(text, i, len);
         if (cp < 0) out += "\\x" + hex(static_cast<unsigned char>(text[i]), 2);
         else if (is_control(cp)) out += "\\u" + hex(cp, 4);
-        else if (cp == '\'' || cp == '"' || cp == '\\') out += std::string("\\") + static_cast<char>(cp);
+        else if (quotes && (cp == '\'' || cp == '"' || cp == '\\'))
+            out += std::string("\\") + static_cast<char>(cp);
         else out.append(text.substr(i, len));
         i += len;
         ++chars;
@@ -402,7 +403,8 @@ std::string printable(std::string_view text, std::size_t max_chars) {
 CourseRead parse_course(std::string_view text, std::string_view file) { return Reader(text, file).run(); }
 
 CourseRead read_course_file(const std::filesystem::path& path) {
-    const std::string label = path.string();
+    // The name as the player gave it, but never a terminal's control sequence.
+    const std::string label = printable(path.string(), 4096, false);
     bl::SmallFile f = bl::read_small_file(path, kMaxCourseFileBytes);
     if (!f.ok()) {
         CourseRead r;

@@ -40,8 +40,8 @@ std::string format_course(const CourseData& course);
 std::string shipped_course_file(CourseMode mode, int index);
 
 /// Text from outside made safe to print on one line: control characters,
-/// invalid bytes and quotes shown as escapes, and at most `max_chars`
-/// characters (then "…").
-std::string printable(std::string_view text, std::size_t max_chars = 32);
+/// invalid bytes and (with `quotes`) quotes and backslashes shown as
+/// escapes, and at most `max_chars` characters (then "…").
+std::string printable(std::string_view text, std::size_t max_chars = 32, bool quotes = true);
 
 }  // namespace scenes

@@ -62,7 +62,6 @@ struct CourseData {
     float width = 12;  ///< metres
     std::vector<Piece> pieces;
 };
-const CourseData& course_data(CourseMode mode, int index);
 
 /// One object of a laid-out course, in the level's (world) frame.
 struct CourseItem {
@@ -89,12 +88,8 @@ struct CourseLayout {
     std::vector<CourseItem> items;
     CoursePath path;
 };
-CourseLayout layout_course(CourseMode mode, int index);
-/// Lays out any course (a shipped one or one read from a file).
+/// Lays out a course (a shipped one or one read from a file).
 CourseLayout layout_course(const CourseData& course);
-
-/// The path of a level (the same as `layout_course(mode, index).path`).
-CoursePath course_path(CourseMode mode, int index);
 
 /// The level object's name: "GT_0".."GT_18", "MR_0".."MR_18".
 std::string level_name(CourseMode mode, int index);

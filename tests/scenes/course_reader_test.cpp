@@ -93,6 +93,9 @@ struct Bad {
     const char* error;
 };
 
+// Test listings show the text, not its bytes.
+void PrintTo(const Bad& b, std::ostream* os) { *os << testing::PrintToString(std::string(b.text)); }
+
 class CourseReaderRefuses : public testing::TestWithParam<Bad> {};
 
 TEST_P(CourseReaderRefuses, WithTheLineOfTheFirstProblem) {
