@@ -231,9 +231,12 @@ void add_menus(bl::SceneBuilder& b, const CourseData* file) {
     level_button(success, "Reward3xButton", "3X COINS - WATCH A VIDEO", "threeXReward", 0.5f, 0.6f, 460, 64,
                  kPanelLayer)
         .active(!file);
-    if (file)
+    if (file) {
+        label(success, "NoCoinsText", "A COURSE FROM A FILE PAYS NO COINS", 0.5f, 0.6f, 560, 44, kPanelLayer);
         level_button(success, "NextButton", "PLAY AGAIN", "BtnRetry", 0.4f, 0.74f, 240, 64, kPanelLayer);
-    else level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.74f, 240, 64, kPanelLayer);
+    } else {
+        level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.74f, 240, 64, kPanelLayer);
+    }
     level_button(success, "SuccessGarageButton", "GARAGE", "Garage", 0.6f, 0.74f, 240, 64, kPanelLayer);
 }
 
