@@ -50,8 +50,10 @@ std::string hex(long v, int digits) {
 /// A number as a message shows it: short, and the same as the file wrote it
 /// when it came from there.
 std::string number_text(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    // Plain decimals, never an exponent, so that the reader takes them back:
+    // the shortest that reads back as the same float.
+    char buf[128];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     return std::string(buf, r.ptr);
 }
 

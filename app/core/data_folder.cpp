@@ -30,9 +30,13 @@ std::shared_ptr<const scenes::ShippedCourses> load_shipped_courses(std::string& 
     }
     std::string why;
     auto courses = scenes::ShippedCourses::load(data.path / "courses", why);
-    if (!courses)
-        error = "a course the game ships is missing or damaged: " + why + " (the data folder " +
-                data.path.string() + " is " + data.found_by + "'s; BRISKLANE_DATA_DIR names another)";
+    if (!courses) {
+        const std::string from = data.found_by == "BRISKLANE_DATA_DIR"
+                                     ? ", as BRISKLANE_DATA_DIR says)"
+                                     : ", from " + data.found_by + "; BRISKLANE_DATA_DIR may name another)";
+        error = "a course the game ships is missing or damaged: " + why + " (the data folder is " +
+                data.path.string() + from;
+    }
     return courses;
 }
 

@@ -50,10 +50,16 @@ TEST(CourseReader, EveryPieceAndTheirLimitsRoundTrip) {
         "brisklane-course 1\nname \"Edges – ünïcödé 🚗\"\nmode mr\nwidth 4\n"
         "straight 500\nslope 200 -50\nslope 0.001 50\nturn -180 8\nturn 180 500\ngap 1 -50\ngap 60 50\n"
         "checkpoint\nblock -1\nsaw 1\nlift 0 720\nlift -1 0\nsweeper 0 -1\nwindmill 720 1\n"
-        "pool 1 200\npool -1 1\n";
+        "pool 1 200\npool -1 1\n"
+        // Smaller than any float but the denormals: still more than 0, and written back without an exponent.
+        "straight 0.00000000000000000000000000000000000000000004\n";
     scenes::CourseRead r = scenes::parse_course(text, "edges.course");
     ASSERT_TRUE(r.course) << r.error;
-    EXPECT_EQ(r.course->pieces.size(), 16u);
+    EXPECT_EQ(r.course->pieces.size(), 17u);
+    EXPECT_GT(r.course->pieces.back().a, 0);
+    EXPECT_TRUE(scenes::format_course(*r.course).ends_with(
+        "\nstraight 0.00000000000000000000000000000000000000000004\n"))
+        << scenes::format_course(*r.course);
     EXPECT_EQ(r.course->name, "Edges – ünïcödé 🚗");
     scenes::CourseRead again = scenes::parse_course(scenes::format_course(*r.course), "edges.course");
     ASSERT_TRUE(again.course) << again.error;
