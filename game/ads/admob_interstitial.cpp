@@ -83,12 +83,18 @@ void AdmobManager::show_loading_advert_panel(bool on) {
     if (bl::SceneObject* panel = scene ? scene->advert_panel() : nullptr) panel->set_active(on);
 }
 
-void AdmobManager::HandleInterstitialLoaded(Sender, Args) { log("HandleInterstitialLoaded event received"); }
+void AdmobManager::HandleInterstitialLoaded(const Sender&, const Args&) {
+    log("HandleInterstitialLoaded event received");
+}
 
-void AdmobManager::HandleInterstitialFailedToLoad(Sender, Args) {
+void AdmobManager::HandleInterstitialFailedToLoad(const Sender&, const Args&) {
     log("HandleInterstitialFailedToLoad event received with message: ");
 }
 
-void AdmobManager::HandleInterstitialOpened(Sender, Args) { log("HandleInterstitialOpened event received"); }
+void AdmobManager::HandleInterstitialOpened(const Sender&, const Args&) {
+    log("HandleInterstitialOpened event received");
+}
 
-void AdmobManager::HandleInterstitialClosed(Sender, Args) { log("HandleInterstitialClosed event received"); }
+void AdmobManager::HandleInterstitialClosed(const Sender&, const Args&) {
+    log("HandleInterstitialClosed event received");
+}

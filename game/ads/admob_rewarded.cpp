@@ -94,28 +94,32 @@ void AdmobManager::ShowRewardBasedVideo() {
     RequestRewardedInterstitialVideo();
 }
 
-void AdmobManager::HandleRewardedAdLoaded(Sender, Args) { log("HandleRewardedAdLoaded event received"); }
+void AdmobManager::HandleRewardedAdLoaded(const Sender&, const Args&) {
+    log("HandleRewardedAdLoaded event received");
+}
 
-void AdmobManager::HandleRewardedAdFailedToLoad(Sender, Args) {
+void AdmobManager::HandleRewardedAdFailedToLoad(const Sender&, const Args&) {
     log("HandleRewardedAdFailedToLoad event received with message: ");
     rewardBasedVideoNo = next_ad_tier(rewardBasedVideoNo);
     // Reported whenever it happens in the level scene, also for follow-up requests.
     if (AdScene* level = level_scene()) level->rewarded_ad_failed();
 }
 
-void AdmobManager::HandleRewardedAdOpening(Sender, Args) { log("HandleRewardedAdOpening event received"); }
+void AdmobManager::HandleRewardedAdOpening(const Sender&, const Args&) {
+    log("HandleRewardedAdOpening event received");
+}
 
-void AdmobManager::HandleRewardedAdFailedToShow(Sender, Args) {
+void AdmobManager::HandleRewardedAdFailedToShow(const Sender&, const Args&) {
     log("HandleRewardedAdFailedToShow event received with message: ");
 }
 
-void AdmobManager::HandleUserEarnedReward(Sender, Args) {
+void AdmobManager::HandleUserEarnedReward(const Sender&, const Args&) {
     AllRewardsOnWatchingRewardedAds();
     RequestRewardedVideo();
     log("Reward");
 }
 
-void AdmobManager::HandleRewardedAdClosed(Sender, Args) {
+void AdmobManager::HandleRewardedAdClosed(const Sender&, const Args&) {
     log("HandleRewardedAdClosed event received");
     // The flags as they stand now: the reward of this advertisement, if earned,
     // was paid before its close came.
@@ -164,13 +168,13 @@ void AdmobManager::RequestRewardedInterstitialVideo() {
     ads->load_rewarded_interstitial(
         adUnitId, bl::ads::AdRequest::Builder().build(),
         [this, life = life_token()](std::shared_ptr<bl::ads::RewardedInterstitialAd> ad,
-                                    std::optional<bl::ads::AdError> error) {
-            if (!life.expired()) AdLoadCallback(std::move(ad), std::move(error));
+                                    const std::optional<bl::ads::AdError>& error) {
+            if (!life.expired()) AdLoadCallback(std::move(ad), error);
         });
 }
 
 void AdmobManager::AdLoadCallback(std::shared_ptr<bl::ads::RewardedInterstitialAd> ad,
-                                  std::optional<bl::ads::AdError> error) {
+                                  const std::optional<bl::ads::AdError>& error) {
     if (error || !ad) return;
     // The tier the pointer names now, which may differ from the one asked for.
     auto* tier = rewarded_interstitial_tier(rewardInterBasedVideoNo);
@@ -193,19 +197,21 @@ void AdmobManager::ShowRewardedInterstitialAd() {
 
 void AdmobManager::userEarnedRewardCallback(const bl::ads::Reward&) { AllRewardsOnWatchingRewardedAds(); }
 
-void AdmobManager::HandleAdFailedToPresent(Sender, Args) {
+void AdmobManager::HandleAdFailedToPresent(const Sender&, const Args&) {
     log("Rewarded interstitial ad has failed to present.");
     rewardInterBasedVideoNo = next_ad_tier(rewardInterBasedVideoNo);
     RequestRewardedInterstitialVideo();
     if (AdScene* level = level_scene()) level->rewarded_ad_failed();
 }
 
-void AdmobManager::HandleAdDidPresent(Sender, Args) { log("Rewarded interstitial ad has presented."); }
+void AdmobManager::HandleAdDidPresent(const Sender&, const Args&) {
+    log("Rewarded interstitial ad has presented.");
+}
 
-void AdmobManager::HandleAdDidDismiss(Sender, Args) {
+void AdmobManager::HandleAdDidDismiss(const Sender&, const Args&) {
     log("Rewarded interstitial ad has dismissed presentation.");
 }
 
-void AdmobManager::HandlePaidEvent(Sender, Args) {
+void AdmobManager::HandlePaidEvent(const Sender&, const Args&) {
     log("Rewarded interstitial ad has received a paid event.");
 }
