@@ -286,7 +286,7 @@ private:
         }
         if (mode_line_ == 0)
             return failed(n,
-                          "no mode before the first piece (add \"mode gt\" or \"mode mr\" after the header)");
+                          R"(no mode before the first piece (add "mode gt" or "mode mr" after the header))");
         if (width_line_ == 0)
             return failed(n, "no width before the first piece (add a road width such as \"width 12\")");
         if (course_.pieces.size() >= static_cast<std::size_t>(kMaxCoursePieces))
@@ -345,7 +345,7 @@ private:
                         "not a course file (expected \"brisklane-course 1\"), only blank lines and comments");
         }
         if (mode_line_ == 0)
-            return fail(last_line_, "the course has no mode (add \"mode gt\" or \"mode mr\")");
+            return fail(last_line_, R"(the course has no mode (add "mode gt" or "mode mr"))");
         if (width_line_ == 0)
             return fail(last_line_, "the course has no width (add a road width such as \"width 12\")");
         if (course_.pieces.empty()) return fail(last_line_, "the course has no pieces");

@@ -41,6 +41,7 @@ Obj level_button(Obj& parent, const std::string& name, const std::string& label,
 /// every level of both modes, so whichever level the keys choose, it plays.
 std::vector<std::string> level_names(CourseMode mode, const CourseData* file) {
     std::vector<std::string> out;
+    out.reserve(kLevelsPerMode);
     for (int k = 0; k < kLevelsPerMode; ++k)
         out.push_back(file ? std::string(kFileCourseLevel) : level_name(mode, k));
     return out;
@@ -137,6 +138,7 @@ void add_world(bl::SceneBuilder& b, const LevelCourses& courses) {
     }
 
     std::vector<bl::Color> paint;
+    paint.reserve(kCarSpecs.size());
     for (const CarSpec& s : kCarSpecs) paint.push_back(s.color);
     if (const CourseData* file = courses.from_file()) {
         // Shown from the start: with no mode chosen the controller leaves it so.

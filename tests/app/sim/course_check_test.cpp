@@ -76,7 +76,7 @@ TEST(CourseCheck, ARefusedFileGivesItsErrorLineAndStatusTwo) {
     EXPECT_NE(r.out.find(easy.string() + ": finished in "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(far.string() + ": not finished: "), std::string::npos) << r.out;
 
-    for (std::vector<std::string> argv :
+    for (const std::vector<std::string>& argv :
          {std::vector<std::string>{kExe, "course"}, std::vector<std::string>{kExe, "course", "check"},
           std::vector<std::string>{kExe, "course", "play", easy.string()}}) {
         r = run(argv, {lsan()}, {}, 60);
