@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "app/core/data_folder.h"
+#include "game/level/replay_desk.h"
 #include "game/registry.h"
+#include "game/state/pref_keys.h"
 #include "scenes/level_courses.h"
 #include "scenes/scenes.h"
 
@@ -60,6 +62,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     install_promo_services(*this);
     install_ads_services(*this);
     install_physics_services(*this);
+    install_replay_services(*this);
 }
 
 App::~App() {
@@ -77,8 +80,50 @@ void App::play_course(scenes::CourseData course) {
     engine_->forget_scene_data(scenes::kLevelScene);
 }
 
+game::ReplayDesk& App::replays() { return *engine_->service<game::ReplayDesk>(); }
+
+namespace {
+void choose_replay_level(bl::PrefStore& prefs, const game::Replay& r) {
+    namespace keys = game::keys;
+    const bool gt = r.course.kind != game::ReplayCourse::Kind::MR;
+    prefs.set_int(keys::GTMODE, gt ? 1 : 0);
+    prefs.set_int(keys::MRMODE, gt ? 0 : 1);
+    if (r.course.kind != game::ReplayCourse::Kind::File)
+        prefs.set_int(gt ? keys::CurrentGTLevel : keys::CurrentMRLevel, r.course.level);
+    prefs.set_int(keys::CarID, r.car);
+    prefs.set_int(keys::Controls, r.controls);
+}
+}  // namespace
+
+void App::choose_replay(const game::Replay& replay, const scenes::CourseData* course) {
+    choose_replay_level(*prefs_, replay);
+    if (course) {
+        // A course from a file plays in the mode it was written for.
+        const bool gt = course->mode == scenes::CourseMode::GT;
+        prefs_->set_int(game::keys::GTMODE, gt ? 1 : 0);
+        prefs_->set_int(game::keys::MRMODE, gt ? 0 : 1);
+        play_course(*course);
+    }
+}
+
+void App::watch_replay(const game::Replay& replay, const scenes::CourseData* course) {
+    choose_replay(replay, course);
+    courses_->set_watching(true);
+    engine_->forget_scene_data(scenes::kLevelScene);
+    replays().drive_from(replay, true);
+    replays().keep_nothing = true;
+}
+
+void App::drive_replay(const game::Replay& replay, const scenes::CourseData* course) {
+    choose_replay(replay, course);
+    replays().drive_from(replay, false);
+}
+
 void App::start(std::string_view scene) {
     started_ = true;
+    // Headless runs must not race the disk: the best runs are read first.
+    if (!options_.interactive)
+        if (bl::FileShelf* shelf = replays().shelf()) shelf->wait_ready();
     engine_->load_scene(scene);
 }
 

@@ -11,6 +11,10 @@
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 
+namespace game {
+class ReplayDesk;
+struct Replay;
+}  // namespace game
 namespace scenes {
 class ShippedCourses;
 class LevelCourses;
@@ -62,6 +66,17 @@ public:
     /// The next load of the level scene plays `course` (read from a file) in
     /// place of the level the keys choose; it pays no coins and unlocks nothing.
     void play_course(scenes::CourseData course);
+    /// What the level runs do with replays (also the engine's service).
+    game::ReplayDesk& replays();
+    /// The level scene shows `replay` being watched, with nothing of the
+    /// player's touched: this app's store takes the replay's level, car and
+    /// controls, runs pay and keep nothing, and retrying watches it again.
+    /// The replay must fit the courses (see replay_fits).
+    void watch_replay(const game::Replay& replay, const scenes::CourseData* course);
+    /// The next level run drives from `replay`: the store takes its level,
+    /// car and controls, as the menu would set them; `course` is the course
+    /// from a file that a replay of one was driven on.
+    void drive_replay(const game::Replay& replay, const scenes::CourseData* course);
 
     /// Starts the app with `scene` as its first scene.
     void start(std::string_view scene);
@@ -70,6 +85,8 @@ public:
     void shutdown();
 
 private:
+    void choose_replay(const game::Replay& replay, const scenes::CourseData* course);
+
     AppOptions options_;
     std::filesystem::path data_dir_;
     bool temporary_ = false;
@@ -86,5 +103,6 @@ void install_net_services(App& app);
 void install_ads_services(App& app);
 void install_promo_services(App& app);
 void install_physics_services(App& app);
+void install_replay_services(App& app);
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "app/core/app.h"
 #include "app/core/data_folder.h"
+#include "app/core/replay_files.h"
 #include "app/desktop/front_end.h"
 #include "app/desktop/modes.h"
 #include "app/desktop/settings.h"
@@ -21,6 +23,13 @@ namespace desktop {
 
 namespace {
 constexpr double kMaxFrame = 0.1;  // seconds: a longer stall is not played out as game time
+// The game runs in frames of one physics step, whatever the display's rate,
+// so that a run plays the same in the window as headless (docs/determinism.md).
+constexpr double kGameFrame = 1.0 / 60.0;
+// A display refreshing at nearly the game's rate is taken at its rate, so
+// that timing jitter never makes two game frames of one picture and none of
+// the next.
+constexpr double kSnap = 0.1 * kGameFrame;
 }  // namespace
 
 bool display_available(std::string& why) {
@@ -52,11 +61,19 @@ int run_play(const Options& o) {
         std::cerr << "brisklane: cannot start: " << why << "\n";
         return 1;
     }
+    std::filesystem::path data = o.data_dir.empty() ? app::default_data_dir() : o.data_dir;
+    std::optional<app::ReplayLoad> replay;
+    if (!o.replay.empty()) {
+        replay = app::load_replay(o.replay, *shipped, course ? &*course : nullptr, data / "replays");
+        if (!replay->replay) {
+            std::cerr << replay->error << "\n";
+            return 2;
+        }
+    }
     if (!display_available(why)) {
         std::cerr << "brisklane: " << why << "; to run the game headless use 'brisklane sim'\n";
         return 1;
     }
-    std::filesystem::path data = o.data_dir.empty() ? app::default_data_dir() : o.data_dir;
     std::error_code ec;
     std::filesystem::create_directories(data, ec);
     const std::filesystem::path settings_path = data / settings_file_name;
@@ -89,7 +106,8 @@ int run_play(const Options& o) {
         return 1;
     }
     app::AppOptions ao;
-    ao.data_dir = data;
+    // Watching a replay touches nothing of the player's: a store of its own.
+    if (!replay) ao.data_dir = data;
     ao.seed = std::random_device{}();
     ao.interactive = true;
     ao.courses = shipped;
@@ -101,7 +119,10 @@ int run_play(const Options& o) {
         return 1;
     }
     for (const auto& n : front->notes()) std::cerr << "brisklane: " << n << "\n";
-    if (course) {
+    if (replay) {
+        app.watch_replay(*replay->replay, replay->course ? &*replay->course : nullptr);
+        app.start(scenes::kLevelScene);
+    } else if (course) {
         // Straight into the course with the chosen car; the garage leads to the menu as ever.
         app.play_course(std::move(*course));
         app.start(scenes::kLevelScene);
@@ -111,6 +132,7 @@ int run_play(const Options& o) {
 
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    double owed = 0;  // real time not yet played as game frames
     while (!front->quit()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) front->handle(e);
@@ -118,7 +140,12 @@ int run_play(const Options& o) {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;
         last = now;
-        front->step(std::min(dt, kMaxFrame));
+        if (std::abs(dt - kGameFrame) < kSnap) dt = kGameFrame;
+        owed = std::min(owed + dt, kMaxFrame);
+        while (owed >= kGameFrame - 1e-9 && !front->quit()) {
+            front->step(kGameFrame);
+            owed -= kGameFrame;
+        }
         if (front->quit()) break;
         if (SDL_GetWindowFlags(window->sdl()) & SDL_WINDOW_MINIMIZED) {
             SDL_Delay(16);  // nothing to draw; do not spin
@@ -130,7 +157,7 @@ int run_play(const Options& o) {
         window->swap();
     }
     app.shutdown();
-    if (!(settings == as_read) || !std::filesystem::exists(settings_path, ec)) {
+    if (!replay && (!(settings == as_read) || !std::filesystem::exists(settings_path, ec))) {
         if (!save_settings(settings_path, settings, why))
             std::cerr << "brisklane: settings not saved: " << why << "\n";
     }

@@ -29,7 +29,10 @@ void print_usage(std::ostream& out) {
     out << "usage: brisklane [--data-dir DIR] [--windowed WxH]   play in a window\n"
            "       brisklane --course FILE [--data-dir DIR] [--windowed WxH]   play a course file in a "
            "window\n"
+           "       brisklane --replay FILE [--course FILE] [--windowed WxH]   watch a replay in a window\n"
            "       brisklane course check FILE...   drive each course file with the autopilot, headless\n"
+           "       brisklane replay check [--course FILE] FILE...   play each replay back headless and "
+           "compare\n"
            "       brisklane sim [--data-dir DIR] [--seed N] [FILE]   run a scenario headless\n"
            "       brisklane --screenshot FILE.png [--script SCENARIO] [--windowed WxH] [--data-dir DIR]\n"
            "                 run a scenario, render its last frame and save it as a PNG\n"
@@ -99,6 +102,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!take("a course file")) return r;
             if (value.empty()) return fail("--course needs a course file");
             o.course = value;
+        } else if (a == "--replay") {
+            if (!take("a replay file")) return r;
+            if (value.empty()) return fail("--replay needs a replay file");
+            o.replay = value;
         } else if (a == "--bench-frames") {
             if (!take("a number of frames")) return r;
             long n = 0;
@@ -112,6 +119,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     }
     if (!o.screenshot.empty() && o.bench_frames > 0)
         return fail("--screenshot and --bench-frames do not go together");
+    if (!o.replay.empty() && o.mode != Options::Mode::play)
+        return fail("--replay goes with watching in the window (headless: brisklane replay check FILE)");
     if (!o.course.empty() && o.mode != Options::Mode::play)
         return fail(
             "--course goes with playing in the window (in a scenario, the line 'course FILE' plays one)");

@@ -55,6 +55,7 @@ Console::Console(app::AppOptions options, std::ostream& out, std::ostream& err)
     add_ads_commands(*this);
     add_promo_commands(*this);
     add_driving_commands(*this);
+    add_replay_commands(*this);
 }
 
 Console::~Console() = default;

@@ -122,6 +122,7 @@ void add_level_commands(Console& c);
 void add_ads_commands(Console& c);
 void add_promo_commands(Console& c);
 void add_driving_commands(Console& c);
+void add_replay_commands(Console& c);
 
 /// `brisklane sim [--data-dir DIR] [--seed N] [FILE]`; returns the exit status.
 int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

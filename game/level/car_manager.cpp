@@ -56,8 +56,9 @@ void CarManager::OnTriggerEnter(bl::SceneObject& other) {
         GameManager* gm = GameManager::Instance.get();
         if (gm) gm->showsuccessScreen();
         start_routine(Cleared());
-        // A course from a file unlocks nothing.
-        if (!gm || !gm->courseFromFile) game::advance_level_progression(engine().prefs());
+        // A course from a file unlocks nothing, nor does a replay watched.
+        if (!gm || (!gm->courseFromFile && !gm->replayWatch))
+            game::advance_level_progression(engine().prefs());
         success = true;
     }
     if (other.compare_tag("CheckPoint")) {

@@ -73,6 +73,11 @@ public:
     /// The course was read from a player's file: its finish pays no coins and
     /// unlocks nothing (the level counters and "Coins" keep their values).
     bool courseFromFile = false;
+    /// A replay is being watched: the run pays nothing, keeps nothing, and
+    /// the garage button leaves the game.
+    bool replayWatch = false;
+    bl::Text* RunTime = nullptr;           ///< the success screen's "TIME 00:23.41  BEST 00:21.07"
+    bl::SceneObject* NewRecord = nullptr;  ///< the success screen's "NEW RECORD"
 
     void Start() override;
     void Update() override;
@@ -115,6 +120,7 @@ public:
 private:
     // Level run.
     void clock_step();
+    void show_run_time();
     bl::Routine LoadingBarInScene();
     bl::Routine LoadingBar();
     bl::Routine load_with_bar(const char* scene);

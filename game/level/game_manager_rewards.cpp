@@ -6,6 +6,7 @@
 #include "game/ads/admob_manager.h"
 #include "game/level/car_manager.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_replay.h"
 #include "game/state/pref_keys.h"
 #include "game/state/progression.h"
 #include "platform/engine/engine.h"
@@ -58,6 +59,7 @@ void GameManager::threeXReward() {
 void GameManager::revive_poll() {
     bl::PrefStore& prefs = engine().prefs();
     if (prefs.get_int(keys::yescalled) != 1) return;
+    if (auto* run = gameObject().get_component<LevelReplay>()) run->revived();
     if (CarManager* car = CarManager::Instance.get()) car->Revived();
     show(failedrevivePanel, false);
     show(Controlls, true);

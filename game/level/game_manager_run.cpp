@@ -5,8 +5,10 @@
 
 #include "game/ads/admob_manager.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_replay.h"
 #include "game/state/pref_keys.h"
 #include "game/state/progression.h"
+#include "game/state/records.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
@@ -132,22 +134,36 @@ void GameManager::LevelFailed() {
 }
 
 void GameManager::showsuccessScreen() {
+    if (auto* run = gameObject().get_component<LevelReplay>()) run->finished();
     invoke("LevelComplete", 4.0f);
     show(Controlls, false);
 }
 
 void GameManager::LevelComplete() {
     show(SuccessMenu, true);
-    // A course from a file would otherwise be a way to farm coins.
-    if (TimeReward) TimeReward->text = courseFromFile ? "0" : "400";
-    if (netearning) netearning->text = courseFromFile ? "0" : "600";
-    if (Earning) Earning->text = courseFromFile ? "0" : "1000";
+    // A course from a file would otherwise be a way to farm coins; a replay
+    // watched was paid for when it was driven.
+    const bool pays = !courseFromFile && !replayWatch;
+    if (TimeReward) TimeReward->text = pays ? "400" : "0";
+    if (netearning) netearning->text = pays ? "600" : "0";
+    if (Earning) Earning->text = pays ? "1000" : "0";
+    show_run_time();
     bl::PrefStore& prefs = engine().prefs();
-    if (!courseFromFile) prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + 1000);
+    if (pays) prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + 1000);
     if (!adshow) {
         if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowInterstitial();
         adshow = true;
     }
+}
+
+void GameManager::show_run_time() {
+    const LevelReplay* run = gameObject().get_component<LevelReplay>();
+    if (RunTime) {
+        std::string t = "TIME " + game::records::format_time(run ? run->run_ms() : 0);
+        if (run && run->best_ms()) t += "  BEST " + game::records::format_time(*run->best_ms());
+        RunTime->text = std::move(t);
+    }
+    show(NewRecord, run && run->new_record());
 }
 
 void GameManager::PauseBtn() {
@@ -167,6 +183,11 @@ void GameManager::BtnRetry() {
 }
 
 void GameManager::Garage() {
+    if (replayWatch) {
+        // Watching a replay began outside the game's menus; it ends here.
+        engine().quit();
+        return;
+    }
     engine().set_time_scale(1);
     show(LoadingScreen, true);
     start_routine(LoadingBar());
@@ -193,6 +214,7 @@ void GameManager::BtnNextLevel() {
 }
 
 void GameManager::Carreset() {
+    if (auto* run = gameObject().get_component<LevelReplay>()) run->reset();
     if (PlayerCar) PlayerCar->set_height(3);
 }
 
@@ -264,6 +286,9 @@ void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
         .field("secs", &GameManager::secs)
         .field("secsImage", &GameManager::secsImage)
         .field("courseFromFile", &GameManager::courseFromFile)
+        .field("replayWatch", &GameManager::replayWatch)
+        .field("RunTime", &GameManager::RunTime)
+        .field("NewRecord", &GameManager::NewRecord)
         // Level run.
         .op("showsuccessScreen", &GameManager::showsuccessScreen)
         .op("LevelFailed", &GameManager::LevelFailed)

@@ -4,6 +4,8 @@
 #include "game/level/finisherscript.h"
 #include "game/level/forcee.h"
 #include "game/level/game_manager.h"
+#include "game/level/ghost_car.h"
+#include "game/level/level_replay.h"
 #include "game/level/player_camera.h"
 #include "game/level/revive_offer.h"
 #include "game/level/rotator_y.h"
@@ -26,6 +28,8 @@ void register_level_classes(bl::Registry& r) {
     r.add<forcee>("forcee");
     r.add<ReviveOffer>("ReviveOffer");
     r.add<PlayerCamera>("PlayerCamera");
+    r.add<LevelReplay>("LevelReplay");
+    r.add<GhostCar>("GhostCar");
 }
 
 }  // namespace game

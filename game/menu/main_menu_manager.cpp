@@ -56,6 +56,7 @@ void MainMenuManager::Start() {
     apply_ownership();
 
     hide_unlocked_locks();
+    show_best_times();
     start_audio();
 
     engine().log().write("SavedGTLevels Main Start " + std::to_string(prefs.get_int(keys::SavedGTLevels)));
@@ -102,6 +103,8 @@ void MainMenuManager::describe(bl::ClassBuilder<MainMenuManager>& c) {
         .field("pivot", &MainMenuManager::pivot)
         .field("LevelLocksGt", &MainMenuManager::LevelLocksGt)
         .field("LevelLocksMR", &MainMenuManager::LevelLocksMR)
+        .field("GTBestTimes", &MainMenuManager::GTBestTimes)
+        .field("MRBestTimes", &MainMenuManager::MRBestTimes)
         .field("loading", &MainMenuManager::loading)
         .field("cars", &MainMenuManager::cars)
         .field("carspecs", &MainMenuManager::carspecs)

@@ -1,6 +1,7 @@
 // Mode and level selection, the loading bar, the sound and music switches,
 // the play button and the more-games links.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "game/ads/admob_manager.h"
@@ -8,6 +9,7 @@
 #include "game/promo/ias_manager.h"
 #include "game/promo/promo_links.h"
 #include "game/state/pref_keys.h"
+#include "game/state/records.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
@@ -37,6 +39,21 @@ void MainMenuManager::hide_unlocked_locks() {
     bl::PrefStore& prefs = engine().prefs();
     hide_locks(LevelLocksGt, prefs.get_int(keys::SavedGTLevels));
     hide_locks(LevelLocksMR, prefs.get_int(keys::SavedMRLevels));
+}
+
+void MainMenuManager::show_best_times() {
+    const bl::PrefStore& prefs = engine().prefs();
+    for (bool gt : {true, false}) {
+        const std::vector<bl::Text*>& texts = gt ? GTBestTimes : MRBestTimes;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            bl::Text* t = texts[i];
+            if (!t) continue;
+            const std::optional<int> best =
+                game::records::best(prefs, keys::best_time(gt, static_cast<int>(i)));
+            t->text = best ? game::records::format_time(*best) : "";
+            t->gameObject().set_active(best.has_value());
+        }
+    }
 }
 
 void MainMenuManager::start_audio() {

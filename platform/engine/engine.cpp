@@ -439,6 +439,7 @@ void Engine::run_frame(double real_dt) {
     // 1. Clocks.
     ++clock_.frame;
     clock_.real_time += real_dt;
+    clock_.real_dt = real_dt;
     // 2. Services, also while suspended.
     for (std::size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].second.service) hooks_[i].second.service();

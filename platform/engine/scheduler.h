@@ -14,6 +14,7 @@ class Component;
 struct Clock {
     double game_time = 0;    ///< seconds of game time since the app started
     double real_time = 0;    ///< seconds of real time since the app started
+    double real_dt = 0;      ///< this frame's duration in real time
     float delta_time = 0;    ///< this frame's duration in game time
     float time_scale = 1;    ///< 0 stops game time
     std::int64_t frame = 0;  ///< 1 in the first frame

@@ -252,10 +252,13 @@ struct PhysicsWorld::Impl {
     struct Entry {
         std::uint64_t first, second;  // serials: the moving side first
         bool trigger;
+        std::int64_t step;  // the fixed step in which the pair began to touch
     };
     std::unordered_set<PairKey, PairHash> touching, touching_now, entered_this_frame;
     std::vector<Entry> entries;
     PhysicsWorld::ContactObserver observer;
+    std::vector<StepListener*> listeners;
+    std::int64_t dispatching = -1;  // the step of the contact being dispatched
 
     // --- Structure -----------------------------------------------------------
     SceneObject* rigid_owner(SceneObject& o) const {
@@ -640,7 +643,7 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    void collect_contacts() {
+    void collect_contacts(std::int64_t step) {
         touching_now.clear();
         const int n = dispatcher->getNumManifolds();
         for (int i = 0; i < n; ++i) {
@@ -683,7 +686,8 @@ struct PhysicsWorld::Impl {
             // A pair starts touching at a real overlap and stays so while Bullet keeps its points.
             if (!was && nearest > 0) continue;
             touching_now.insert(key);
-            if (!was && entered_this_frame.insert(key).second) entries.push_back({first, second, trigger});
+            if (!was && entered_this_frame.insert(key).second)
+                entries.push_back({first, second, trigger, step});
         }
         touching.swap(touching_now);
     }
@@ -698,10 +702,12 @@ struct PhysicsWorld::Impl {
             SceneObject* oa = a->second;
             SceneObject* ob = b->second;
             if (!oa->active_in_hierarchy() || !ob->active_in_hierarchy()) continue;
+            dispatching = e.step;
             if (observer) observer(*oa, *ob, e.trigger);
             if (e.trigger) engine.trigger_contact(*oa, *ob);
             else engine.collision_contact(*oa, *ob);
         }
+        dispatching = -1;
     }
 };
 
@@ -822,6 +828,25 @@ void PhysicsWorld::refresh() {
 
 void PhysicsWorld::set_contact_observer(ContactObserver observer) { impl_->observer = std::move(observer); }
 
+void PhysicsWorld::add_step_listener(StepListener& listener) {
+    auto& ls = impl_->listeners;
+    if (std::find(ls.begin(), ls.end(), &listener) == ls.end()) ls.push_back(&listener);
+}
+
+void PhysicsWorld::remove_step_listener(StepListener& listener) { std::erase(impl_->listeners, &listener); }
+
+std::int64_t PhysicsWorld::contact_step() const {
+    return impl_->dispatching >= 0 ? impl_->dispatching : steps_;
+}
+
+Pose PhysicsWorld::simulated_pose(const SceneObject& object) const {
+    const Impl& w = *impl_;
+    auto it = w.body_of.find(&object);
+    if (it == w.body_of.end() || !it->second->dynamic() || it->second->parked) return pose_of(object);
+    const btTransform& t = it->second->current;
+    return {from_bt(t.getOrigin()), from_bt(t.getRotation())};
+}
+
 void PhysicsWorld::step(float dt) {
     Impl& w = *impl_;
     refresh();
@@ -838,6 +863,7 @@ void PhysicsWorld::step(float dt) {
         const float t = static_cast<float>(k + 1) / static_cast<float>(n);
         for (auto& b : w.bodies)
             if (b->kin_active) b->rb->setWorldTransform(lerp(b->kin_from, b->kin_to, t));
+        for (StepListener* l : w.listeners) l->before_step(steps_ + 1);
         for (auto& v : w.vehicles) {
             if (!v->vehicle) continue;
             if (v->body->parked && v->client->vehicle_driven()) v->body->parked = false;
@@ -858,8 +884,9 @@ void PhysicsWorld::step(float dt) {
             }
             b->current = b->rb->getWorldTransform() * b->offset.inverse();
         }
-        w.collect_contacts();
+        w.collect_contacts(steps_ + 1);
         ++steps_;
+        for (StepListener* l : w.listeners) l->after_step(steps_);
     }
     accumulator_ = std::max(0.0f, accumulator_ - static_cast<float>(n) * kFixedStep);
     // Simulated poses and motions back to the transforms and the bodies' fields.

@@ -1,0 +1,47 @@
+// The console's replays: `record FILE` writes the next level run's replay to
+// FILE when the run ends, `replay FILE` makes the next level run drive from a
+// replay, and the query `ghost` tells where the best run's ghost is.
+#include "app/core/replay_files.h"
+#include "app/sim/console.h"
+#include "game/level/ghost_car.h"
+#include "game/level/replay_desk.h"
+#include "platform/engine/engine.h"
+#include "scenes/level_courses.h"
+
+namespace sim {
+
+void add_replay_commands(Console& c) {
+    c.add_command(
+        "record",
+        [](Console& con, const Console::Args& a) {
+            if (a.size() != 1) Console::fail("record needs FILE");
+            con.app().replays().record_to(con.resolve_path(a[0].text));
+        },
+        true);
+    c.add_command(
+        "replay",
+        [](Console& con, const Console::Args& a) {
+            if (a.size() != 1) Console::fail("replay needs FILE");
+            app::App& app = con.app();
+            const scenes::CourseData* course = app.courses().from_file();
+            app::ReplayLoad l = app::load_replay(con.resolve_path(a[0].text), app.courses().shipped(), course,
+                                                 app.data_dir() / "replays");
+            if (!l.replay) Console::fail(l.error);
+            // A course already chosen stays; one found beside the replay is played.
+            app.drive_replay(*l.replay, course ? nullptr : (l.course ? &*l.course : nullptr));
+        },
+        true);
+    c.add_query("ghost", [](Console& con, const Console::Args& a) -> std::string {
+        if (!a.empty()) Console::fail("ghost takes no arguments");
+        const auto& cls = con.engine().registry().of<GhostCar>();
+        for (bl::Component* comp : con.engine().components_of(cls)) {
+            auto* g = static_cast<GhostCar*>(comp);
+            if (!g->gameObject().active_in_hierarchy()) continue;
+            if (auto p = g->pose())
+                return "pos=" + format_vec(p->position) + " rot=" + format_quat(p->rotation);
+        }
+        return "none";
+    });
+}
+
+}  // namespace sim
