@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "app/core/app.h"
 #include "app/core/data_folder.h"
 #include "app/core/replay_files.h"
+#include "app/desktop/frame_pacer.h"
 #include "app/desktop/front_end.h"
 #include "app/desktop/modes.h"
 #include "app/desktop/settings.h"
@@ -21,16 +21,7 @@
 
 namespace desktop {
 
-namespace {
-constexpr double kMaxFrame = 0.1;  // seconds: a longer stall is not played out as game time
-// The game runs in frames of one physics step, whatever the display's rate,
-// so that a run plays the same in the window as headless (docs/determinism.md).
-constexpr double kGameFrame = 1.0 / 60.0;
-// A display refreshing at nearly the game's rate is taken at its rate, so
-// that timing jitter never makes two game frames of one picture and none of
-// the next.
-constexpr double kSnap = 0.1 * kGameFrame;
-}  // namespace
+namespace {}  // namespace
 
 bool display_available(std::string& why) {
     auto set = [](const char* v) {
@@ -132,7 +123,9 @@ int run_play(const Options& o) {
 
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    double owed = 0;  // real time not yet played as game frames
+    // The game runs in frames of one physics step, whatever the display's
+    // rate, so that a run plays as it would headless (docs/determinism.md).
+    FramePacer pacer;
     while (!front->quit()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) front->handle(e);
@@ -140,12 +133,7 @@ int run_play(const Options& o) {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;
         last = now;
-        if (std::abs(dt - kGameFrame) < kSnap) dt = kGameFrame;
-        owed = std::min(owed + dt, kMaxFrame);
-        while (owed >= kGameFrame - 1e-9 && !front->quit()) {
-            front->step(kGameFrame);
-            owed -= kGameFrame;
-        }
+        for (int n = pacer.frames_for(dt); n > 0 && !front->quit(); --n) front->step(FramePacer::kGameFrame);
         if (front->quit()) break;
         if (SDL_GetWindowFlags(window->sdl()) & SDL_WINDOW_MINIMIZED) {
             SDL_Delay(16);  // nothing to draw; do not spin

@@ -77,7 +77,7 @@ ReplayCheck check_replay(const game::Replay& replay, const scenes::CourseData* c
         return out;
     }
     if (run->crossed()) {
-        const std::int64_t m = run->steps_run();
+        const std::int64_t m = run->finish_step();
         if (!want.finished) {
             out.line =
                 "differs at step " + std::to_string(m) + ": finished there; the recording did not finish";

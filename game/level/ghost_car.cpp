@@ -17,9 +17,6 @@ namespace keys = game::keys;
 
 namespace {
 
-/// After its finish the best run's car was hidden half a second later; so is the ghost.
-constexpr std::int64_t kStepsAfterFinish = 30;
-
 bl::Quat nlerp(bl::Quat a, bl::Quat b, float t) {
     // The shorter way round.
     if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0) b = {-b.x, -b.y, -b.z, -b.w};
@@ -92,7 +89,8 @@ std::int64_t GhostCar::step() const { return run_ ? run_->steps_run() : 0; }
 
 bool GhostCar::driving() const {
     if (!on_ || track_.empty() || !run_ || !run_->clock_started()) return false;
-    return step() <= static_cast<std::int64_t>(track_.size()) - 1 + kStepsAfterFinish;
+    // The track runs on past the finish until the car was hidden; so does the ghost.
+    return step() <= static_cast<std::int64_t>(track_.size()) - 1;
 }
 
 std::optional<game::GhostTrack::Pose> GhostCar::pose() const {

@@ -43,6 +43,10 @@ game::StepInput input_of(const bl::DrivingInput& in) {
     return s;
 }
 
+/// After the finish the car runs on for half a second before it is hidden;
+/// the ghost does the same.
+constexpr std::size_t kGhostRunOut = 30;
+
 bool same_bits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
@@ -124,6 +128,7 @@ void LevelReplay::OnDisable() {
     if (hook_) engine().remove_hooks(hook_);
     hook_ = 0;
     end_run();
+    keep_ghost();
 }
 
 bl::SceneObject* LevelReplay::car() const {
@@ -212,8 +217,18 @@ void LevelReplay::before_step(std::int64_t step) {
 }
 
 void LevelReplay::after_step(std::int64_t step) {
-    if (!started_ || ended_) return;
+    if (!started_) return;
     steps_run_ = step - start_step_;
+    if (ghost_) {
+        if (bl::SceneObject* c = car(); c && world_ && c->active_in_hierarchy()) {
+            const bl::Pose p = world_->simulated_pose(*c);
+            ghost_->poses.push_back({p.position, p.rotation});
+        }
+        if (ghost_->poses.size() >= static_cast<std::size_t>(finish_step_) + 1 + kGhostRunOut ||
+            !(car() && car()->active_in_hierarchy()))
+            keep_ghost();
+    }
+    if (ended_) return;
     if (bl::SceneObject* c = car(); c && world_) {
         const bl::Pose p = world_->simulated_pose(*c);
         poses_.push_back({p.position, p.rotation});
@@ -278,7 +293,7 @@ void LevelReplay::finished() {
     n = std::clamp<std::int64_t>(n, 1, static_cast<std::int64_t>(poses_.size()) - 1);
     replay_.truncate(n);
     poses_.resize(static_cast<std::size_t>(n) + 1);
-    steps_run_ = n;
+    finish_step_ = n;
     replay_.result.finished = true;
     ended_ = true;
     run_ms_ = game::records::steps_to_ms(n);
@@ -307,14 +322,14 @@ void LevelReplay::end_run() {
     const std::string stem = course_.file_stem();
     shelf->put(stem + ".last.replay", text);
     if (replay_.result.finished && new_record_) {
-        game::GhostTrack track;
-        track.replay_hash = bl::ContentHash().bytes(text).value();
-        track.course = course_.statement();
-        track.layout = layout_;
-        track.car = replay_.car;
-        track.poses = poses_;
         shelf->put(stem + ".best.replay", text);
-        shelf->put(stem + ".best.ghost", game::format_ghost(track));
+        // The ghost follows the car on past the line until it was hidden.
+        ghost_.emplace();
+        ghost_->replay_hash = bl::ContentHash().bytes(text).value();
+        ghost_->course = course_.statement();
+        ghost_->layout = layout_;
+        ghost_->car = replay_.car;
+        ghost_->poses = poses_;
     }
     // A course from a file is kept beside its replays, so that they can be watched later.
     if (course_.kind == game::ReplayCourse::Kind::File && !courseText.empty() &&
@@ -322,10 +337,23 @@ void LevelReplay::end_run() {
         shelf->put(stem + ".course", courseText);
 }
 
+void LevelReplay::keep_ghost() {
+    if (!ghost_) return;
+    auto* desk = engine().service<game::ReplayDesk>();
+    if (bl::FileShelf* shelf = desk ? desk->shelf() : nullptr)
+        shelf->put(course_.file_stem() + ".best.ghost", game::format_ghost(*ghost_));
+    ghost_.reset();
+}
+
 void LevelReplay::describe(bl::ClassBuilder<LevelReplay>& c) {
     c.field("GTLayouts", &LevelReplay::GTLayouts)
         .field("MRLayouts", &LevelReplay::MRLayouts)
         .field("courseHash", &LevelReplay::courseHash)
         .field("courseLayout", &LevelReplay::courseLayout)
-        .field("courseText", &LevelReplay::courseText);
+        .field("courseText", &LevelReplay::courseText)
+        .property("stepsRun", &LevelReplay::stepsRun)
+        .property("finishStep", &LevelReplay::finishStep)
+        .property("runMs", &LevelReplay::runMs)
+        .property("newRecord", &LevelReplay::newRecord)
+        .property("drivenByReplay", &LevelReplay::drivenByReplay);
 }

@@ -49,8 +49,9 @@ public:
     std::int64_t steps_run() const { return steps_run_; }
     /// The run is driven from a replay.
     bool driven_by_replay() const { return tape_.has_value(); }
-    /// The finish was crossed after `run_ms()` of game time.
+    /// The finish was crossed after `run_ms()` of game time, in step `finish_step()`.
     bool crossed() const { return crossed_; }
+    std::int64_t finish_step() const { return finish_step_; }
     int run_ms() const { return run_ms_; }
     /// The best time of the level after this run, if any.
     std::optional<int> best_ms() const { return best_ms_; }
@@ -67,10 +68,18 @@ public:
     static void describe(bl::ClassBuilder<LevelReplay>& c);
 
 private:
+    // For the console.
+    int stepsRun() const { return static_cast<int>(steps_run_); }
+    int finishStep() const { return static_cast<int>(finish_step_); }
+    bool drivenByReplay() const { return driven_by_replay(); }
+    bool newRecord() const { return new_record_; }
+    int runMs() const { return run_ms_; }
+
     void before_step(std::int64_t step) override;
     void after_step(std::int64_t step) override;
     void frame_start();
     void end_run();
+    void keep_ghost();
     void apply_drive(std::int64_t s);
     bl::SceneObject* car() const;
     std::string record_key() const;
@@ -87,10 +96,12 @@ private:
     bool early_revive_ = false;
     std::int64_t start_step_ = 0;  // the world's step count when the clock started
     std::int64_t steps_run_ = 0;
+    std::int64_t finish_step_ = 0;
     int scheme_ = -1;
     float torque_ = -1;
     game::Replay replay_;
     std::vector<game::GhostTrack::Pose> poses_;
+    std::optional<game::GhostTrack> ghost_;  // a best run's, still following the car past the line
     std::optional<std::filesystem::path> record_file_;
     int run_ms_ = 0;
     std::optional<int> best_ms_;

@@ -529,7 +529,7 @@ std::optional<GhostTrack> parse_ghost(std::string_view b, std::string& error) {
     t.course = std::string(b.substr(kFixed, course_len));
     const std::uint64_t count = get_le(b, at, 4);
     at += 4;
-    if (count == 0 || count > static_cast<std::uint64_t>(kMaxReplaySteps) + 1 ||
+    if (count == 0 || count > static_cast<std::uint64_t>(kMaxReplaySteps) + 64 ||
         b.size() != at + count * 28 + 8)
         return fail("a ghost file of the wrong length");
     t.poses.resize(static_cast<std::size_t>(count));

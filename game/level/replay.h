@@ -117,7 +117,8 @@ std::string format_replay(const Replay& replay);
 std::string exact_float(double v);
 
 /// The car's pose after every step of a run, for the ghost: poses[0] where
-/// it stood when the clock started, poses[s] after step s.
+/// it stood when the clock started, poses[s] after step s, and on past the
+/// finish for as long as the car ran on before it was hidden.
 struct GhostTrack {
     struct Pose {
         bl::Vec3 position;
