@@ -23,6 +23,8 @@ void add_replay_commands(Console& c) {
         [](Console& con, const Console::Args& a) {
             if (a.size() != 1) Console::fail("replay needs FILE");
             app::App& app = con.app();
+            // A replay this scenario recorded is on the disk before it is read.
+            if (bl::FileShelf* shelf = app.replays().shelf()) shelf->flush();
             const scenes::CourseData* course = app.courses().from_file();
             app::ReplayLoad l = app::load_replay(con.resolve_path(a[0].text), app.courses().shipped(), course,
                                                  app.data_dir() / "replays");

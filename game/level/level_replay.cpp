@@ -131,6 +131,8 @@ void LevelReplay::OnDisable() {
     keep_ghost();
 }
 
+bool LevelReplay::clock_started() const { return started_ || (gm_ && gm_->Starttime); }
+
 bl::SceneObject* LevelReplay::car() const {
     return gm_ && gm_->PlayerCar ? &gm_->PlayerCar->gameObject() : nullptr;
 }
@@ -178,36 +180,32 @@ void LevelReplay::before_step(std::int64_t step) {
         auto* vc = c ? c->get_component<bl::VehicleController>() : nullptr;
         replay_.torque = vc ? vc->maxMotorTorque : 0.0f;
         torque_ = replay_.torque;
-        if (early_revive_) {
-            ReplayItem it;
-            it.kind = ReplayItem::Kind::Revive;
-            replay_.timeline.push_back(it);
-        }
+        if (early_revive_) replay_.timeline.push_back(ReplayItem::of(ReplayItem::Kind::Revive));
         if (c && world_) {
             const bl::Pose p = world_->simulated_pose(*c);
             poses_.push_back({p.position, p.rotation});
         }
     }
-    if (ended_) return;
     const std::int64_t s = step - start_step_;
+    // Driven from a replay, the car has the replay's controls, and none once
+    // the replay is over (also after the finish).
+    if (tape_) apply_drive(s);
+    if (ended_) return;
     if (s > game::kMaxReplaySteps) {
         ended_ = true;  // a run this long is kept as far as it went
         return;
     }
-    if (tape_) apply_drive(s);
     bl::SceneObject* c = car();
     auto* vc = c ? c->get_component<bl::VehicleController>() : nullptr;
     const int scheme = scheme_now();
     if (scheme != scheme_) {
-        ReplayItem it;
-        it.kind = ReplayItem::Kind::Controls;
+        ReplayItem it = ReplayItem::of(ReplayItem::Kind::Controls);
         it.controls = scheme;
         replay_.timeline.push_back(it);
         scheme_ = scheme;
     }
     if (vc && !same_bits(vc->maxMotorTorque, torque_)) {
-        ReplayItem it;
-        it.kind = ReplayItem::Kind::Torque;
+        ReplayItem it = ReplayItem::of(ReplayItem::Kind::Torque);
         it.torque = vc->maxMotorTorque;
         replay_.timeline.push_back(it);
         torque_ = vc->maxMotorTorque;
@@ -259,16 +257,12 @@ void LevelReplay::revived() {
         return;
     }
     if (ended_) return;
-    ReplayItem it;
-    it.kind = ReplayItem::Kind::Revive;
-    replay_.timeline.push_back(it);
+    replay_.timeline.push_back(ReplayItem::of(ReplayItem::Kind::Revive));
 }
 
 void LevelReplay::reset() {
     if (!started_ || ended_) return;
-    ReplayItem it;
-    it.kind = ReplayItem::Kind::Reset;
-    replay_.timeline.push_back(it);
+    replay_.timeline.push_back(ReplayItem::of(ReplayItem::Kind::Reset));
 }
 
 std::string LevelReplay::record_key() const {

@@ -43,8 +43,9 @@ public:
     // --- Read by the ghost, the success screen and the console -------------
     const game::ReplayCourse& course() const { return course_; }
     const std::string& layout() const { return layout_; }
-    /// The level clock has started: steps are being counted.
-    bool clock_started() const { return started_; }
+    /// The level clock has started: steps are being counted (none yet in
+    /// the frame that started it).
+    bool clock_started() const;
     /// Physics steps since the level clock started.
     std::int64_t steps_run() const { return steps_run_; }
     /// The run is driven from a replay.

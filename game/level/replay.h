@@ -67,6 +67,12 @@ struct ReplayItem {
     StepInput input;
     int controls = 0;
     float torque = 0;
+
+    static ReplayItem of(Kind k) {
+        ReplayItem it;
+        it.kind = k;
+        return it;
+    }
 };
 
 /// How the recorded run ended.

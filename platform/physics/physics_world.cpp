@@ -260,6 +260,35 @@ struct PhysicsWorld::Impl {
     std::vector<StepListener*> listeners;
     std::int64_t dispatching = -1;  // the step of the contact being dispatched
 
+    /// A Bullet world with nothing in it and no history: Bullet's pair and
+    /// contact order follows what a world has seen, so each level starts in
+    /// a world that has seen nothing (the same run then plays the same).
+    void make_world() {
+        world.reset();
+        ghost_pairs.reset();
+        solver.reset();
+        broadphase.reset();
+        dispatcher.reset();
+        config.reset();
+        // A level touches a few dozen contact pairs at once; Bullet's default pools
+        // (4096 of each) would hold megabytes for nothing. A full pool falls back
+        // to the heap, so this bounds memory, not what the world can do.
+        btDefaultCollisionConstructionInfo pools;
+        pools.m_defaultMaxPersistentManifoldPoolSize = 256;
+        pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        config = std::make_unique<btDefaultCollisionConfiguration>(pools);
+        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        broadphase = std::make_unique<btDbvtBroadphase>();
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                          config.get());
+        ghost_pairs = std::make_unique<btGhostPairCallback>();
+        broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(ghost_pairs.get());
+        world->setGravity(btVector3(0, -9.81f, 0));
+        // Sleeping course geometry keeps its bounds; whatever moves is kept awake.
+        world->setForceUpdateAllAabbs(false);
+    }
+
     // --- Structure -----------------------------------------------------------
     SceneObject* rigid_owner(SceneObject& o) const {
         for (SceneObject* s = &o; s; s = s->parent()) {
@@ -711,25 +740,19 @@ struct PhysicsWorld::Impl {
     }
 };
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) { impl_->make_world(); }
+
+bool PhysicsWorld::begin_anew() {
     Impl& w = *impl_;
-    // A level touches a few dozen contact pairs at once; Bullet's default pools
-    // (4096 of each) would hold megabytes for nothing. A full pool falls back
-    // to the heap, so this bounds memory, not what the world can do.
-    btDefaultCollisionConstructionInfo pools;
-    pools.m_defaultMaxPersistentManifoldPoolSize = 256;
-    pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
-    w.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
-    w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
-    w.broadphase = std::make_unique<btDbvtBroadphase>();
-    w.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    w.world = std::make_unique<btDiscreteDynamicsWorld>(w.dispatcher.get(), w.broadphase.get(),
-                                                        w.solver.get(), w.config.get());
-    w.ghost_pairs = std::make_unique<btGhostPairCallback>();
-    w.broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(w.ghost_pairs.get());
-    w.world->setGravity(btVector3(0, -9.81f, 0));
-    // Sleeping course geometry keeps its bounds; whatever moves is kept awake.
-    w.world->setForceUpdateAllAabbs(false);
+    if (!w.bodies.empty() || !w.triggers.empty() || !w.vehicles.empty() || !w.rigidbodies.empty() ||
+        !w.pending_colliders.empty())
+        return false;
+    w.touching.clear();
+    w.entries.clear();
+    w.entered_this_frame.clear();
+    w.make_world();
+    accumulator_ = 0;
+    return true;
 }
 
 PhysicsWorld::~PhysicsWorld() {

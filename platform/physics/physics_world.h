@@ -104,6 +104,11 @@ public:
     void add_vehicle(SceneObject& chassis, VehicleClient& client);
     void remove_vehicle(VehicleClient& client);
 
+    /// When the world holds nothing (a scene has gone), starts a new Bullet
+    /// world with no history and no time owed, so that the next scene plays
+    /// as if it were the first; false (and nothing done) otherwise.
+    bool begin_anew();
+
     // --- The frame -----------------------------------------------------------
     /// Steps the world by `dt` seconds of game time and dispatches the contacts.
     void step(float dt);

@@ -159,6 +159,23 @@ TEST(ReplayDeterminism, PausesRespawnsRevivesAndResetsReplayTheSame) {
     EXPECT_TRUE(c.same) << c.line;
 }
 
+TEST(ReplayDeterminism, ARunOnARetryPlaysAsInAGameJustStarted) {
+    // The world a retry drives in has seen a whole level before; its replay
+    // is checked in a fresh game.
+    for (const Level lv : {Level{CourseMode::GT, 9}, Level{CourseMode::MR, 11}}) {
+        Session run;
+        const std::string again =
+            level_lines(lv) + "call GameManager.BtnRetry\nawait get GameManager.Starttime == false\n";
+        ASSERT_EQ(run.lines(level_lines(lv) + "start GamePlay\ndrive\nexpect driven == finish\n" + again +
+                            "drive\n" + again + "drive\nexpect driven == finish\n"),
+                  0)
+            << run.out.str();
+        const game::Replay replay = as_filed(run.replay()->recording());
+        const sim::ReplayCheck c = sim::check_replay(replay, nullptr, shipped());
+        EXPECT_TRUE(c.same) << scenes::level_name(lv.mode, lv.index) << ": " << c.line;
+    }
+}
+
 TEST(ReplayDeterminism, FramesLongerThanAStepReplayWithTheirOwnLength) {
     Session run;
     ASSERT_EQ(run.lines(level_lines({CourseMode::GT, 4}) + "start GamePlay\nframes 1 0.05\ndrive\n"
