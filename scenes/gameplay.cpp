@@ -248,26 +248,26 @@ Obj results_panel(bl::SceneBuilder& b, const std::string& name, float w, float h
 void add_menus(bl::SceneBuilder& b, const CourseData* file, bool watching) {
     // Watching a replay began outside the menus: its garage button leaves.
     const char* garage = watching ? "QUIT" : "GARAGE";
-    auto pause = results_panel(b, "PauseMenu", 640, 560);
-    label(pause, "PauseTitle", "PAUSED", 0.5f, 0.17f, 400, 60, kPanelLayer, 1.6f);
-    auto resume = level_button(pause, "ResumeButton", "RESUME", "Resume", 0.5f, 0.28f, 300, 64, kPanelLayer);
+    auto pause = results_panel(b, "PauseMenu", 640, 620);
+    label(pause, "PauseTitle", "PAUSED", 0.5f, 0.135f, 400, 60, kPanelLayer, 1.6f);
+    auto resume = level_button(pause, "ResumeButton", "RESUME", "Resume", 0.5f, 0.24f, 300, 64, kPanelLayer);
     keys(resume, {bl::key::Escape, 'p', bl::key::Return});
-    level_button(pause, "PauseRetryButton", "RETRY", "BtnRetry", 0.4f, 0.38f, 220, 64, kPanelLayer);
-    level_button(pause, "PauseGarageButton", garage, "Garage", 0.6f, 0.38f, 220, 64, kPanelLayer);
-    label(pause, "ControlsLabel", "CONTROLS", 0.5f, 0.48f, 300, 40, kPanelLayer);
-    level_button(pause, "ControlBackButton", "<", "ControlsDown", 0.38f, 0.555f, 64, 64, kPanelLayer);
-    label(pause, "ControlsText", "BUTTON", 0.5f, 0.555f, 220, 64, kPanelLayer, 1.2f);
-    level_button(pause, "ControlNextButton", ">", "Controlsup", 0.62f, 0.555f, 64, 64, kPanelLayer);
+    level_button(pause, "PauseRetryButton", "RETRY", "BtnRetry", 0.4f, 0.34f, 220, 64, kPanelLayer);
+    level_button(pause, "PauseGarageButton", garage, "Garage", 0.6f, 0.34f, 220, 64, kPanelLayer);
+    label(pause, "ControlsLabel", "CONTROLS", 0.5f, 0.435f, 300, 40, kPanelLayer);
+    level_button(pause, "ControlBackButton", "<", "ControlsDown", 0.38f, 0.51f, 64, 64, kPanelLayer);
+    label(pause, "ControlsText", "BUTTON", 0.5f, 0.51f, 220, 64, kPanelLayer, 1.2f);
+    level_button(pause, "ControlNextButton", ">", "Controlsup", 0.62f, 0.51f, 64, 64, kPanelLayer);
     // What steers with the scheme chosen, in the words of the device at hand
     // (the desktop front end fills it in: the mouse, a stick, the keys).
-    label(pause, "ControlsHint", "", 0.5f, 0.62f, 580, 30, kPanelLayer, 0.75f);
-    label(pause, "QualityLabel", "QUALITY", 0.5f, 0.69f, 300, 40, kPanelLayer);
-    level_button(pause, "QualityDownButton", "<", "QualityDown", 0.38f, 0.77f, 64, 64, kPanelLayer);
-    label(pause, "QualHigh", "HIGH", 0.5f, 0.77f, 220, 64, kPanelLayer, 1.2f);
-    label(pause, "QualLow", "LOW", 0.5f, 0.77f, 220, 64, kPanelLayer, 1.2f);
-    level_button(pause, "QualityUpButton", ">", "QualityUp", 0.62f, 0.77f, 64, 64, kPanelLayer);
+    label(pause, "ControlsHint", "", 0.5f, 0.575f, 580, 30, kPanelLayer, 0.75f);
+    label(pause, "QualityLabel", "QUALITY", 0.5f, 0.64f, 300, 40, kPanelLayer);
+    level_button(pause, "QualityDownButton", "<", "QualityDown", 0.38f, 0.715f, 64, 64, kPanelLayer);
+    label(pause, "QualHigh", "HIGH", 0.5f, 0.715f, 220, 64, kPanelLayer, 1.2f);
+    label(pause, "QualLow", "LOW", 0.5f, 0.715f, 220, 64, kPanelLayer, 1.2f);
+    level_button(pause, "QualityUpButton", ">", "QualityUp", 0.62f, 0.715f, 64, 64, kPanelLayer);
     // The ghost of the best run: on or off, kept.
-    button(pause, "GhostButton", "GHOST ON", bl::on_click("Ghost", "ToggleGhost"), 0.5f, 0.855f, 260, 52,
+    button(pause, "GhostButton", "GHOST ON", bl::on_click("Ghost", "ToggleGhost"), 0.5f, 0.815f, 260, 56,
            kPanelLayer);
 
     // The failed menu opens its revive offer with it (ReviveOffer); the offer's

@@ -1,6 +1,7 @@
 // The console's replays: `record FILE` writes the next level run's replay to
 // FILE when the run ends, `replay FILE` makes the next level run drive from a
-// replay, and the query `ghost` tells where the best run's ghost is.
+// replay, `watch FILE` watches one as the window does, and the query `ghost`
+// tells where the best run's ghost is.
 #include "app/core/replay_files.h"
 #include "app/sim/console.h"
 #include "game/level/ghost_car.h"
@@ -31,6 +32,20 @@ void add_replay_commands(Console& c) {
             if (!l.replay) Console::fail(l.error);
             // A course already chosen stays; one found beside the replay is played.
             app.drive_replay(*l.replay, course ? nullptr : (l.course ? &*l.course : nullptr));
+        },
+        true);
+    // As `brisklane --replay FILE`: the level scene shows the replay being
+    // watched (the scenario's store takes its level, car and controls).
+    c.add_command(
+        "watch",
+        [](Console& con, const Console::Args& a) {
+            if (a.size() != 1) Console::fail("watch needs FILE");
+            app::App& app = con.app();
+            if (bl::FileShelf* shelf = app.replays().shelf()) shelf->flush();
+            app::ReplayLoad l = app::load_replay(con.resolve_path(a[0].text), app.courses().shipped(),
+                                                 app.courses().from_file(), app.data_dir() / "replays");
+            if (!l.replay) Console::fail(l.error);
+            app.watch_replay(*l.replay, l.course ? &*l.course : nullptr);
         },
         true);
     c.add_query("ghost", [](Console& con, const Console::Args& a) -> std::string {

@@ -78,7 +78,11 @@ void GhostCar::load() {
     track_ = std::move(t->poses);
     auto* shape = body ? body->get_component<bl::MeshShape>() : nullptr;
     if (shape && t->car >= 0 && static_cast<std::size_t>(t->car) < paint.size()) {
+        // The best run's car, paler and see-through: a ghost, not a rival car.
         bl::Color c = paint[static_cast<std::size_t>(t->car)];
+        c.r += (1 - c.r) * 0.45f;
+        c.g += (1 - c.g) * 0.45f;
+        c.b += (1 - c.b) * 0.45f;
         c.a = alpha;
         shape->color = c;
         shape->variant = t->car;

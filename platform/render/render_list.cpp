@@ -85,8 +85,9 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
                            {size.x, size.y, size.z, 0},
                            {s.color.r, s.color.g, s.color.b, s.color.a}};
             int mesh = mesh_for(s.kind, s.variant, size);
-            if (s.kind == MeshShape::Kind::Car) {
-                // A soft dark patch under the car keeps it on the road without real shadows.
+            if (s.kind == MeshShape::Kind::Car && s.color.a >= 0.999f) {
+                // A soft dark patch under the car keeps it on the road without real shadows;
+                // a see-through car (a ghost) casts none.
                 Vec3 under =
                     o->transform().position() + rot.rotate(s.offset + Vec3{0, -size.y * 0.5f + 0.03f, 0});
                 translucent_.push_back({mesh_id::Cylinder, dist + 0.01f,
