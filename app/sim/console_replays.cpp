@@ -11,6 +11,22 @@
 
 namespace sim {
 
+namespace {
+
+/// The replay a line names, fitting the courses (a course from a file in
+/// play, or the one kept beside the replay), or the line fails.
+app::ReplayLoad load(Console& con, const Tok& file) {
+    app::App& app = con.app();
+    // A replay this scenario recorded is on the disk before it is read.
+    if (bl::FileShelf* shelf = app.replays().shelf()) shelf->flush();
+    app::ReplayLoad l = app::load_replay(con.resolve_path(file.text), app.courses().shipped(),
+                                         app.courses().from_file(), app.data_dir() / "replays");
+    if (!l.replay) Console::fail(l.error);
+    return l;
+}
+
+}  // namespace
+
 void add_replay_commands(Console& c) {
     c.add_command(
         "record",
@@ -23,15 +39,10 @@ void add_replay_commands(Console& c) {
         "replay",
         [](Console& con, const Console::Args& a) {
             if (a.size() != 1) Console::fail("replay needs FILE");
-            app::App& app = con.app();
-            // A replay this scenario recorded is on the disk before it is read.
-            if (bl::FileShelf* shelf = app.replays().shelf()) shelf->flush();
-            const scenes::CourseData* course = app.courses().from_file();
-            app::ReplayLoad l = app::load_replay(con.resolve_path(a[0].text), app.courses().shipped(), course,
-                                                 app.data_dir() / "replays");
-            if (!l.replay) Console::fail(l.error);
+            const app::ReplayLoad l = load(con, a[0]);
             // A course already chosen stays; one found beside the replay is played.
-            app.drive_replay(*l.replay, course ? nullptr : (l.course ? &*l.course : nullptr));
+            const bool chosen = con.app().courses().from_file() != nullptr;
+            con.app().drive_replay(*l.replay, chosen || !l.course ? nullptr : &*l.course);
         },
         true);
     // As `brisklane --replay FILE`: the level scene shows the replay being
@@ -40,12 +51,8 @@ void add_replay_commands(Console& c) {
         "watch",
         [](Console& con, const Console::Args& a) {
             if (a.size() != 1) Console::fail("watch needs FILE");
-            app::App& app = con.app();
-            if (bl::FileShelf* shelf = app.replays().shelf()) shelf->flush();
-            app::ReplayLoad l = app::load_replay(con.resolve_path(a[0].text), app.courses().shipped(),
-                                                 app.courses().from_file(), app.data_dir() / "replays");
-            if (!l.replay) Console::fail(l.error);
-            app.watch_replay(*l.replay, l.course ? &*l.course : nullptr);
+            const app::ReplayLoad l = load(con, a[0]);
+            con.app().watch_replay(*l.replay, l.course ? &*l.course : nullptr);
         },
         true);
     c.add_query("ghost", [](Console& con, const Console::Args& a) -> std::string {

@@ -2,6 +2,8 @@
 // with the first car: it must reach the finish before the level clock runs
 // out, through every checkpoint in the order of the course, touching no dead
 // zone and no obstacle.
+#include "tests/support/all_levels.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -17,23 +19,7 @@ namespace {
 
 using scenes::CourseMode;
 
-struct Level {
-    CourseMode mode;
-    int index;
-};
-// Test names and ctest listings show the level, not its bytes.
-void PrintTo(const Level& l, std::ostream* os) { *os << scenes::level_name(l.mode, l.index); }
-
-std::string name_of(const testing::TestParamInfo<Level>& p) {
-    return scenes::level_name(p.param.mode, p.param.index);
-}
-
-std::vector<Level> all_levels() {
-    std::vector<Level> out;
-    for (CourseMode m : {CourseMode::GT, CourseMode::MR})
-        for (int i = 0; i < scenes::kLevelsPerMode; ++i) out.push_back({m, i});
-    return out;
-}
+using bl::test::Level;
 
 class AllLevels : public testing::TestWithParam<Level> {};
 
@@ -88,6 +74,7 @@ TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) {
     EXPECT_EQ(until_finish, expected) << out.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, AllLevels, testing::ValuesIn(all_levels()), name_of);
+INSTANTIATE_TEST_SUITE_P(Levels, AllLevels, testing::ValuesIn(bl::test::all_levels()),
+                         bl::test::level_test_name);
 
 }  // namespace

@@ -22,25 +22,13 @@
 #include "game/level/replay_desk.h"
 #include "platform/input/driving_input.h"
 #include "scenes/courses.h"
+#include "tests/support/all_levels.h"
 
 namespace {
 
 using scenes::CourseMode;
 
-struct Level {
-    CourseMode mode;
-    int index;
-};
-void PrintTo(const Level& l, std::ostream* os) { *os << scenes::level_name(l.mode, l.index); }
-std::string name_of(const testing::TestParamInfo<Level>& p) {
-    return scenes::level_name(p.param.mode, p.param.index);
-}
-std::vector<Level> all_levels() {
-    std::vector<Level> out;
-    for (CourseMode m : {CourseMode::GT, CourseMode::MR})
-        for (int i = 0; i < scenes::kLevelsPerMode; ++i) out.push_back({m, i});
-    return out;
-}
+using bl::test::Level;
 
 std::shared_ptr<const scenes::ShippedCourses> shipped() {
     static std::shared_ptr<const scenes::ShippedCourses> s = [] {
@@ -104,7 +92,8 @@ TEST_P(EveryLevel, TheAutopilotsRunReplaysBitForBit) {
     EXPECT_TRUE(c.same) << c.line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, testing::ValuesIn(all_levels()), name_of);
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, testing::ValuesIn(bl::test::all_levels()),
+                         bl::test::level_test_name);
 
 TEST(ReplayDeterminism, PausesRespawnsRevivesAndResetsReplayTheSame) {
     // MR level 1: a raised road over a fall. Off the road twice, a revive,
