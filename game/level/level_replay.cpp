@@ -118,6 +118,9 @@ void LevelReplay::Start() {
             }
         }
     }
+    // A minute of driving recorded without growing on a frame.
+    poses_.reserve(60 * game::records::kStepsPerSecond + 1);
+    replay_.timeline.reserve(256);
     if (world_) world_->add_step_listener(*this);
     hook_ = engine().add_hooks({[this] { frame_start(); }, {}});
 }
@@ -297,6 +300,10 @@ void LevelReplay::finished() {
 }
 
 void LevelReplay::end_run() {
+    if (record_file_ && !started_) {
+        engine().log().write("No replay for " + record_file_->string() + ": the level clock never started");
+        record_file_.reset();
+    }
     if (!started_ || replay_.result.step > 0 || poses_.size() < 2) return;
     ended_ = true;
     const std::int64_t n =

@@ -162,7 +162,7 @@ void FileShelf::preload() {
     std::error_code ec;
     if (options_.preload.empty() || !fs::is_directory(folder_, ec)) return;
     std::vector<std::pair<std::string, std::shared_ptr<File>>> found;
-    std::size_t seen = 0;
+    std::size_t seen = 0, total = 0;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         bool wanted = false;
@@ -177,6 +177,12 @@ void FileShelf::preload() {
         if (!f.ok()) {
             note((folder_ / name).string() + " " + f.error + "; left unread");
             continue;
+        }
+        total += f.bytes.size();
+        if (total > options_.max_total_bytes) {
+            note(folder_.string() + ": more than " + std::to_string(options_.max_total_bytes) +
+                 " bytes in all; the rest are left unread");
+            break;
         }
         auto file = std::make_shared<File>();
         file->hash = ContentHash().bytes(f.bytes).value();

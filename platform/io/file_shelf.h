@@ -34,8 +34,10 @@ public:
         std::vector<std::string> preload;
         /// A larger file is left alone, with a note.
         std::size_t max_file_bytes = 4u << 20;
-        /// At most this many files are read when the shelf opens.
-        std::size_t max_files = 512;
+        /// At most this many files, and this many bytes in all, are read when
+        /// the shelf opens.
+        std::size_t max_files = 1024;
+        std::size_t max_total_bytes = 64u << 20;
     };
     /// A file as the shelf holds it, with a hash of its bytes (ContentHash).
     struct File {

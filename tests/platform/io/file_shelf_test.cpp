@@ -101,7 +101,7 @@ TEST(FileShelf, WhatCannotBeReadAtOpeningIsLeftAloneWithANote) {
     EXPECT_NE(all.find("fifo.best.replay is not a regular file; left unread"), std::string::npos) << all;
 }
 
-TEST(FileShelf, AFolderOfTooManyFilesIsReadOnlyUpToItsLimit) {
+TEST(FileShelf, AFolderOfTooManyFilesOrBytesIsReadOnlyUpToItsLimits) {
     bl::test::TempDir tmp;
     const fs::path folder = tmp.path() / "replays";
     fs::create_directories(folder);
@@ -111,9 +111,21 @@ TEST(FileShelf, AFolderOfTooManyFilesIsReadOnlyUpToItsLimit) {
     int read_in = 0;
     for (int i = 0; i < 5; ++i) read_in += shelf.get(std::to_string(i) + ".best.replay") != nullptr;
     EXPECT_EQ(read_in, 3);
-    const std::vector<std::string> notes = shelf.drain_notes();
+    std::vector<std::string> notes = shelf.drain_notes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("more than 3 files; the rest are left unread"), std::string::npos) << notes[0];
+
+    bl::FileShelf::Options o = replay_options();
+    o.max_files = 10;
+    o.max_total_bytes = 2;  // each file holds one byte
+    bl::FileShelf small(folder, o);
+    small.wait_ready();
+    read_in = 0;
+    for (int i = 0; i < 5; ++i) read_in += small.get(std::to_string(i) + ".best.replay") != nullptr;
+    EXPECT_EQ(read_in, 2);
+    notes = small.drain_notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("more than 2 bytes in all; the rest are left unread"), std::string::npos) << notes[0];
 }
 
 TEST(FileShelf, OnlyPlainFileNamesGoOnTheShelf) {
