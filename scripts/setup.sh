@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev libbullet-dev
   libsdl2-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri libimgui-dev
   xvfb xauth clang libclang-rt-14-dev
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

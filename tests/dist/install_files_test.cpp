@@ -121,5 +121,30 @@ TEST(InstalledFiles, TheDesktopFilesNameTheGamesIdAndVersion) {
               version);
 }
 
+TEST(InstalledFiles, EveryScreenshotTheMetadataListsIsCommittedAtItsSize) {
+    const std::string meta = slurp(dist + BRISKLANE_APP_ID + ".metainfo.xml");
+    const std::regex image(
+        R"re(<image type="source" width="(\d+)" height="(\d+)">[^<]*/screenshots/([^<]+)</image>)re");
+    int listed = 0;
+    for (auto it = std::sregex_iterator(meta.begin(), meta.end(), image); it != std::sregex_iterator();
+         ++it) {
+        ++listed;
+        const std::string name = (*it)[3].str();
+        const std::string png = slurp(std::string(BRISKLANE_SOURCE_DIR) + "/docs/screenshots/" + name);
+        ASSERT_GE(png.size(), 24u) << name << " is not in docs/screenshots (scripts/screenshots.sh makes it)";
+        auto be32 = [&](std::size_t at) {
+            return static_cast<unsigned long>(static_cast<unsigned char>(png[at])) << 24 |
+                   static_cast<unsigned long>(static_cast<unsigned char>(png[at + 1])) << 16 |
+                   static_cast<unsigned long>(static_cast<unsigned char>(png[at + 2])) << 8 |
+                   static_cast<unsigned long>(static_cast<unsigned char>(png[at + 3]));
+        };
+        EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+        EXPECT_EQ(std::to_string(be32(16)) + "x" + std::to_string(be32(20)),
+                  (*it)[1].str() + "x" + (*it)[2].str())
+            << name;
+    }
+    EXPECT_GE(listed, 1) << "the metadata lists no screenshot";
+}
+
 }  // namespace
 }  // namespace dist_test
