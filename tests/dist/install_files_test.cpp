@@ -4,7 +4,6 @@
 // and version, so a release cannot ship one of them stale.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -17,24 +16,37 @@ using desktop_test::slurp;
 
 const std::string dist = std::string(BRISKLANE_SOURCE_DIR) + "/dist/";
 
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
+
 /// The manual page's text without its comments, font changes and escapes.
 std::string man_text() {
     std::istringstream in(slurp(dist + "brisklane.6"));
     std::string line, text;
     while (std::getline(in, line)) {
         if (line.rfind(".\\\"", 0) == 0) continue;
-        line = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), "");
-        line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+        for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) replace_all(line, font, "");
+        replace_all(line, "\\-", "-");
         text += line + "\n";
     }
     return text;
 }
 
+bool lower(char c) { return c >= 'a' && c <= 'z'; }
+
+/// Every "--word" of the text.
 std::set<std::string> options_in(const std::string& text) {
     std::set<std::string> found;
-    const std::regex option(R"(--[a-z][a-z0-9-]*)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
-        found.insert(it->str());
+    for (auto at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        if (at + 2 >= text.size() || !lower(text[at + 2])) continue;
+        auto end = at + 2;
+        while (end < text.size() &&
+               (lower(text[end]) || text[end] == '-' || (text[end] >= '0' && text[end] <= '9')))
+            ++end;
+        found.insert(text.substr(at, end - at));
+    }
     return found;
 }
 
@@ -43,13 +55,19 @@ std::set<std::string> sub_commands_in(const std::string& usage) {
     std::set<std::string> found;
     std::istringstream in(usage);
     std::string line;
-    const std::regex usage_line(R"(^\s*(usage:\s*)?brisklane((\s+[a-z]+)*)(\s|$))");
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (!std::regex_search(line, m, usage_line)) continue;
-        std::istringstream words(m[2].str());
-        std::string w, joined;
-        while (words >> w) joined += (joined.empty() ? "" : " ") + w;
+        std::istringstream words(line);
+        std::string w;
+        if (!(words >> w)) continue;
+        if (w == "usage:" && !(words >> w)) continue;
+        if (w != "brisklane") continue;
+        std::string joined;
+        while (words >> w) {
+            bool word = !w.empty();
+            for (char c : w) word = word && lower(c);
+            if (!word) break;
+            joined += (joined.empty() ? "" : " ") + w;
+        }
         found.insert(joined);
     }
     return found;
@@ -92,10 +110,13 @@ TEST(InstalledFiles, TheManualPageAndHelpListTheSameOptionsAndSubCommands) {
     EXPECT_EQ(missing(man_commands, help_commands), "") << "sub-commands in the SYNOPSIS that --help lacks";
 }
 
-std::string first_match(const std::string& text, const std::string& pattern) {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(pattern))) return "(not found: " + pattern + ")";
-    return m[1].str();
+/// What follows the first `before` up to the next `after`.
+std::string value_after(const std::string& text, const std::string& before, const std::string& after,
+                        std::size_t from = 0) {
+    const auto at = text.find(before, from);
+    if (at == std::string::npos) return "(no " + before + ")";
+    const auto start = at + before.size();
+    return text.substr(start, text.find(after, start) - start);
 }
 
 TEST(InstalledFiles, TheDesktopFilesNameTheGamesIdAndVersion) {
@@ -105,43 +126,41 @@ TEST(InstalledFiles, TheDesktopFilesNameTheGamesIdAndVersion) {
     const std::string entry = slurp(dist + id + ".desktop");
     ASSERT_FALSE(entry.empty()) << "no desktop entry named after the id " << id;
     // The window's class is set to the id; the desktop matches them up.
-    EXPECT_EQ(first_match(entry, R"(\nStartupWMClass=(.*)\n)"), id);
-    EXPECT_EQ(first_match(entry, R"(\nIcon=(.*)\n)"), id);
+    EXPECT_EQ(value_after(entry, "\nStartupWMClass=", "\n"), id);
+    EXPECT_EQ(value_after(entry, "\nIcon=", "\n"), id);
 
     const std::string meta = slurp(dist + id + ".metainfo.xml");
     ASSERT_FALSE(meta.empty()) << "no metadata named after the id " << id;
-    EXPECT_EQ(first_match(meta, R"(<id>([^<]*)</id>)"), id);
-    EXPECT_EQ(first_match(meta, R"re(<launchable type="desktop-id">([^<]*)</launchable>)re"),
-              id + ".desktop");
+    EXPECT_EQ(value_after(meta, "<id>", "<"), id);
+    EXPECT_EQ(value_after(meta, "<launchable type=\"desktop-id\">", "<"), id + ".desktop");
     // The newest release comes first.
-    EXPECT_EQ(first_match(meta, R"re(<release version="([^"]*)")re"), version);
+    EXPECT_EQ(value_after(meta, "<release version=\"", "\""), version);
 
-    EXPECT_EQ(first_match(slurp(dist + "changelog"), R"(^brisklane \(([^)]*)\))"), version);
-    EXPECT_EQ(first_match(slurp(dist + "brisklane.6"), R"re(\n\.TH BRISKLANE 6 \S+ "Brisklane ([^"]*)")re"),
-              version);
+    const std::string changelog = slurp(dist + "changelog");
+    EXPECT_EQ(changelog.rfind("brisklane (", 0), 0u) << changelog;
+    EXPECT_EQ(value_after(changelog, "brisklane (", ")"), version);
+    const std::string title = value_after(slurp(dist + "brisklane.6"), "\n.TH BRISKLANE 6 ", "\n");
+    EXPECT_NE(title.find("\"Brisklane " + version + "\""), std::string::npos) << title;
 }
 
 TEST(InstalledFiles, EveryScreenshotTheMetadataListsIsCommittedAtItsSize) {
     const std::string meta = slurp(dist + BRISKLANE_APP_ID + ".metainfo.xml");
-    const std::regex image(
-        R"re(<image type="source" width="(\d+)" height="(\d+)">[^<]*/screenshots/([^<]+)</image>)re");
+    const std::string tag = "<image type=\"source\" width=\"";
     int listed = 0;
-    for (auto it = std::sregex_iterator(meta.begin(), meta.end(), image); it != std::sregex_iterator();
-         ++it) {
+    for (auto at = meta.find(tag); at != std::string::npos; at = meta.find(tag, at + 1)) {
         ++listed;
-        const std::string name = (*it)[3].str();
+        const std::string size =
+            value_after(meta, tag, "\"", at) + "x" + value_after(meta, "height=\"", "\"", at);
+        const std::string name = value_after(meta, "/screenshots/", "<", at);
         const std::string png = slurp(std::string(BRISKLANE_SOURCE_DIR) + "/docs/screenshots/" + name);
         ASSERT_GE(png.size(), 24u) << name << " is not in docs/screenshots (scripts/screenshots.sh makes it)";
-        auto be32 = [&](std::size_t at) {
-            return static_cast<unsigned long>(static_cast<unsigned char>(png[at])) << 24 |
-                   static_cast<unsigned long>(static_cast<unsigned char>(png[at + 1])) << 16 |
-                   static_cast<unsigned long>(static_cast<unsigned char>(png[at + 2])) << 8 |
-                   static_cast<unsigned long>(static_cast<unsigned char>(png[at + 3]));
+        auto be32 = [&](std::size_t i) {
+            unsigned long v = 0;
+            for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(png[i + k]);
+            return std::to_string(v);
         };
         EXPECT_EQ(png.substr(1, 3), "PNG") << name;
-        EXPECT_EQ(std::to_string(be32(16)) + "x" + std::to_string(be32(20)),
-                  (*it)[1].str() + "x" + (*it)[2].str())
-            << name;
+        EXPECT_EQ(be32(16) + "x" + be32(20), size) << name;
     }
     EXPECT_GE(listed, 1) << "the metadata lists no screenshot";
 }
