@@ -145,7 +145,7 @@ TEST(InstalledFiles, TheDesktopFilesNameTheGamesIdAndVersion) {
 
 TEST(InstalledFiles, EveryScreenshotTheMetadataListsIsCommittedAtItsSize) {
     const std::string meta = slurp(dist + BRISKLANE_APP_ID + ".metainfo.xml");
-    const std::string tag = "<image type=\"source\" width=\"";
+    const std::string tag = R"(<image type="source" width=")";
     int listed = 0;
     for (auto at = meta.find(tag); at != std::string::npos; at = meta.find(tag, at + 1)) {
         ++listed;
