@@ -26,13 +26,31 @@ drive 2
 expect scene == GamePlay
 SIM
 mkdir "$scratch/elsewhere"
-for game in "$scratch/deb/usr/games/brisklane" "$scratch/destdir/opt/brisklane/games/brisklane"; do
+cd "$scratch/elsewhere"
+# The installed game finds its data from where it lies, whatever the folder it
+# runs in; nothing here may point it elsewhere.
+unset BRISKLANE_DATA_DIR
+for root in "$scratch/deb/usr" "$scratch/destdir/opt/brisklane"; do
+  game="$root/games/brisklane"
   echo "=== $game"
-  (
-    cd "$scratch/elsewhere"
-    "$game" --version
-    "$game" sim "$scratch/drive.sim" >"$scratch/sim.out" 2>&1 || { cat "$scratch/sim.out"; exit 1; }
-    echo "scenario: passed"
-  )
+  "$game" --version
+  "$game" sim "$scratch/drive.sim" >"$scratch/sim.out" 2>&1 || { cat "$scratch/sim.out"; exit 1; }
+  echo "scenario: passed"
 done
+
+# Every course the package ships can be finished.
+data="$scratch/deb/usr/share/games/brisklane"
+"$scratch/deb/usr/games/brisklane" course check "$data"/courses/*.course >"$scratch/courses.out"
+echo "course check: $(grep -c ': finished in' "$scratch/courses.out") shipped courses finished"
+
+# The installed data and not the source tree's: with a course taken out of the
+# second copy, that copy refuses to start and names its own missing file.
+gone="$scratch/destdir/opt/brisklane/share/games/brisklane/courses/gt-01.course"
+rm "$gone"
+if "$scratch/destdir/opt/brisklane/games/brisklane" sim "$scratch/drive.sim" >"$scratch/sim.out" 2>&1; then
+  echo "check-install: the game started without its installed courses" >&2
+  exit 1
+fi
+grep -qF "$gone" "$scratch/sim.out" || { cat "$scratch/sim.out"; exit 1; }
+echo "missing data: refused, naming $gone"
 echo "check-install: the package installs and the installed game runs"
