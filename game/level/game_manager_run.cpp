@@ -102,7 +102,7 @@ void GameManager::Update() {
 }
 
 void GameManager::clock_step() {
-    if (!Starttime) return;
+    if (!Starttime || finished_) return;
     if (seconds > 0) {
         seconds -= engine().delta_time();
         std::string m = two_digits(minutes);
@@ -122,6 +122,9 @@ void GameManager::clock_step() {
 }
 
 void GameManager::LevelFailed() {
+    // The clock reaching zero during the finish sequence, or an advertisement
+    // failing on the success screen, must not turn a won level into a lost one.
+    if (finished_) return;
     show(FailedMenu, true);
     show(Controlls, false);
     if (!adshow) {
@@ -131,6 +134,7 @@ void GameManager::LevelFailed() {
 }
 
 void GameManager::showsuccessScreen() {
+    finished_ = true;
     invoke("LevelComplete", 4.0f);
     show(Controlls, false);
 }
@@ -261,6 +265,7 @@ void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
         .field("minutes", &GameManager::minutes)
         .field("secs", &GameManager::secs)
         .field("secsImage", &GameManager::secsImage)
+        .property("finished", &GameManager::finished)
         // Level run.
         .op("showsuccessScreen", &GameManager::showsuccessScreen)
         .op("LevelFailed", &GameManager::LevelFailed)
