@@ -157,6 +157,14 @@ constexpr float kSlab = 0.4f;     // road thickness, metres
 constexpr float kOverlap = 0.3f;  // pieces overlap a little so the joints carry no seam
 constexpr float kStartPad = 10;   // road behind and ahead of the start spot
 constexpr float kRunOut = 45;     // road beyond the finish line
+// A gate counts a car that flies through it: its trigger reaches from just
+// below the road to well above what any jump reaches.
+constexpr float kGateBelow = 1, kGateReach = 40;
+constexpr float kWaterDepth = 0.04f;  // a surface on the road, not a block on it
+constexpr float kFloorBelow = 4;      // this far under the lowest road a car has left the world
+constexpr float kDropSeen = 60;       // the bottom of an MR fall, far enough down to read as a drop
+constexpr const char* kInTheWater = "IN THE WATER";
+constexpr const char* kFellOff = "FELL OFF";
 
 float rad(float deg) { return deg * kPi / 180.0f; }
 bl::Vec3 ahead(float yaw) { return {std::sin(rad(yaw)), 0, std::cos(rad(yaw))}; }
@@ -258,14 +266,33 @@ private:
         it.shape = shape(k);
         it.color = col;
     }
-    void gate(CourseItem::Role role, const std::string& base, bl::MeshShape::Kind k, bl::Color col) {
+    CourseItem& gate(CourseItem::Role role, const std::string& base, bl::MeshShape::Kind k, bl::Color col) {
         auto& it = add(role, base);
         it.position = p_ + bl::Vec3{0, kStartPosition.y, 0};
         it.rotation = heading(yaw_);
         it.size = {w_ + 1, 4.5f, 1.5f};
         it.center = {0, 1.5f, 0};
+        const float bottom = -kStartPosition.y - kGateBelow, top = -kStartPosition.y + kGateReach;
+        it.collider_size = {w_ + 1, top - bottom, 1.5f};
+        it.collider_center = {0, (top + bottom) / 2, 0};
         it.shape = shape(k);
         it.color = col;
+        return it;
+    }
+    /// A water surface level with the road at `at` (its centre, on the road);
+    /// its trigger reaches a little under and over it, so that a car driving
+    /// or landing in it touches it.
+    void water(const std::string& base, bl::Vec3 at, float width, float length) {
+        auto& it = add(CourseItem::Role::Dead, base);
+        it.position = at;
+        it.rotation = heading(yaw_);
+        it.size = {width, kWaterDepth, length};
+        it.center = {0, kWaterDepth / 2, 0};
+        it.collider_size = {width, 1.4f, length};
+        it.collider_center = {0, 0.3f, 0};
+        it.shape = shape(bl::MeshShape::Kind::Water);
+        it.color = pal_.water;
+        it.cause = kInTheWater;
     }
 
     void piece(const Piece& pc) {
@@ -294,15 +321,10 @@ private:
                 bl::Vec3 from = p_;
                 p_ += ahead(yaw_) * pc.a + bl::Vec3{0, pc.b, 0};
                 if (mode_ == CourseMode::GT) {
-                    // A water channel on the ground: a car that falls short lands in it.
-                    auto& it = add(CourseItem::Role::Dead, "Water");
+                    // A water channel in the ground: a car that falls short lands in it.
                     bl::Vec3 mid = from + ahead(yaw_) * (pc.a / 2);
-                    it.position = {mid.x, 0, mid.z};
-                    it.rotation = heading(yaw_);
-                    it.size = {w_ + 24, 1.2f, std::max(0.5f, pc.a - 1)};  // clear of the landing's edge
-                    it.center = {0, 0.3f, 0};
-                    it.shape = shape(bl::MeshShape::Kind::Box);
-                    it.color = pal_.water;
+                    water("Water", {mid.x, 0, mid.z}, w_ + 24,
+                          std::max(0.5f, pc.a - 1));  // clear of the landing's edge
                 }
                 point();
                 break;
@@ -354,13 +376,7 @@ private:
             }
             case K::Pool: {
                 float pw = w_ * 0.4f;
-                auto& it = add(CourseItem::Role::Dead, "Pool");
-                it.position = beside(pc.a, pw / 2) + ahead(yaw_) * (pc.b / 2);
-                it.rotation = heading(yaw_);
-                it.size = {pw, 1.2f, pc.b};
-                it.center = {0, 0.55f, 0};
-                it.shape = shape(bl::MeshShape::Kind::Box);
-                it.color = pal_.water;
+                water("Pool", beside(pc.a, pw / 2) + ahead(yaw_) * (pc.b / 2), pw, pc.b);
                 step_aside(lateral(pc.a, pw / 2), pw / 2, -kAround / 2, pc.b);
                 break;
             }
@@ -368,7 +384,20 @@ private:
     }
 
     void finish() {
-        gate(CourseItem::Role::Finish, "Finish", bl::MeshShape::Kind::Flag, pal_.finish);
+        // The flag's pole and the far end of its cloth stand on two solid
+        // pillars just off the road, one either side.
+        const float post = w_ / 2 + 0.3f;
+        auto& flag = gate(CourseItem::Role::Finish, "Finish", bl::MeshShape::Kind::Flag, pal_.finish);
+        flag.size.x = 2 * post / 0.95f;  // the pole stands at 0.45 of the flag's width left of its middle
+        flag.center.x = post - flag.size.x / 2;
+        for (float side : {-1.0f, 1.0f}) {
+            auto& it = add(CourseItem::Role::Pillar, "FinishPillar");
+            it.position = p_ + rightward(yaw_) * (side * post) + bl::Vec3{0, 2.3f, 0};
+            it.rotation = heading(yaw_);
+            it.size = {0.5f, 4.6f, 0.5f};
+            it.shape = shape(bl::MeshShape::Kind::Cylinder);
+            it.color = pal_.finish;
+        }
         bl::Vec3 line = p_;
         slab(kRunOut, 0, yaw_);
         // The path runs on past the line so that following it crosses the finish.
@@ -388,8 +417,11 @@ private:
         cam.rotation = heading(car_yaw + 180) * bl::Quat::angle_axis(15, bl::Vec3::right());
     }
 
-    /// The ground under a GT track, the fall under an MR course.
+    /// The ground under a GT track, the fall under an MR course, and the floor
+    /// below which a car has left the world.
     void surroundings() {
+        float lowest = 0;  // the lowest road surface
+        for (const bl::Vec3& w : out_.path.waypoints) lowest = std::min(lowest, w.y);
         bl::Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
         for (const auto& it : out_.items) {
             lo = {std::min(lo.x, it.position.x), std::min(lo.y, it.position.y),
@@ -406,12 +438,15 @@ private:
             g.shape = shape(bl::MeshShape::Kind::Box);
             g.color = pal_.ground;
         } else {
-            auto& f = add(CourseItem::Role::Dead, "Fall");
-            f.position = {mid.x, lo.y - 25, mid.z};
-            f.size = {extent.x + 200, 4, extent.z + 200};
+            auto& f = add(CourseItem::Role::Scenery, "Fall");
+            f.position = {mid.x, std::min(lo.y, lowest) - kDropSeen, mid.z};
+            f.size = {extent.x + 400, 4, extent.z + 400};
             f.shape = shape(bl::MeshShape::Kind::Box);
             f.color = pal_.abyss;
         }
+        auto& v = add(CourseItem::Role::Void, "Void");
+        v.position = {mid.x, lowest - kFloorBelow, mid.z};
+        v.cause = kFellOff;
     }
 
     CourseMode mode_;

@@ -230,6 +230,20 @@ void add_notices(bl::SceneBuilder& b) {
     label(unused, "LoadingAdvertNote", "PLEASE WAIT", 0.5f, 0.5f, 600, 80, kLoadingLayer, 1.4f);
 }
 
+/// What ended an attempt and a passed checkpoint: a short notice up top,
+/// between the clock and the middle of the screen, where no button is.
+void add_run_notices(bl::SceneBuilder& b) {
+    auto notice = panel(b, "RunNotice", 460, 70, kNoticeLayer, 0.5f, 0.26f);
+    label(notice, "RunNoticeText", "", 0.5f, 0.26f, 440, 64, kNoticeLayer, 1.5f);
+    auto sound = b.object("CheckpointSound");
+    sound.add("AudioSource").set("clip", bl::make_clip("checkpoint")).set("volume", 0.8f);
+    auto notices = b.object("LevelNotices");
+    notices.add("LevelNotices")
+        .set("panel", bl::ref("RunNotice"))
+        .set("text", bl::ref("RunNoticeText"))
+        .set("checkpointSound", bl::ref("CheckpointSound"));
+}
+
 }  // namespace
 
 bl::SceneData gameplay() {
@@ -239,6 +253,7 @@ bl::SceneData gameplay() {
     add_hud(b);
     add_menus(b);
     add_notices(b);
+    add_run_notices(b);
     add_controller(b);
     add_world(b);
     return std::move(b).build();

@@ -1,6 +1,8 @@
-// The console's driving: `drive [SECONDS]` lets the autopilot drive the player
-// car along its level's path; `driven` tells how the last drive ended and
-// `speed` reads the player car's speed.
+// The console's driving: `drive [flat] [SECONDS]` lets the autopilot drive the
+// player car along its level's path (`flat`: throttle held fully down, never
+// braking, as a beginner drives); `driven` tells how the last drive ended,
+// `speed` reads the player car's speed and `teleport X Y Z` puts it at rest
+// somewhere.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,8 +11,10 @@
 #include "app/sim/level_autopilot.h"
 #include "game/level/car_manager.h"
 #include "game/level/game_manager.h"
+#include "platform/camera/smooth_follow.h"
 #include "platform/input/driving_input.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace sim {
@@ -28,8 +32,11 @@ DriveRecord& record(bl::Engine& e) {
     return e.provide(std::make_shared<DriveRecord>());
 }
 
-void drive(Console& c, const Console::Args& a) {
-    if (a.size() > 1) Console::fail("drive needs [SECONDS]");
+void drive(Console& c, const Console::Args& args) {
+    Console::Args a = args;
+    const bool flat = !a.empty() && !a[0].quoted && a[0].text == "flat";
+    if (flat) a.erase(a.begin());
+    if (a.size() > 1) Console::fail("drive needs [flat] [SECONDS]");
     double limit = a.empty() ? -1 : Console::parse_double(a[0]);
     if (!a.empty() && !(limit >= 0)) Console::fail("SECONDS must not be negative");
     bl::Engine& e = c.engine();
@@ -79,9 +86,14 @@ void drive(Console& c, const Console::Args& a) {
         if (!player) break;
         if (gm->Starttime) {
             auto* pvc = player->get_component<bl::VehicleController>();
-            if (pvc)
+            if (pvc) {
                 pilot.update(drive_state_of(*player, *pvc),
                              static_cast<float>(c.frame_length() * e.time_scale()), *input);
+                if (flat) {
+                    input->accelerate = true;
+                    input->brake = false;
+                }
+            }
         } else {
             input->clear();
         }
@@ -91,10 +103,31 @@ void drive(Console& c, const Console::Args& a) {
     input->clear();
 }
 
+/// The player car at rest at a world position, upright with its heading kept.
+void teleport(Console& c, const Console::Args& a) {
+    if (a.size() != 3) Console::fail("teleport needs X Y Z");
+    bl::Vec3 to{static_cast<float>(Console::parse_double(a[0])),
+                static_cast<float>(Console::parse_double(a[1])),
+                static_cast<float>(Console::parse_double(a[2]))};
+    if (!std::isfinite(to.x) || !std::isfinite(to.y) || !std::isfinite(to.z))
+        Console::fail("X Y Z must be finite numbers");
+    bl::SceneObject& car = c.player();
+    bl::Transform& t = car.transform();
+    const float yaw = bl::SmoothFollow::heading_of(t.rotation());
+    // Moved by its transform, the body keeps its place in the world (and the
+    // car's sequences run on); zeroed, its motion goes with it.
+    t.set_pose(to, bl::Quat::angle_axis(yaw, bl::Vec3::up()));
+    if (auto* rb = car.get_component<bl::Rigidbody>()) {
+        rb->velocity = {};
+        rb->angularVelocity = {};
+    }
+}
+
 }  // namespace
 
 void add_driving_commands(Console& console) {
     console.add_command("drive", drive);
+    console.add_command("teleport", teleport);
     console.add_query("driven", [](Console& c, const Console::Args&) { return record(c.engine()).outcome; });
     console.add_query("speed", [](Console& c, const Console::Args&) {
         auto* vc = c.player().get_component<bl::VehicleController>();

@@ -1,7 +1,9 @@
 #include "game/level/car_manager.h"
+#include "game/level/dead_zone.h"
 #include "game/level/finisherscript.h"
 #include "game/level/forcee.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_notices.h"
 #include "game/level/player_camera.h"
 #include "game/level/revive_offer.h"
 #include "game/level/rotator_y.h"
@@ -25,6 +27,9 @@ void register_level_classes(bl::Registry& r) {
     r.add<forcee>("forcee");
     r.add<ReviveOffer>("ReviveOffer");
     r.add<PlayerCamera>("PlayerCamera");
+    r.add<DeadZone>("DeadZone");
+    r.add<WorldFloor>("WorldFloor");
+    r.add<LevelNotices>("LevelNotices");
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/level/dead_zone.h"
 #include "game/level/finisherscript.h"
 #include "game/registry.h"
 #include "platform/engine/engine.h"
@@ -96,12 +97,27 @@ TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
             const std::string name = scenes::level_name(mode, k);
             std::vector<bl::SceneObject*> all;
             descendants(s.obj(name), all);
-            int checkpoints = 0, dead = 0, hurdles = 0, finishes = 0, placers = 0;
+            int checkpoints = 0, dead = 0, hurdles = 0, finishes = 0, placers = 0, floors = 0;
             for (bl::SceneObject* o : all) {
                 auto* box = o->get_component<bl::BoxCollider>();
                 const std::string& tag = o->tag();
-                if (tag == "CheckPoint" || tag == "Dead" || tag == "Finish") {
+                // The world's floor is a dead zone without a volume: everything below it.
+                auto* floor = o->get_component<WorldFloor>();
+                floors += floor != nullptr;
+                if (floor) {
+                    EXPECT_EQ(tag, "Dead") << o->name();
+                    ASSERT_NE(o->get_component<DeadZone>(), nullptr) << o->name();
+                    EXPECT_EQ(o->get_component<DeadZone>()->cause, "FELL OFF") << o->name();
+                } else if (tag == "CheckPoint" || tag == "Dead" || tag == "Finish") {
                     EXPECT_TRUE(box && box->isTrigger) << o->name();
+                }
+                // Water is a surface, level with the road, and says so.
+                if (auto* shape = o->get_component<bl::MeshShape>();
+                    shape && shape->kind == bl::MeshShape::Kind::Water) {
+                    EXPECT_EQ(tag, "Dead") << o->name();
+                    EXPECT_LT(shape->size.y, 0.1f) << o->name();
+                    ASSERT_NE(o->get_component<DeadZone>(), nullptr) << o->name();
+                    EXPECT_EQ(o->get_component<DeadZone>()->cause, "IN THE WATER") << o->name();
                 }
                 if (tag == "Hurdle") {
                     EXPECT_TRUE(box && !box->isTrigger) << o->name();
@@ -131,6 +147,7 @@ TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
             EXPECT_GE(hurdles, 1) << name;
             EXPECT_EQ(finishes, 1) << name;
             EXPECT_EQ(placers, 1) << name;
+            EXPECT_EQ(floors, 1) << name;
         }
     }
 }
