@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "platform/render/mesh_shape.h"
 
@@ -60,11 +61,11 @@ std::array<CourseData, kLevelsPerMode> make_gt() {
     auto w = [](int i) { return gt_width(i); };
     return {{
         course(w(0),
-               {run(30), block(-0.5f), pool(0.7f, 20), cp(), right(90, 40), run(20), block(0.5f), run(20)}),
-        course(w(1), {run(20), block(0.5f), block(-0.5f), cp(), left(90, 40), pool(-0.6f, 25), right(90, 40),
+               {run(30), block(-0.5f), pool(1, 20), cp(), right(90, 100), run(20), block(0.5f), run(20)}),
+        course(w(1), {run(20), block(0.5f), block(-0.5f), cp(), left(90, 40), pool(-1, 25), right(90, 40),
                       run(30)}),
-        course(w(2), {run(20), saw(0.4f), cp(), right(60, 40), pool(0.6f, 20), block(-0.6f), left(60, 40),
-                      cp(), block(0), run(20)}),
+        course(w(2), {run(20), saw(0.4f), cp(), right(60, 40), pool(1, 20), block(-0.6f), left(60, 40), cp(),
+                      block(0), run(20)}),
         course(w(3), {run(10), block(0.5f), jump(10, 0), cp(), right(90), saw(-0.4f), left(90), run(20)}),
         course(w(4), {run(20), sweep(1, 60), cp(), left(45), right(90), left(45), pool(0, 10), block(0.6f),
                       run(10)}),
@@ -106,8 +107,8 @@ std::array<CourseData, kLevelsPerMode> make_gt() {
 std::array<CourseData, kLevelsPerMode> make_mr() {
     auto w = [](int i) { return mr_width(i); };
     return {{
-        course(w(0), {run(30), climb(20, 4), cp(), descend(20, 4), block(0.6f), jump(7, -1)}),
-        course(w(1), {run(20), right(90, 32), jump(8, -1), cp(), block(-0.6f), left(90, 32), run(20)}),
+        course(w(0), {run(30), climb(20, 4), cp(), descend(20, 4), block(1), jump(7, -1)}),
+        course(w(1), {run(20), right(90, 32), jump(8, -1), cp(), block(-1), left(90, 32), run(20)}),
         course(w(2), {run(20), climb(25, 5), jump(8, -1), cp(), saw(0.5f), descend(20, 3), left(90, 32),
                       jump(8, -1)}),
         course(w(3), {run(20), climb(30, 6), jump(9, -2), cp(), right(90, 30), sweep(1, 50), descend(15, 3),
@@ -220,14 +221,27 @@ private:
         float pitch = std::atan2(rise, len) * 180.0f / kPi;
         bl::Quat rot = heading(yaw) * bl::Quat::angle_axis(-pitch, bl::Vec3::right());
         bl::Vec3 normal = rot.rotate(bl::Vec3::up());
+        bl::Vec3 along = rot.rotate(bl::Vec3::forward());
         bl::Vec3 mid = p_ + ahead(yaw) * (len / 2) + bl::Vec3{0, rise / 2, 0};
+        // Where the pitch changes the two slabs meet edge to edge: overlapping
+        // there, one would stand a lip above the other that stops a slow car.
+        float near = kOverlap / 2;
+        if (last_slab_ && last_end_ == p_ && std::fabs(pitch - last_pitch_) > 0.01f) {
+            near = 0;
+            CourseItem& prev = out_.items[*last_slab_];
+            prev.size.z -= kOverlap / 2;
+            prev.position = prev.position - prev.rotation.rotate(bl::Vec3::forward()) * (kOverlap / 4);
+        }
+        last_slab_ = out_.items.size();
+        last_pitch_ = pitch;
         auto& it = add(CourseItem::Role::Road, "Road");
-        it.position = mid - normal * (kSlab / 2);
+        it.position = mid - normal * (kSlab / 2) + along * ((kOverlap / 2 - near) / 2);
         it.rotation = rot;
-        it.size = {w_, kSlab, std::sqrt(len * len + rise * rise) + kOverlap + extra};
+        it.size = {w_, kSlab, std::sqrt(len * len + rise * rise) + near + kOverlap / 2 + extra};
         it.shape = shape(bl::MeshShape::Kind::Box);
         it.color = rise != 0 ? pal_.road_alt : pal_.road;
         p_ += ahead(yaw) * len + bl::Vec3{0, rise, 0};
+        last_end_ = p_;
     }
     float lateral(float x, float half_width) const {
         return std::clamp(x, -1.0f, 1.0f) * std::max(0.0f, w_ / 2 - half_width);
@@ -449,6 +463,9 @@ private:
         v.cause = kFellOff;
     }
 
+    std::optional<std::size_t> last_slab_;  // the latest road slab, and where it ends
+    bl::Vec3 last_end_;
+    float last_pitch_ = 0;
     CourseMode mode_;
     float w_;
     Palette pal_;

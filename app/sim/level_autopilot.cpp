@@ -35,7 +35,7 @@ bl::Autopilot level_autopilot(bl::Engine& e, const scenes::CoursePath& path,
     bl::PhysicsWorld* world = e.service<bl::PhysicsWorld>();
     world->refresh();
     bl::AutopilotTuning tuning;
-    tuning.lateral_accel = 6.5f * std::max(0.5f, vc.grip);
+    tuning.lateral_accel = 5.5f * std::max(0.5f, vc.grip);
     return bl::Autopilot(path.waypoints, tuning, [world](bl::Vec3 p) -> std::optional<float> {
         auto hit = world->ray_hit(p, p - bl::Vec3{0, 5.0f, 0});
         if (!hit) return std::nullopt;
