@@ -144,6 +144,8 @@ void add_hud(bl::SceneBuilder& b) {
     label(hud, "LevelLabel", "LEVEL", 0.06f, 0.05f, 120, 40, kHudLayer);
     label(hud, "LevelText", "1", 0.13f, 0.05f, 60, 40, kHudLayer, 1.4f);
     label(hud, "TimerText", "00:59", 0.5f, 0.06f, 180, 56, kHudLayer, 1.8f);
+    auto speed = label(hud, "SpeedText", "0 KM/H", 0.1f, 0.12f, 220, 44, kHudLayer, 1.3f);
+    speed.add("Speedometer").set("text", bl::ref("SpeedText"));
     label(hud, "ModeGT", "GT MODE", 0.8f, 0.05f, 160, 40, kHudLayer);
     label(hud, "ModeMR", "MR MODE", 0.8f, 0.05f, 160, 40, kHudLayer).active(false);
     level_button(hud, "PauseButton", "II", "PauseBtn", 0.95f, 0.07f, 72, 72, kHudLayer);

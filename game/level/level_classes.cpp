@@ -9,6 +9,7 @@
 #include "game/level/rotator_y.h"
 #include "game/level/rotator_z.h"
 #include "game/level/saw_script.h"
+#include "game/level/speedometer.h"
 #include "game/level/starter_script.h"
 #include "game/level/up_down.h"
 #include "game/registry.h"
@@ -30,6 +31,7 @@ void register_level_classes(bl::Registry& r) {
     r.add<DeadZone>("DeadZone");
     r.add<WorldFloor>("WorldFloor");
     r.add<LevelNotices>("LevelNotices");
+    r.add<Speedometer>("Speedometer");
 }
 
 }  // namespace game
