@@ -164,6 +164,7 @@ constexpr float kGateBelow = 1, kGateReach = 40;
 constexpr float kWaterDepth = 0.04f;  // a surface on the road, not a block on it
 constexpr float kFloorBelow = 4;      // this far under the lowest road a car has left the world
 constexpr float kDropSeen = 60;       // the bottom of an MR fall, far enough down to read as a drop
+constexpr float kGirder = 2.5f;       // depth of what carries an MR road
 constexpr const char* kInTheWater = "IN THE WATER";
 constexpr const char* kFellOff = "FELL OFF";
 
@@ -175,16 +176,18 @@ bl::Quat heading(float yaw) { return bl::Quat::angle_axis(yaw, bl::Vec3::up()); 
 int shape(bl::MeshShape::Kind k) { return static_cast<int>(k); }
 
 struct Palette {
-    bl::Color road, road_alt, ground, block, saw, sweeper, windmill, lift, water, gate, finish, abyss;
+    bl::Color road, road_alt, ground, block, saw, sweeper, windmill, lift, water, gate, finish, abyss, girder;
 };
 const Palette kGt{{0.24f, 0.25f, 0.29f, 1},   {0.31f, 0.32f, 0.36f, 1}, {0.36f, 0.62f, 0.31f, 1},
                   {0.96f, 0.52f, 0.12f, 1},   {0.82f, 0.83f, 0.88f, 1}, {0.86f, 0.22f, 0.24f, 1},
                   {0.58f, 0.32f, 0.86f, 1},   {0.98f, 0.84f, 0.18f, 1}, {0.16f, 0.47f, 0.92f, 0.75f},
-                  {0.18f, 0.86f, 0.9f, 0.6f}, {0.96f, 0.96f, 0.96f, 1}, {0.08f, 0.08f, 0.14f, 1}};
+                  {0.18f, 0.86f, 0.9f, 0.6f}, {0.96f, 0.96f, 0.96f, 1}, {0.08f, 0.08f, 0.14f, 1},
+                  {0.2f, 0.21f, 0.25f, 1}};
 const Palette kMr{{0.34f, 0.42f, 0.62f, 1},   {0.93f, 0.45f, 0.38f, 1}, {0.36f, 0.62f, 0.31f, 1},
                   {0.96f, 0.52f, 0.12f, 1},   {0.82f, 0.83f, 0.88f, 1}, {0.86f, 0.22f, 0.24f, 1},
                   {0.58f, 0.32f, 0.86f, 1},   {0.98f, 0.84f, 0.18f, 1}, {0.16f, 0.47f, 0.92f, 0.75f},
-                  {0.18f, 0.86f, 0.9f, 0.6f}, {0.96f, 0.96f, 0.96f, 1}, {0.1f, 0.09f, 0.18f, 1}};
+                  {0.18f, 0.86f, 0.9f, 0.6f}, {0.96f, 0.96f, 0.96f, 1}, {0.1f, 0.09f, 0.18f, 1},
+                  {0.2f, 0.22f, 0.32f, 1}};
 
 /// Lays the pieces along the path, keeping the point and heading of the road.
 class Layout {
@@ -240,6 +243,19 @@ private:
         it.size = {w_, kSlab, std::sqrt(len * len + rise * rise) + near + kOverlap / 2 + extra};
         it.shape = shape(bl::MeshShape::Kind::Box);
         it.color = rise != 0 ? pal_.road_alt : pal_.road;
+        if (mode_ == CourseMode::MR) {
+            // A deep girder under a road in the air: its edge reads as a drop.
+            CourseItem road = it;
+            // Named after its road, so that the other pieces keep their numbers.
+            auto& under = out_.items.emplace_back();
+            under.role = CourseItem::Role::Scenery;
+            under.name = "Girder_" + std::to_string(count_);
+            under.position = road.position - normal * (kSlab / 2 + kGirder / 2);
+            under.rotation = road.rotation;
+            under.size = {w_ * 0.96f, kGirder, road.size.z};
+            under.shape = road.shape;
+            under.color = pal_.girder;
+        }
         p_ += ahead(yaw) * len + bl::Vec3{0, rise, 0};
         last_end_ = p_;
     }
@@ -454,7 +470,7 @@ private:
         } else {
             auto& f = add(CourseItem::Role::Scenery, "Fall");
             f.position = {mid.x, std::min(lo.y, lowest) - kDropSeen, mid.z};
-            f.size = {extent.x + 400, 4, extent.z + 400};
+            f.size = {extent.x + 2000, 4, extent.z + 2000};  // its edge lies beyond the fog
             f.shape = shape(bl::MeshShape::Kind::Box);
             f.color = pal_.abyss;
         }
