@@ -1,3 +1,5 @@
+#include "game/level/level_classes.h"
+
 #include "game/level/car_manager.h"
 #include "game/level/dead_zone.h"
 #include "game/level/finisherscript.h"
@@ -12,7 +14,6 @@
 #include "game/level/speedometer.h"
 #include "game/level/starter_script.h"
 #include "game/level/up_down.h"
-#include "game/registry.h"
 
 namespace game {
 
