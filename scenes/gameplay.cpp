@@ -187,6 +187,7 @@ void add_menus(bl::SceneBuilder& b) {
     auto failed = panel(b, "FailedMenu", 720, 520, kPanelLayer);
     failed.add("ReviveOffer");
     label(failed, "FailedTitle", "LEVEL FAILED", 0.5f, 0.2f, 500, 70, kPanelLayer, 1.8f);
+    label(failed, "FailedReason", "", 0.5f, 0.285f, 440, 40, kPanelLayer, 1.2f);
     level_button(failed, "FailedRetryButton", "RETRY", "BtnRetry", 0.4f, 0.72f, 240, 64, kPanelLayer);
     level_button(failed, "FailedGarageButton", "GARAGE", "Garage", 0.6f, 0.72f, 240, 64, kPanelLayer);
     auto offer = failed.child("RevivePanel").active(false);
@@ -243,7 +244,9 @@ void add_run_notices(bl::SceneBuilder& b) {
     notices.add("LevelNotices")
         .set("panel", bl::ref("RunNotice"))
         .set("text", bl::ref("RunNoticeText"))
-        .set("checkpointSound", bl::ref("CheckpointSound"));
+        .set("checkpointSound", bl::ref("CheckpointSound"))
+        .set("failedMenu", bl::ref("FailedMenu"))
+        .set("failedReason", bl::ref("FailedReason"));
 }
 
 }  // namespace

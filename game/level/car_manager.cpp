@@ -86,10 +86,10 @@ void CarManager::OnTriggerEnter(bl::SceneObject& other) {
             attempt_ended(cause_of(other));
             first_failure();
         } else if (failedonce && failedagain) {
-            attempt_ended(cause_of(other));
             set_main_camera_target(nullptr);
             show(controls(), false);
             if (GameManager* gm = GameManager::Instance.get()) gm->LevelFailed();
+            attempt_ended(cause_of(other));
         }
     }
 }
@@ -100,9 +100,9 @@ void CarManager::OnCollisionEnter(bl::SceneObject& other) {
         attempt_ended(LevelNotices::kCrashed);
         first_failure();
     } else if (failedonce && failedagain) {
-        attempt_ended(LevelNotices::kCrashed);
         // The camera keeps following: an obstacle leaves the car in view.
         if (GameManager* gm = GameManager::Instance.get()) gm->LevelFailed();
+        attempt_ended(LevelNotices::kCrashed);
     }
 }
 

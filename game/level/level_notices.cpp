@@ -4,7 +4,22 @@
 #include "platform/engine/engine.h"
 #include "platform/ui/ui.h"
 
-void LevelNotices::AttemptEnded(const std::string& cause) { say(cause, attemptSeconds); }
+void LevelNotices::AttemptEnded(const std::string& cause) {
+    if (failedMenu && failedMenu->active_in_hierarchy()) {
+        if (failedReason) failedReason->text = cause;
+        ++serial_;  // a notice still up goes: the menu says it now
+        if (panel) panel->set_active(false);
+        return;
+    }
+    say(cause, attemptSeconds);
+}
+
+void LevelNotices::Update() {
+    // A revive closed the menu: the next time it opens (the clock run out, say)
+    // it gives no stale reason.
+    if (failedReason && !failedReason->text.empty() && failedMenu && !failedMenu->active_in_hierarchy())
+        failedReason->text.clear();
+}
 
 void LevelNotices::CheckpointPassed() {
     if (checkpointSound) checkpointSound->play();
@@ -27,6 +42,8 @@ void LevelNotices::describe(bl::ClassBuilder<LevelNotices>& c) {
     c.field("panel", &LevelNotices::panel)
         .field("text", &LevelNotices::text)
         .field("checkpointSound", &LevelNotices::checkpointSound)
+        .field("failedMenu", &LevelNotices::failedMenu)
+        .field("failedReason", &LevelNotices::failedReason)
         .field("attemptSeconds", &LevelNotices::attemptSeconds)
         .field("checkpointSeconds", &LevelNotices::checkpointSeconds)
         .op("CheckpointPassed", &LevelNotices::CheckpointPassed);
