@@ -31,11 +31,10 @@ void dead_zone(bl::SceneBuilder::Obj& o, const CourseItem& it) {
 
 }  // namespace
 
-void add_level_objects(bl::SceneBuilder& b, CourseMode mode, int index, bool active,
+void add_level_objects(bl::SceneBuilder& b, const std::string& level, const CourseData& course, bool active,
                        const std::vector<bl::Color>& car_colors) {
-    const std::string level = level_name(mode, index);
     auto root = b.object(level).active(active);
-    CourseLayout layout = layout_course(mode, index);
+    CourseLayout layout = layout_course(course);
 
     std::vector<std::string> dummies;
     for (std::size_t k = 0; k < car_colors.size(); ++k)

@@ -9,11 +9,7 @@
 
 #include "app/sim/console.h"
 #include "app/sim/level_autopilot.h"
-#include "game/level/car_manager.h"
-#include "game/level/game_manager.h"
 #include "platform/camera/smooth_follow.h"
-#include "platform/input/driving_input.h"
-#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -39,68 +35,11 @@ void drive(Console& c, const Console::Args& args) {
     if (a.size() > 1) Console::fail("drive needs [flat] [SECONDS]");
     double limit = a.empty() ? -1 : Console::parse_double(a[0]);
     if (!a.empty() && !(limit >= 0)) Console::fail("SECONDS must not be negative");
-    bl::Engine& e = c.engine();
-    auto* world = e.service<bl::PhysicsWorld>();
-    auto* input = e.service<bl::DrivingInput>();
-    if (!world || !input) Console::fail("this app runs without physics");
-    GameManager* gm = GameManager::Instance.get();
-    if (!gm) Console::fail("drive needs the level scene");
-    bl::SceneObject& car = c.player();
-    auto* vc = car.get_component<bl::VehicleController>();
-    if (!vc) Console::fail("the player car has no VehicleController");
-    if (c.frame_length() <= 0) Console::fail("frames of length 0 never add up to seconds");
-
-    const scenes::CoursePath path = level_path(e);
-    // Without SECONDS: the countdown still to come, the clock, and a little more;
-    // the clock running out fails the level well before that.
-    if (limit < 0)
-        limit = (gm->Starttime ? 0.0 : 6.0) + gm->minutes * 60.0 + gm->seconds + path.time_limit_s + 5.0;
-
-    bl::Autopilot pilot = level_autopilot(e, path, *vc);
-
-    CarManager* cm = CarManager::Instance.get();
-    const bool failed_before = cm && cm->failedonce;
-    const bool menu_before = gm->FailedMenu && gm->FailedMenu->active_self();
-    auto& rec = record(e);
-    rec = {"time", 0};
-    const double start = e.time();
-    // Frames stand still while paused: give up after as many frames as the time would take twice over.
-    long budget = static_cast<long>(2 * limit / c.frame_length()) + 600;
-    while (e.time() - start < limit - 1e-9 && budget-- > 0) {
-        cm = CarManager::Instance.get();
-        gm = GameManager::Instance.get();
-        if (!gm || !cm) {
-            rec.outcome = "none";
-            break;
-        }
-        if (cm->success) {
-            rec.outcome = "finish";
-            break;
-        }
-        const bool menu = gm->FailedMenu && gm->FailedMenu->active_self();
-        if ((cm->failedonce && !failed_before) || (menu && !menu_before)) {
-            rec.outcome = "failed";
-            break;
-        }
-        bl::SceneObject* player = e.find_with_tag("Player");
-        if (!player) break;
-        if (gm->Starttime) {
-            auto* pvc = player->get_component<bl::VehicleController>();
-            if (pvc) {
-                pilot.update(drive_state_of(*player, *pvc),
-                             static_cast<float>(c.frame_length() * e.time_scale()), *input);
-                if (flat) {
-                    input->accelerate = true;
-                    input->brake = false;
-                }
-            }
-        } else {
-            input->clear();
-        }
-        c.run_frames(1);
-    }
-    rec.seconds = e.time() - start;
-    input->clear();
+    std::string error;
+    DriveOutcome d = drive_level(
+        c.engine(), limit, c.frame_length(), [&c] { c.run_frames(1); }, error, flat);
+    if (!error.empty()) Console::fail(error);
+    record(c.engine()) = {d.outcome, d.seconds};
 }
 
 /// The player car at rest at a world position, upright with its heading kept.

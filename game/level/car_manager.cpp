@@ -69,9 +69,11 @@ void CarManager::OnTriggerEnter(bl::SceneObject& other) {
     if (other.compare_tag("Finish") && !success) {
         set_main_camera_target(nullptr);
         if (auto* fin = other.get_component<Finisherscript>()) fin->start_routine(fin->show());
-        if (GameManager* gm = GameManager::Instance.get()) gm->showsuccessScreen();
+        GameManager* gm = GameManager::Instance.get();
+        if (gm) gm->showsuccessScreen();
         start_routine(Cleared());
-        game::advance_level_progression(engine().prefs());
+        // A course from a file unlocks nothing.
+        if (!gm || !gm->courseFromFile) game::advance_level_progression(engine().prefs());
         success = true;
     }
     if (other.compare_tag("CheckPoint")) {

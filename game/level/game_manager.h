@@ -70,6 +70,9 @@ public:
     float minutes = 0;   ///< minutes part of the level clock, a whole number
     float secs = 5;      ///< seconds of game time left on the revive offer's countdown
     bl::Image* secsImage = nullptr;
+    /// The course was read from a player's file: its finish pays no coins and
+    /// unlocks nothing (the level counters and "Coins" keep their values).
+    bool courseFromFile = false;
 
     /// Own state: the finish was crossed in this run. The clock stopped there
     /// and the run can no longer fail.

@@ -142,11 +142,12 @@ void GameManager::showsuccessScreen() {
 
 void GameManager::LevelComplete() {
     show(SuccessMenu, true);
-    if (TimeReward) TimeReward->text = "400";
-    if (netearning) netearning->text = "600";
-    if (Earning) Earning->text = "1000";
+    // A course from a file would otherwise be a way to farm coins.
+    if (TimeReward) TimeReward->text = courseFromFile ? "0" : "400";
+    if (netearning) netearning->text = courseFromFile ? "0" : "600";
+    if (Earning) Earning->text = courseFromFile ? "0" : "1000";
     bl::PrefStore& prefs = engine().prefs();
-    prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + 1000);
+    if (!courseFromFile) prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + 1000);
     if (!adshow) {
         if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowInterstitial();
         adshow = true;
@@ -266,6 +267,7 @@ void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
         .field("minutes", &GameManager::minutes)
         .field("secs", &GameManager::secs)
         .field("secsImage", &GameManager::secsImage)
+        .field("courseFromFile", &GameManager::courseFromFile)
         .property("finished", &GameManager::finished)
         // Level run.
         .op("showsuccessScreen", &GameManager::showsuccessScreen)

@@ -14,18 +14,30 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/car_specs.h"
 #include "scenes/courses.h"
+#include "scenes/level_courses.h"
 #include "scenes/scenes.h"
+#include "tests/support/shipped_courses.h"
 
 namespace {
 
 using scenes::CourseMode;
 
+const scenes::ShippedCourses& shipped() {
+    static const auto courses = bl::test::shipped_courses();
+    return *courses;
+}
+
+scenes::CourseLayout layout(CourseMode mode, int k) {
+    return scenes::layout_course(shipped().level(mode, k));
+}
+
 struct LevelScene {
     std::unique_ptr<bl::PrefStore> prefs = bl::PrefStore::in_memory();
+    scenes::LevelCourses courses{bl::test::shipped_courses()};
     bl::Engine engine{game::game_registry(), *prefs};
     LevelScene() {
         engine.log().set_echo(false);
-        scenes::register_game_scenes(engine);
+        scenes::register_game_scenes(engine, courses);
         engine.load_scene("GamePlay");
     }
     bl::SceneObject& obj(const std::string& name) {
@@ -157,12 +169,12 @@ TEST(CoursePath, RunsFromTheStartThroughEveryCheckpointPastTheFinish) {
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
         for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
             const std::string name = scenes::level_name(mode, k);
-            scenes::CourseLayout layout = scenes::layout_course(mode, k);
+            scenes::CourseLayout layout = ::layout(mode, k);
             const auto& wp = layout.path.waypoints;
             ASSERT_GE(wp.size(), 3u) << name;
             EXPECT_EQ(wp.front(), (bl::Vec3{0, 0, 0})) << name;
             EXPECT_FLOAT_EQ(layout.path.time_limit_s, 59) << name;
-            EXPECT_EQ(scenes::course_path(mode, k).waypoints.size(), wp.size());
+            EXPECT_EQ(layout.path.pieces.size(), wp.size());
             for (std::size_t i = 1; i < wp.size(); ++i)
                 EXPECT_LT((wp[i] - wp[i - 1]).length(), 80.0f) << name << " waypoint " << i;
             // The path passes through each gate (anywhere across it), in path order, the finish last.
@@ -195,15 +207,15 @@ TEST(CourseLayout, GatesReachUpHighPillarsStandOffTheRoadAndTheFloorLiesJustBelo
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
         for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
             const std::string name = scenes::level_name(mode, k);
-            const scenes::CourseLayout layout = scenes::layout_course(mode, k);
-            const float width = scenes::course_data(mode, k).width;
+            const scenes::CourseLayout laid = layout(mode, k);
+            const float width = shipped().level(mode, k).width;
             float lowest = 0;
-            for (const bl::Vec3& w : layout.path.waypoints) lowest = std::min(lowest, w.y);
+            for (const bl::Vec3& w : laid.path.waypoints) lowest = std::min(lowest, w.y);
             int pillars = 0, floors = 0;
             bl::Vec3 finish;
-            for (const auto& it : layout.items)
+            for (const auto& it : laid.items)
                 if (it.role == R::Finish) finish = it.position - bl::Vec3{0, scenes::kStartPosition.y, 0};
-            for (const auto& it : layout.items) {
+            for (const auto& it : laid.items) {
                 if (it.role == R::Finish || it.role == R::Checkpoint) {
                     // From under the road to higher than any jump flies: a car in the air counts.
                     const float road = it.position.y - scenes::kStartPosition.y;
@@ -239,7 +251,7 @@ TEST(CourseLayout, GatesReachUpHighPillarsStandOffTheRoadAndTheFloorLiesJustBelo
 TEST(CoursePath, TakesTheLaneEveryObstacleAndPoolLeavesOpen) {
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
         for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
-            scenes::CourseLayout layout = scenes::layout_course(mode, k);
+            scenes::CourseLayout layout = ::layout(mode, k);
             for (const auto& it : layout.items) {
                 bool pool = it.role == scenes::CourseItem::Role::Dead && it.name.rfind("Pool", 0) == 0;
                 // A turning bar's box, as laid out, spans the disc it sweeps across the road.
@@ -261,13 +273,13 @@ TEST(CoursePath, LaterCoursesAreNarrowerAndBusier) {
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
         auto props = [&](int k) {
             int n = 0;
-            for (const auto& p : scenes::course_data(mode, k).pieces)
+            for (const auto& p : shipped().level(mode, k).pieces)
                 n += p.kind != scenes::Piece::Kind::Straight && p.kind != scenes::Piece::Kind::Turn &&
                      p.kind != scenes::Piece::Kind::Slope && p.kind != scenes::Piece::Kind::Checkpoint;
             return n;
         };
         for (int k = 1; k < scenes::kLevelsPerMode; ++k)
-            EXPECT_LT(scenes::course_data(mode, k).width, scenes::course_data(mode, k - 1).width);
+            EXPECT_LT(shipped().level(mode, k).width, shipped().level(mode, k - 1).width);
         EXPECT_GT(props(18), props(0));
         EXPECT_GT(props(12), props(3));
     }
