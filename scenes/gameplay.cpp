@@ -168,6 +168,8 @@ void add_hud(bl::SceneBuilder& b, const CourseData* file) {
         label(hud, "LevelText", "1", 0.13f, 0.05f, 60, 40, kHudLayer, 1.4f);
     }
     label(hud, "TimerText", "00:59", 0.5f, 0.06f, 180, 56, kHudLayer, 1.8f);
+    auto speed = label(hud, "SpeedText", "0 KM/H", 0.1f, 0.12f, 220, 44, kHudLayer, 1.3f);
+    speed.add("Speedometer").set("text", bl::ref("SpeedText"));
     // Whichever mode the keys name, a course from a file is of its own mode.
     const char* gt_label = file && file->mode == CourseMode::MR ? "MR MODE" : "GT MODE";
     const char* mr_label = file && file->mode == CourseMode::GT ? "GT MODE" : "MR MODE";
@@ -232,6 +234,8 @@ void add_menus(bl::SceneBuilder& b, const CourseData* file) {
     auto failed = results_panel(b, "FailedMenu", 720, 600);
     failed.add("ReviveOffer");
     label(failed, "FailedTitle", "LEVEL FAILED", 0.5f, 0.17f, 500, 70, kPanelLayer, 1.8f);
+    // What ended the attempt that failed the level, under the title.
+    label(failed, "FailedReason", "", 0.5f, 0.25f, 440, 40, kPanelLayer, 1.2f);
     auto offer = failed.child("RevivePanel").active(false);
     place(offer, 0.5f, 0.41f, 520, 220, kPanelLayer + 1);
     level_button(offer, "ReviveButton", "REVIVE - WATCH A VIDEO", "revivevideoad", 0.5f, 0.34f, 420, 70,
@@ -326,6 +330,21 @@ void add_music(bl::SceneBuilder& b) {
         .set("volume", 0.4f);
 }
 
+/// What ended an attempt and a passed checkpoint: a short notice in the top
+/// row of the HUD's notices, one row above ONE MORE CHANCE!.
+void add_run_notices(bl::SceneBuilder& b) {
+    hud_notice(b, "RunNotice", "", 0, 1.5f);
+    auto sound = b.object("CheckpointSound");
+    sound.add("AudioSource").set("clip", bl::make_clip("checkpoint")).set("volume", 0.8f);
+    auto notices = b.object("LevelNotices");
+    notices.add("LevelNotices")
+        .set("panel", bl::ref("RunNotice"))
+        .set("text", bl::ref("RunNoticeText"))
+        .set("checkpointSound", bl::ref("CheckpointSound"))
+        .set("failedMenu", bl::ref("FailedMenu"))
+        .set("failedReason", bl::ref("FailedReason"));
+}
+
 }  // namespace
 
 bl::SceneData gameplay(const LevelCourses& courses) {
@@ -336,6 +355,7 @@ bl::SceneData gameplay(const LevelCourses& courses) {
     add_hud(b, file);
     add_menus(b, file);
     add_notices(b);
+    add_run_notices(b);
     add_controller(b, file);
     add_world(b, courses);
     add_music(b);

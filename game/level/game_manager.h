@@ -74,13 +74,19 @@ public:
     /// unlocks nothing (the level counters and "Coins" keep their values).
     bool courseFromFile = false;
 
+    /// Own state: the finish was crossed in this run. The clock stopped there
+    /// and the run can no longer fail.
+    bool finished() const { return finished_; }
+
     void Start() override;
     void Update() override;
 
     // --- Level run (game_manager_run.cpp) -----------------------------------
-    /// The finish was crossed: the success screen follows 4 s of game time later.
+    /// The finish was crossed: the clock stops and the success screen follows
+    /// 4 s of game time later.
     void showsuccessScreen();
-    /// Shows the failed menu; asks for an interstitial once per run.
+    /// Shows the failed menu; asks for an interstitial once per run. Does
+    /// nothing once the finish was crossed: a finished level never fails.
     void LevelFailed();
     /// Shows the success screen and pays the level's 1000 coins.
     void LevelComplete();
@@ -133,4 +139,6 @@ private:
     void apply_control_scheme(int v);
     void start_quality();
     void start_controls();
+
+    bool finished_ = false;
 };

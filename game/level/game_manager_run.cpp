@@ -103,7 +103,7 @@ void GameManager::Update() {
 }
 
 void GameManager::clock_step() {
-    if (!Starttime) return;
+    if (!Starttime || finished_) return;
     if (seconds > 0) {
         seconds -= engine().delta_time();
         std::string m = two_digits(minutes);
@@ -123,6 +123,9 @@ void GameManager::clock_step() {
 }
 
 void GameManager::LevelFailed() {
+    // The clock reaching zero during the finish sequence, or an advertisement
+    // failing on the success screen, must not turn a won level into a lost one.
+    if (finished_) return;
     show(FailedMenu, true);
     show(Controlls, false);
     if (!adshow) {
@@ -132,6 +135,7 @@ void GameManager::LevelFailed() {
 }
 
 void GameManager::showsuccessScreen() {
+    finished_ = true;
     invoke("LevelComplete", 4.0f);
     show(Controlls, false);
 }
@@ -264,6 +268,7 @@ void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
         .field("secs", &GameManager::secs)
         .field("secsImage", &GameManager::secsImage)
         .field("courseFromFile", &GameManager::courseFromFile)
+        .property("finished", &GameManager::finished)
         // Level run.
         .op("showsuccessScreen", &GameManager::showsuccessScreen)
         .op("LevelFailed", &GameManager::LevelFailed)
