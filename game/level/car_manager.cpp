@@ -11,12 +11,11 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/pref_store.h"
 
+using bl::show;
+
 bl::Slot<CarManager> CarManager::Instance;
 
 namespace {
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 bl::SceneObject* controls() {
     GameManager* gm = GameManager::Instance.get();
     return gm ? gm->Controlls : nullptr;

@@ -123,7 +123,6 @@ private:
     void clock_step();
     bl::Routine LoadingBarInScene();
     bl::Routine LoadingBar();
-    bl::Routine load_with_bar(const char* scene);
     // What the ad manager asks of this scene (game_manager_rewards.cpp).
     bl::SceneObject* advert_panel() const override { return loading_advert_panel; }
     void rewarded_ad_failed() override;

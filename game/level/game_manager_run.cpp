@@ -12,15 +12,13 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
 
+using bl::show;
+
 namespace keys = game::keys;
 
 bl::Slot<GameManager> GameManager::Instance;
 
 namespace {
-
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 
 /// A stored index checked against its array. The scene trusts its keys, but a
 /// level counter of 19 (after the last level) or a hand-edited store must not
@@ -210,16 +208,10 @@ void GameManager::disableaudsource() {
     if (audclick) audclick->gameObject().set_active(false);
 }
 
-bl::Routine GameManager::LoadingBarInScene() { return load_with_bar("GamePlay"); }
-bl::Routine GameManager::LoadingBar() { return load_with_bar("MainMenu"); }
-
-bl::Routine GameManager::load_with_bar(const char* scene) {
-    auto op = engine().load_scene_async(scene);
-    while (!op->done) {
-        if (loading) loading->fillAmount = std::clamp(op->progress / 0.9f, 0.0f, 1.0f);
-        co_await bl::next_frame();
-    }
+bl::Routine GameManager::LoadingBarInScene() {
+    return bl::load_scene_with_bar(engine(), "GamePlay", loading);
 }
+bl::Routine GameManager::LoadingBar() { return bl::load_scene_with_bar(engine(), "MainMenu", loading); }
 
 void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
     c.slot(&GameManager::Instance)
