@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "platform/io/content_hash.h"
 #include "platform/render/mesh_shape.h"
@@ -38,6 +39,15 @@ constexpr float kSlab = 0.4f;     // road thickness, metres
 constexpr float kOverlap = 0.3f;  // pieces overlap a little so the joints carry no seam
 constexpr float kStartPad = 10;   // road behind and ahead of the start spot
 constexpr float kRunOut = 45;     // road beyond the finish line
+// A gate counts a car that flies through it: its trigger reaches from just
+// below the road to well above what any jump reaches.
+constexpr float kGateBelow = 1, kGateReach = 40;
+constexpr float kWaterDepth = 0.04f;  // a surface on the road, not a block on it
+constexpr float kFloorBelow = 4;      // this far under the lowest road a car has left the world
+constexpr float kDropSeen = 60;       // the bottom of an MR fall, far enough down to read as a drop
+constexpr float kGirder = 2.5f;       // depth of what carries an MR road
+constexpr const char* kInTheWater = "IN THE WATER";
+constexpr const char* kFellOff = "FELL OFF";
 
 float rad(float deg) { return deg * kPi / 180.0f; }
 bl::Vec3 ahead(float yaw) { return {std::sin(rad(yaw)), 0, std::cos(rad(yaw))}; }
@@ -47,16 +57,18 @@ bl::Quat heading(float yaw) { return bl::Quat::angle_axis(yaw, bl::Vec3::up()); 
 int shape(bl::MeshShape::Kind k) { return static_cast<int>(k); }
 
 struct Palette {
-    bl::Color road, road_alt, ground, block, saw, sweeper, windmill, lift, water, gate, finish, abyss;
+    bl::Color road, road_alt, ground, block, saw, sweeper, windmill, lift, water, gate, finish, abyss, girder;
 };
 const Palette kGt{{0.24f, 0.25f, 0.29f, 1},   {0.31f, 0.32f, 0.36f, 1}, {0.36f, 0.62f, 0.31f, 1},
                   {0.96f, 0.52f, 0.12f, 1},   {0.82f, 0.83f, 0.88f, 1}, {0.86f, 0.22f, 0.24f, 1},
                   {0.58f, 0.32f, 0.86f, 1},   {0.98f, 0.84f, 0.18f, 1}, {0.16f, 0.47f, 0.92f, 0.75f},
-                  {0.18f, 0.86f, 0.9f, 0.6f}, {0.96f, 0.96f, 0.96f, 1}, {0.08f, 0.08f, 0.14f, 1}};
+                  {0.18f, 0.86f, 0.9f, 0.6f}, {0.96f, 0.96f, 0.96f, 1}, {0.08f, 0.08f, 0.14f, 1},
+                  {0.2f, 0.21f, 0.25f, 1}};
 const Palette kMr{{0.34f, 0.42f, 0.62f, 1},   {0.93f, 0.45f, 0.38f, 1}, {0.36f, 0.62f, 0.31f, 1},
                   {0.96f, 0.52f, 0.12f, 1},   {0.82f, 0.83f, 0.88f, 1}, {0.86f, 0.22f, 0.24f, 1},
                   {0.58f, 0.32f, 0.86f, 1},   {0.98f, 0.84f, 0.18f, 1}, {0.16f, 0.47f, 0.92f, 0.75f},
-                  {0.18f, 0.86f, 0.9f, 0.6f}, {0.96f, 0.96f, 0.96f, 1}, {0.1f, 0.09f, 0.18f, 1}};
+                  {0.18f, 0.86f, 0.9f, 0.6f}, {0.96f, 0.96f, 0.96f, 1}, {0.1f, 0.09f, 0.18f, 1},
+                  {0.2f, 0.22f, 0.32f, 1}};
 
 /// Lays the pieces along the path, keeping the point and heading of the road.
 class Layout {
@@ -98,14 +110,41 @@ private:
         float pitch = std::atan2(rise, len) * 180.0f / kPi;
         bl::Quat rot = heading(yaw) * bl::Quat::angle_axis(-pitch, bl::Vec3::right());
         bl::Vec3 normal = rot.rotate(bl::Vec3::up());
+        bl::Vec3 along = rot.rotate(bl::Vec3::forward());
         bl::Vec3 mid = p_ + ahead(yaw) * (len / 2) + bl::Vec3{0, rise / 2, 0};
+        // Where the pitch changes the two slabs meet edge to edge: overlapping
+        // there, one would stand a lip above the other that stops a slow car.
+        float near = kOverlap / 2;
+        if (last_slab_ && last_end_ == p_ && std::fabs(pitch - last_pitch_) > 0.01f) {
+            near = 0;
+            CourseItem& prev = out_.items[*last_slab_];
+            prev.size.z -= kOverlap / 2;
+            prev.position = prev.position - prev.rotation.rotate(bl::Vec3::forward()) * (kOverlap / 4);
+        }
+        last_slab_ = out_.items.size();
+        last_pitch_ = pitch;
         auto& it = add(CourseItem::Role::Road, "Road");
-        it.position = mid - normal * (kSlab / 2);
+        it.position = mid - normal * (kSlab / 2) + along * ((kOverlap / 2 - near) / 2);
         it.rotation = rot;
-        it.size = {w_, kSlab, std::sqrt(len * len + rise * rise) + kOverlap + extra};
+        it.size = {w_, kSlab, std::sqrt(len * len + rise * rise) + near + kOverlap / 2 + extra};
         it.shape = shape(bl::MeshShape::Kind::Box);
         it.color = rise != 0 ? pal_.road_alt : pal_.road;
+        if (mode_ == CourseMode::MR) {
+            // A deep girder under a road in the air: its edge reads as a drop.
+            CourseItem road = it;
+            // Named after its road, so that the other pieces keep their numbers.
+            auto& under = out_.items.emplace_back();
+            under.role = CourseItem::Role::Scenery;
+            under.piece = road.piece;
+            under.name = "Girder_" + std::to_string(count_);
+            under.position = road.position - normal * (kSlab / 2 + kGirder / 2);
+            under.rotation = road.rotation;
+            under.size = {w_ * 0.96f, kGirder, road.size.z};
+            under.shape = road.shape;
+            under.color = pal_.girder;
+        }
         p_ += ahead(yaw) * len + bl::Vec3{0, rise, 0};
+        last_end_ = p_;
     }
     float lateral(float x, float half_width) const {
         return std::clamp(x, -1.0f, 1.0f) * std::max(0.0f, w_ / 2 - half_width);
@@ -145,14 +184,33 @@ private:
         it.shape = shape(k);
         it.color = col;
     }
-    void gate(CourseItem::Role role, const std::string& base, bl::MeshShape::Kind k, bl::Color col) {
+    CourseItem& gate(CourseItem::Role role, const std::string& base, bl::MeshShape::Kind k, bl::Color col) {
         auto& it = add(role, base);
         it.position = p_ + bl::Vec3{0, kStartPosition.y, 0};
         it.rotation = heading(yaw_);
         it.size = {w_ + 1, 4.5f, 1.5f};
         it.center = {0, 1.5f, 0};
+        const float bottom = -kStartPosition.y - kGateBelow, top = -kStartPosition.y + kGateReach;
+        it.collider_size = {w_ + 1, top - bottom, 1.5f};
+        it.collider_center = {0, (top + bottom) / 2, 0};
         it.shape = shape(k);
         it.color = col;
+        return it;
+    }
+    /// A water surface level with the road at `at` (its centre, on the road);
+    /// its trigger reaches a little under and over it, so that a car driving
+    /// or landing in it touches it.
+    void water(const std::string& base, bl::Vec3 at, float width, float length) {
+        auto& it = add(CourseItem::Role::Dead, base);
+        it.position = at;
+        it.rotation = heading(yaw_);
+        it.size = {width, kWaterDepth, length};
+        it.center = {0, kWaterDepth / 2, 0};
+        it.collider_size = {width, 1.4f, length};
+        it.collider_center = {0, 0.3f, 0};
+        it.shape = shape(bl::MeshShape::Kind::Water);
+        it.color = pal_.water;
+        it.cause = kInTheWater;
     }
 
     void piece(const Piece& pc) {
@@ -181,15 +239,10 @@ private:
                 bl::Vec3 from = p_;
                 p_ += ahead(yaw_) * pc.a + bl::Vec3{0, pc.b, 0};
                 if (mode_ == CourseMode::GT) {
-                    // A water channel on the ground: a car that falls short lands in it.
-                    auto& it = add(CourseItem::Role::Dead, "Water");
+                    // A water channel in the ground: a car that falls short lands in it.
                     bl::Vec3 mid = from + ahead(yaw_) * (pc.a / 2);
-                    it.position = {mid.x, 0, mid.z};
-                    it.rotation = heading(yaw_);
-                    it.size = {w_ + 24, 1.2f, std::max(0.5f, pc.a - 1)};  // clear of the landing's edge
-                    it.center = {0, 0.3f, 0};
-                    it.shape = shape(bl::MeshShape::Kind::Box);
-                    it.color = pal_.water;
+                    water("Water", {mid.x, 0, mid.z}, w_ + 24,
+                          std::max(0.5f, pc.a - 1));  // clear of the landing's edge
                 }
                 point();
                 break;
@@ -241,13 +294,7 @@ private:
             }
             case K::Pool: {
                 float pw = w_ * 0.4f;
-                auto& it = add(CourseItem::Role::Dead, "Pool");
-                it.position = beside(pc.a, pw / 2) + ahead(yaw_) * (pc.b / 2);
-                it.rotation = heading(yaw_);
-                it.size = {pw, 1.2f, pc.b};
-                it.center = {0, 0.55f, 0};
-                it.shape = shape(bl::MeshShape::Kind::Box);
-                it.color = pal_.water;
+                water("Pool", beside(pc.a, pw / 2) + ahead(yaw_) * (pc.b / 2), pw, pc.b);
                 step_aside(lateral(pc.a, pw / 2), pw / 2, -kAside, pc.b);
                 break;
             }
@@ -256,7 +303,20 @@ private:
 
     void finish() {
         finished_ = true;  // piece_ is now the number of pieces: the finish
-        gate(CourseItem::Role::Finish, "Finish", bl::MeshShape::Kind::Flag, pal_.finish);
+        // The flag's pole and the far end of its cloth stand on two solid
+        // pillars just off the road, one either side.
+        const float post = w_ / 2 + 0.3f;
+        auto& flag = gate(CourseItem::Role::Finish, "Finish", bl::MeshShape::Kind::Flag, pal_.finish);
+        flag.size.x = 2 * post / 0.95f;  // the pole stands at 0.45 of the flag's width left of its middle
+        flag.center.x = post - flag.size.x / 2;
+        for (float side : {-1.0f, 1.0f}) {
+            auto& it = add(CourseItem::Role::Pillar, "FinishPillar");
+            it.position = p_ + rightward(yaw_) * (side * post) + bl::Vec3{0, 2.3f, 0};
+            it.rotation = heading(yaw_);
+            it.size = {0.5f, 4.6f, 0.5f};
+            it.shape = shape(bl::MeshShape::Kind::Cylinder);
+            it.color = pal_.finish;
+        }
         bl::Vec3 line = p_;
         slab(kRunOut, 0, yaw_);
         // The path runs on past the line so that following it crosses the finish.
@@ -276,8 +336,11 @@ private:
         cam.rotation = heading(car_yaw + 180) * bl::Quat::angle_axis(15, bl::Vec3::right());
     }
 
-    /// The ground under a GT track, the fall under an MR course.
+    /// The ground under a GT track, the fall under an MR course, and the floor
+    /// below which a car has left the world.
     void surroundings() {
+        float lowest = 0;  // the lowest road surface
+        for (const bl::Vec3& w : out_.path.waypoints) lowest = std::min(lowest, w.y);
         bl::Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
         for (const auto& it : out_.items) {
             lo = {std::min(lo.x, it.position.x), std::min(lo.y, it.position.y),
@@ -294,14 +357,20 @@ private:
             g.shape = shape(bl::MeshShape::Kind::Box);
             g.color = pal_.ground;
         } else {
-            auto& f = add(CourseItem::Role::Dead, "Fall");
-            f.position = {mid.x, lo.y - 25, mid.z};
-            f.size = {extent.x + 200, 4, extent.z + 200};
+            auto& f = add(CourseItem::Role::Scenery, "Fall");
+            f.position = {mid.x, std::min(lo.y, lowest) - kDropSeen, mid.z};
+            f.size = {extent.x + 2000, 4, extent.z + 2000};  // its edge lies beyond the fog
             f.shape = shape(bl::MeshShape::Kind::Box);
             f.color = pal_.abyss;
         }
+        auto& v = add(CourseItem::Role::Void, "Void");
+        v.position = {mid.x, lowest - kFloorBelow, mid.z};
+        v.cause = kFellOff;
     }
 
+    std::optional<std::size_t> last_slab_;  // the latest road slab, and where it ends
+    bl::Vec3 last_end_;
+    float last_pitch_ = 0;
     CourseMode mode_;
     float w_;
     Palette pal_;

@@ -65,15 +65,30 @@ struct CourseData {
 
 /// One object of a laid-out course, in the level's (world) frame.
 struct CourseItem {
-    enum class Role { Road, Ground, Checkpoint, Dead, Hurdle, Finish, CarPlacer, FinishCam };
+    enum class Role {
+        Road,
+        Ground,
+        Checkpoint,
+        Dead,
+        Hurdle,
+        Finish,
+        CarPlacer,
+        FinishCam,
+        Pillar,   ///< solid, and no obstacle: a car bumps into it
+        Void,     ///< the level's floor: a car below `position.y` has left the world (a dead zone)
+        Scenery,  ///< seen, never touched
+    };
     Role role = Role::Road;
     std::string name;  ///< unique within the level ("Road_3"); the scene prefixes the level name
     bl::Vec3 position;
     bl::Quat rotation;
-    bl::Vec3 size{1, 1, 1};  ///< collider and shape extents (metres)
-    bl::Vec3 center;         ///< collider and shape offset in the object's frame
-    int shape = 0;           ///< bl::MeshShape::Kind as int
+    bl::Vec3 size{1, 1, 1};  ///< shape extents (metres); the collider's too unless `collider_size` is set
+    bl::Vec3 center;  ///< shape offset in the object's frame; the collider's unless `collider_size` is set
+    bl::Vec3 collider_size;  ///< when not zero, the collider's own extents (a gate that reaches up high)
+    bl::Vec3 collider_center;
+    int shape = 0;  ///< bl::MeshShape::Kind as int
     bl::Color color;
+    std::string cause;  ///< a dead zone's: what the player reads when it ends the attempt
     // A moving prop: its class and settings ("" for none).
     std::string prop;                      ///< "SawScript", "RotatorY", "RotatorZ" or "UpDown"
     float prop_speed = 0;                  ///< RotatorY/Z degrees per second; UpDown phase degrees per second

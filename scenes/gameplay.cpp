@@ -201,6 +201,8 @@ void add_hud(bl::SceneBuilder& b, const CourseData* file, bool watching) {
         label(hud, "LevelText", "1", 0.13f, 0.05f, 60, 40, kHudLayer, 1.4f);
     }
     label(hud, "TimerText", "00:59", 0.5f, 0.06f, 180, 56, kHudLayer, 1.8f);
+    auto speed = label(hud, "SpeedText", "0 KM/H", 0.1f, 0.12f, 220, 44, kHudLayer, 1.3f);
+    speed.add("Speedometer").set("text", bl::ref("SpeedText"));
     // Whichever mode the keys name, a course from a file is of its own mode.
     const char* gt_label = file && file->mode == CourseMode::MR ? "MR MODE" : "GT MODE";
     const char* mr_label = file && file->mode == CourseMode::GT ? "GT MODE" : "MR MODE";
@@ -276,6 +278,8 @@ void add_menus(bl::SceneBuilder& b, const CourseData* file, bool watching) {
     if (!watching) failed.add("ReviveOffer");
     label(failed, "FailedTitle", watching ? "END OF REPLAY" : "LEVEL FAILED", 0.5f, 0.17f, 500, 70,
           kPanelLayer, 1.8f);
+    // What ended the attempt that failed the level, under the title.
+    label(failed, "FailedReason", "", 0.5f, 0.25f, 440, 40, kPanelLayer, 1.2f);
     auto offer = failed.child("RevivePanel").active(false);
     place(offer, 0.5f, 0.41f, 520, 220, kPanelLayer + 1);
     level_button(offer, "ReviveButton", "REVIVE - WATCH A VIDEO", "revivevideoad", 0.5f, 0.34f, 420, 70,
@@ -381,6 +385,21 @@ void add_music(bl::SceneBuilder& b) {
         .set("volume", 0.4f);
 }
 
+/// What ended an attempt and a passed checkpoint: a short notice in the top
+/// row of the HUD's notices, one row above ONE MORE CHANCE!.
+void add_run_notices(bl::SceneBuilder& b) {
+    hud_notice(b, "RunNotice", "", 0, 1.5f);
+    auto sound = b.object("CheckpointSound");
+    sound.add("AudioSource").set("clip", bl::make_clip("checkpoint")).set("volume", 0.8f);
+    auto notices = b.object("LevelNotices");
+    notices.add("LevelNotices")
+        .set("panel", bl::ref("RunNotice"))
+        .set("text", bl::ref("RunNoticeText"))
+        .set("checkpointSound", bl::ref("CheckpointSound"))
+        .set("failedMenu", bl::ref("FailedMenu"))
+        .set("failedReason", bl::ref("FailedReason"));
+}
+
 }  // namespace
 
 bl::SceneData gameplay(const LevelCourses& courses) {
@@ -392,6 +411,7 @@ bl::SceneData gameplay(const LevelCourses& courses) {
     add_hud(b, file, watching);
     add_menus(b, file, watching);
     add_notices(b);
+    add_run_notices(b);
     Obj gm = add_controller(b, file, watching);
     const Layouts layouts = add_world(b, courses);
     // After the controller on its object: it starts once the level is chosen.

@@ -7,6 +7,7 @@
 #include "game/level/replay_desk.h"
 #include "game/registry.h"
 #include "game/state/pref_keys.h"
+#include "platform/io/temp_dir.h"
 #include "scenes/level_courses.h"
 #include "scenes/scenes.h"
 
@@ -22,12 +23,11 @@ std::filesystem::path default_data_dir() {
 
 namespace {
 std::filesystem::path make_temp_dir() {
+    std::filesystem::path made = bl::make_temp_dir("brisklane");
+    if (!made.empty()) return made;
     std::error_code ec;
     auto base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string templ = (base / "brisklane-XXXXXX").string();
-    if (char* made = ::mkdtemp(templ.data())) return made;
-    return base / "brisklane-fallback";
+    return (ec ? std::filesystem::path("/tmp") : base) / "brisklane-fallback";
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "app/desktop/gui.h"
 #include "platform/engine/engine.h"
@@ -18,7 +19,7 @@ namespace desktop {
 namespace {
 constexpr float kTextPx = 26;
 constexpr float kMinTarget = 48;  // reference pixels: the least a finger can hit
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 ImU32 rgba(float r, float g, float b, float a) {
     auto c = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };

@@ -50,7 +50,6 @@ Console::Console(app::AppOptions options, std::ostream& out, std::ostream& err)
     app_ = std::make_unique<app::App>(options_);
     app_->engine().log().set_echo(false);
     add_builtins();
-    add_engine_commands(*this);
     add_level_commands(*this);
     add_ads_commands(*this);
     add_promo_commands(*this);

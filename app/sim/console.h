@@ -117,7 +117,6 @@ std::string format_value(const bl::Value& v);
 std::string quote(std::string_view s);
 
 // Subsystem commands, each in its own file.
-void add_engine_commands(Console& c);
 void add_level_commands(Console& c);
 void add_ads_commands(Console& c);
 void add_promo_commands(Console& c);

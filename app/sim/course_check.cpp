@@ -13,6 +13,8 @@
 #include "app/core/data_folder.h"
 #include "app/sim/console.h"
 #include "app/sim/level_autopilot.h"
+#include "game/level/car_manager.h"
+#include "game/level/dead_zone.h"
 #include "game/level/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "platform/physics/physics_world.h"
@@ -62,6 +64,19 @@ struct Hit {
     std::string name;  // the object's name
 };
 
+/// Whether the player car has dropped below the level's floor (a dead zone
+/// that the physics world's contacts do not report).
+bool left_the_world(bl::Engine& e) {
+    CarManager* car = CarManager::Instance.get();
+    if (!car) return false;
+    const float y = car->transform().position().y;
+    for (bl::SceneObject* o : e.objects())
+        if (auto* floor = o->get_component<WorldFloor>();
+            floor && o->active_in_hierarchy() && y < floor->height)
+            return true;
+    return false;
+}
+
 std::string check_one(const scenes::CourseData& course,
                       const std::shared_ptr<const scenes::ShippedCourses>& shipped, bool& finished) {
     finished = false;
@@ -107,7 +122,11 @@ std::string check_one(const scenes::CourseData& course,
     const bool clock_out = gm && gm->minutes <= 0 && gm->seconds <= 0;
     if (d.outcome != "failed" || (clock_out && hits.empty()))
         return "not finished: the clock ran out at " + where;
-    if (hits.empty()) return "not finished: the car stopped at " + where;
+    if (hits.empty()) {
+        // Below the world's floor there is no volume to touch: the car fell off.
+        if (left_the_world(e)) return "not finished: fell at " + where;
+        return "not finished: the car stopped at " + where;
+    }
 
     std::map<std::string, int> piece_of;
     for (const auto& it : layout.items)

@@ -44,7 +44,7 @@ bl::Autopilot level_autopilot(bl::Engine& e, const scenes::CoursePath& path,
     bl::PhysicsWorld* world = e.service<bl::PhysicsWorld>();
     world->refresh();
     bl::AutopilotTuning tuning;
-    tuning.lateral_accel = 6.5f * std::max(0.5f, vc.grip);
+    tuning.lateral_accel = 5.5f * std::max(0.5f, vc.grip);
     return bl::Autopilot(path.waypoints, tuning, [world](bl::Vec3 p) -> std::optional<float> {
         auto hit = world->ray_hit(p, p - bl::Vec3{0, 5.0f, 0});
         if (!hit) return std::nullopt;
@@ -53,7 +53,7 @@ bl::Autopilot level_autopilot(bl::Engine& e, const scenes::CoursePath& path,
 }
 
 DriveOutcome drive_level(bl::Engine& e, double limit, double frame_length, const std::function<void()>& frame,
-                         std::string& error) {
+                         std::string& error, bool flat) {
     auto fail = [&error](const char* why) {
         error = why;
         return DriveOutcome{};
@@ -110,6 +110,10 @@ DriveOutcome drive_level(bl::Engine& e, double limit, double frame_length, const
             if (pvc) {
                 pilot.update(drive_state_of(*player, *pvc), static_cast<float>(frame_length * e.time_scale()),
                              *input);
+                if (flat) {
+                    input->accelerate = true;
+                    input->brake = false;
+                }
                 out.progress = pilot.progress();
             }
         } else {

@@ -41,8 +41,9 @@ struct DriveOutcome {
 /// shown), or `limit` seconds of game time (< 0: the countdown still to come,
 /// the clock and a little more). `frame` runs one frame of `frame_length`
 /// seconds. Without a level scene, a player car or physics it drives
-/// nothing and `error` says what is missing.
+/// nothing and `error` says what is missing. `flat`: the autopilot only
+/// steers; the throttle stays fully down and it never brakes.
 DriveOutcome drive_level(bl::Engine& e, double limit, double frame_length, const std::function<void()>& frame,
-                         std::string& error);
+                         std::string& error, bool flat = false);
 
 }  // namespace sim

@@ -79,13 +79,19 @@ public:
     bl::Text* RunTime = nullptr;           ///< the success screen's "TIME 00:23.41  BEST 00:21.07"
     bl::SceneObject* NewRecord = nullptr;  ///< the success screen's "NEW RECORD"
 
+    /// Own state: the finish was crossed in this run. The clock stopped there
+    /// and the run can no longer fail.
+    bool finished() const { return finished_; }
+
     void Start() override;
     void Update() override;
 
     // --- Level run (game_manager_run.cpp) -----------------------------------
-    /// The finish was crossed: the success screen follows 4 s of game time later.
+    /// The finish was crossed: the clock stops and the success screen follows
+    /// 4 s of game time later.
     void showsuccessScreen();
-    /// Shows the failed menu; asks for an interstitial once per run.
+    /// Shows the failed menu; asks for an interstitial once per run. Does
+    /// nothing once the finish was crossed: a finished level never fails.
     void LevelFailed();
     /// Shows the success screen and pays the level's 1000 coins.
     void LevelComplete();
@@ -123,7 +129,6 @@ private:
     void show_run_time();
     bl::Routine LoadingBarInScene();
     bl::Routine LoadingBar();
-    bl::Routine load_with_bar(const char* scene);
     // What the ad manager asks of this scene (game_manager_rewards.cpp).
     bl::SceneObject* advert_panel() const override { return loading_advert_panel; }
     void rewarded_ad_failed() override;
@@ -139,4 +144,6 @@ private:
     void apply_control_scheme(int v);
     void start_quality();
     void start_controls();
+
+    bool finished_ = false;
 };

@@ -13,12 +13,11 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
 
+using bl::show;
+
 namespace keys = game::keys;
 
 namespace {
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 void ask_rewarded_ad() {
     if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowRewardBasedVideo();
 }

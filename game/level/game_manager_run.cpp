@@ -14,15 +14,13 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
 
+using bl::show;
+
 namespace keys = game::keys;
 
 bl::Slot<GameManager> GameManager::Instance;
 
 namespace {
-
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 
 /// A stored index checked against its array. The scene trusts its keys, but a
 /// level counter of 19 (after the last level) or a hand-edited store must not
@@ -105,7 +103,7 @@ void GameManager::Update() {
 }
 
 void GameManager::clock_step() {
-    if (!Starttime) return;
+    if (!Starttime || finished_) return;
     if (seconds > 0) {
         seconds -= engine().delta_time();
         std::string m = two_digits(minutes);
@@ -125,6 +123,9 @@ void GameManager::clock_step() {
 }
 
 void GameManager::LevelFailed() {
+    // The clock reaching zero during the finish sequence, or an advertisement
+    // failing on the success screen, must not turn a won level into a lost one.
+    if (finished_) return;
     show(FailedMenu, true);
     show(Controlls, false);
     if (!adshow) {
@@ -134,6 +135,7 @@ void GameManager::LevelFailed() {
 }
 
 void GameManager::showsuccessScreen() {
+    finished_ = true;
     if (auto* run = gameObject().get_component<LevelReplay>()) run->finished();
     invoke("LevelComplete", 4.0f);
     show(Controlls, false);
@@ -228,16 +230,10 @@ void GameManager::disableaudsource() {
     if (audclick) audclick->gameObject().set_active(false);
 }
 
-bl::Routine GameManager::LoadingBarInScene() { return load_with_bar("GamePlay"); }
-bl::Routine GameManager::LoadingBar() { return load_with_bar("MainMenu"); }
-
-bl::Routine GameManager::load_with_bar(const char* scene) {
-    auto op = engine().load_scene_async(scene);
-    while (!op->done) {
-        if (loading) loading->fillAmount = std::clamp(op->progress / 0.9f, 0.0f, 1.0f);
-        co_await bl::next_frame();
-    }
+bl::Routine GameManager::LoadingBarInScene() {
+    return bl::load_scene_with_bar(engine(), "GamePlay", loading);
 }
+bl::Routine GameManager::LoadingBar() { return bl::load_scene_with_bar(engine(), "MainMenu", loading); }
 
 void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
     c.slot(&GameManager::Instance)
@@ -289,6 +285,7 @@ void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
         .field("replayWatch", &GameManager::replayWatch)
         .field("RunTime", &GameManager::RunTime)
         .field("NewRecord", &GameManager::NewRecord)
+        .property("finished", &GameManager::finished)
         // Level run.
         .op("showsuccessScreen", &GameManager::showsuccessScreen)
         .op("LevelFailed", &GameManager::LevelFailed)

@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 
 namespace keys = game::keys;
+using bl::show;
 
 bl::Slot<MainMenuManager> MainMenuManager::Instance;
 
@@ -74,10 +75,6 @@ void MainMenuManager::Update() {
 }
 
 void MainMenuManager::quityes() { engine().quit(); }
-
-void MainMenuManager::show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 
 void MainMenuManager::show_balance() {
     if (TotalScore) TotalScore->text = std::to_string(engine().prefs().get_int(keys::Coins));

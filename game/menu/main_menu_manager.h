@@ -107,7 +107,6 @@ private:
     /// What the ad manager asks of this scene.
     bl::SceneObject* advert_panel() const override { return loading_advert_panel; }
     /// Shows or hides a panel or button the scene may have left unset.
-    static void show(bl::SceneObject* o, bool on);
     // Showroom.
     void apply_ownership();
     void show_car(int index, bool on);

@@ -79,12 +79,15 @@ class EveryLevel : public testing::TestWithParam<Level> {};
 
 TEST_P(EveryLevel, TheAutopilotsRunReplaysBitForBit) {
     Session run;
-    ASSERT_EQ(run.lines(level_lines(GetParam()) +
-                        "pref Controls 2\nstart GamePlay\ndrive\nexpect driven == finish\n"),
-              0)
-        << run.out.str() << run.err.str();
+    ASSERT_EQ(run.lines(level_lines(GetParam()) + "pref Controls 2\nstart GamePlay\ndrive\n"), 0)
+        << run.err.str();
+    // Where the autopilot fails once, the car is put back and it drives on:
+    // the run then holds a free respawn too.
+    for (int again = 0; again < 2 && run.lines("expect driven == failed\n") == 0; ++again)
+        ASSERT_EQ(run.lines("seconds 2.2\ndrive\n"), 0) << run.err.str();
     LevelReplay* rec = run.replay();
     ASSERT_NE(rec, nullptr);
+    ASSERT_TRUE(rec->crossed()) << run.out.str();
     const game::Replay replay = as_filed(rec->recording());
     ASSERT_TRUE(replay.result.finished);
     EXPECT_EQ(replay.result.step, rec->finish_step());

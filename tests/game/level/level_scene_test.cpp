@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/level/dead_zone.h"
 #include "game/level/finisherscript.h"
 #include "game/registry.h"
 #include "platform/engine/engine.h"
@@ -108,14 +109,30 @@ TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
             const std::string name = scenes::level_name(mode, k);
             std::vector<bl::SceneObject*> all;
             descendants(s.obj(name), all);
-            int checkpoints = 0, dead = 0, hurdles = 0, finishes = 0, placers = 0;
+            int checkpoints = 0, dead = 0, hurdles = 0, finishes = 0, placers = 0, floors = 0;
             for (bl::SceneObject* o : all) {
                 auto* box = o->get_component<bl::BoxCollider>();
                 const std::string& tag = o->tag();
-                if (tag == "CheckPoint" || tag == "Dead" || tag == "Finish") {
+                // The world's floor is a dead zone without a volume: everything below it.
+                auto* floor = o->get_component<WorldFloor>();
+                floors += floor != nullptr;
+                if (floor) {
+                    EXPECT_EQ(tag, "Dead") << o->name();
+                    ASSERT_NE(o->get_component<DeadZone>(), nullptr) << o->name();
+                    EXPECT_EQ(o->get_component<DeadZone>()->cause, "FELL OFF") << o->name();
+                } else if (tag == "CheckPoint" || tag == "Dead" || tag == "Finish") {
                     EXPECT_TRUE(box && box->isTrigger) << o->name();
                 }
-                if (tag == "Hurdle") {
+                // Water is a surface, level with the road, and says so.
+                if (auto* shape = o->get_component<bl::MeshShape>();
+                    shape && shape->kind == bl::MeshShape::Kind::Water) {
+                    EXPECT_EQ(tag, "Dead") << o->name();
+                    EXPECT_LT(shape->size.y, 0.1f) << o->name();
+                    ASSERT_NE(o->get_component<DeadZone>(), nullptr) << o->name();
+                    EXPECT_EQ(o->get_component<DeadZone>()->cause, "IN THE WATER") << o->name();
+                }
+                // Obstacles and the finish gate's pillars are solid.
+                if (tag == "Hurdle" || o->name().find("FinishPillar") != std::string::npos) {
                     EXPECT_TRUE(box && !box->isTrigger) << o->name();
                 }
                 if (box) {
@@ -148,6 +165,7 @@ TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
             EXPECT_GE(hurdles, 1) << name;
             EXPECT_EQ(finishes, 1) << name;
             EXPECT_EQ(placers, 1) << name;
+            EXPECT_EQ(floors, 1) << name;
         }
     }
 }
@@ -185,6 +203,52 @@ TEST(CoursePath, RunsFromTheStartThroughEveryCheckpointPastTheFinish) {
             }
             // The last waypoint lies beyond the finish line, on the run-out.
             EXPECT_GT((wp.back() - wp[wp.size() - 2]).length(), 5.0f) << name;
+        }
+    }
+}
+
+TEST(CourseLayout, GatesReachUpHighPillarsStandOffTheRoadAndTheFloorLiesJustBelow) {
+    using R = scenes::CourseItem::Role;
+    for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
+        for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
+            const std::string name = scenes::level_name(mode, k);
+            const scenes::CourseLayout laid = layout(mode, k);
+            const float width = shipped().level(mode, k).width;
+            float lowest = 0;
+            for (const bl::Vec3& w : laid.path.waypoints) lowest = std::min(lowest, w.y);
+            int pillars = 0, floors = 0;
+            bl::Vec3 finish;
+            for (const auto& it : laid.items)
+                if (it.role == R::Finish) finish = it.position - bl::Vec3{0, scenes::kStartPosition.y, 0};
+            for (const auto& it : laid.items) {
+                if (it.role == R::Finish || it.role == R::Checkpoint) {
+                    // From under the road to higher than any jump flies: a car in the air counts.
+                    const float road = it.position.y - scenes::kStartPosition.y;
+                    const float bottom = it.position.y + it.collider_center.y - it.collider_size.y / 2;
+                    const float top = it.position.y + it.collider_center.y + it.collider_size.y / 2;
+                    EXPECT_LT(bottom, road) << name << " " << it.name;
+                    EXPECT_GT(top, road + 30) << name << " " << it.name;
+                    EXPECT_GE(it.collider_size.x, width) << name << " " << it.name;
+                }
+                if (it.role == R::Pillar) {
+                    ++pillars;
+                    bl::Vec3 local = it.rotation.conjugate().rotate(it.position - finish);
+                    EXPECT_GT(std::abs(local.x) - it.size.x / 2, width / 2 - 0.01f) << name << " " << it.name;
+                    EXPECT_LT(std::abs(local.x), width / 2 + 1) << name << " " << it.name;
+                    EXPECT_GT(it.size.y, 4) << name;
+                }
+                if (it.role == R::Void) {
+                    ++floors;
+                    EXPECT_LT(it.position.y, lowest - 2) << name;
+                    EXPECT_GT(it.position.y, lowest - 6) << name;
+                }
+                if (it.cause == "IN THE WATER") {
+                    // A surface on the road (GT roads and their water lie at height 0).
+                    EXPECT_NEAR(it.position.y + it.center.y, 0, 0.05f) << name << " " << it.name;
+                }
+            }
+            EXPECT_EQ(pillars, 2) << name;
+            EXPECT_EQ(floors, 1) << name;
         }
     }
 }
