@@ -217,7 +217,7 @@ void add_hud(bl::SceneBuilder& b, const CourseData* file, bool watching) {
     auto ctl = b.object("Controlls").active(false);
     place(ctl, 0.5f, 0.5f, 1280, 720, kHudLayer);
     if (watching) {
-        label(hud, "ReplayLabel", "REPLAY", 0.5f, 0.13f, 200, 40, kHudLayer, 1.1f);
+        label(hud, "ReplayLabel", "REPLAY", 0.8f, 0.105f, 200, 32, kHudLayer, 1.1f);
     } else {
         auto left = level_button(ctl, "SteerLeftButton", "<", "", 0.08f, 0.85f, 130, 130, kHudLayer);
         keys(left, {bl::key::Left});
