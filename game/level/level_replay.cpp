@@ -83,10 +83,12 @@ void LevelReplay::Start() {
     if (auto* desk = engine().service<game::ReplayDesk>()) {
         record_file_ = desk->take_record();
         if (std::optional<Replay> r = desk->take_drive()) {
-            if (!(r->course == course_) || r->layout != layout_) {
+            if (!(r->course == course_)) {
                 engine().log().write("The replay is of " + r->course.describe() +
-                                     (r->course == course_ ? " as it was laid out once" : "") +
                                      ", not of this level: the car drives as usual");
+            } else if (r->layout != layout_) {
+                engine().log().write("The replay was driven on another version of " + r->course.describe() +
+                                     ": the car drives as usual");
             } else {
                 Tape t;
                 int controls = r->controls;
@@ -169,9 +171,8 @@ void LevelReplay::before_step(std::int64_t step) {
         }
         started_ = true;
         start_step_ = step - 1;
-        replay_.game = engine().service<game::ReplayDesk>()
-                           ? engine().service<game::ReplayDesk>()->game_version
-                           : std::string(BRISKLANE_VERSION);
+        const auto* desk = engine().service<game::ReplayDesk>();
+        replay_.game = desk ? desk->game_version : std::string(BRISKLANE_VERSION);
         replay_.course = course_;
         replay_.car = std::clamp(engine().prefs().get_int(keys::CarID), 0, game::kReplayCars - 1);
         replay_.layout = layout_;

@@ -158,9 +158,10 @@ TEST(ReplayDeterminism, ARunOnARetryPlaysAsInAGameJustStarted) {
         Session run;
         const std::string again =
             level_lines(lv) + "call GameManager.BtnRetry\nawait get GameManager.Starttime == false\n";
-        ASSERT_EQ(run.lines(level_lines(lv) + "start GamePlay\ndrive\nexpect driven == finish\n" + again +
-                            "drive\n" + again + "drive\nexpect driven == finish\n"),
-                  0)
+        ASSERT_EQ(
+            run.lines(level_lines(lv) + "start GamePlay\nframes 1 0.07\ndrive\nexpect driven == finish\n" +
+                      again + "drive\n" + again + "drive\nexpect driven == finish\n"),
+            0)
             << run.out.str();
         const game::Replay replay = as_filed(run.replay()->recording());
         const sim::ReplayCheck c = sim::check_replay(replay, nullptr, shipped());
