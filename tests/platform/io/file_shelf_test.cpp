@@ -125,7 +125,8 @@ TEST(FileShelf, AFolderOfTooManyFilesOrBytesIsReadOnlyUpToItsLimits) {
     EXPECT_EQ(read_in, 2);
     notes = small.drain_notes();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("more than 2 bytes in all; the rest are left unread"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("more than 2 bytes in all; the rest are left unread"), std::string::npos)
+        << notes[0];
 }
 
 TEST(FileShelf, OnlyPlainFileNamesGoOnTheShelf) {
