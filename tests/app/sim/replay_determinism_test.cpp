@@ -158,11 +158,14 @@ TEST(ReplayDeterminism, ARunOnARetryPlaysAsInAGameJustStarted) {
         Session run;
         const std::string again =
             level_lines(lv) + "call GameManager.BtnRetry\nawait get GameManager.Starttime == false\n";
-        ASSERT_EQ(
-            run.lines(level_lines(lv) + "start GamePlay\nframes 1 0.07\ndrive\nexpect driven == finish\n" +
-                      again + "drive\n" + again + "drive\nexpect driven == finish\n"),
-            0)
-            << run.out.str();
+        // Frames of several steps, so that a step's place in its frame differs too.
+        std::string lines = level_lines(lv);
+        lines += "start GamePlay\nframes 1 0.07\ndrive\nexpect driven == finish\n";
+        lines += again;
+        lines += "drive\n";
+        lines += again;
+        lines += "drive\nexpect driven == finish\n";
+        ASSERT_EQ(run.lines(lines), 0) << run.out.str();
         const game::Replay replay = as_filed(run.replay()->recording());
         const sim::ReplayCheck c = sim::check_replay(replay, nullptr, shipped());
         EXPECT_TRUE(c.same) << scenes::level_name(lv.mode, lv.index) << ": " << c.line;
