@@ -35,10 +35,11 @@ game::StepInput controls_at(int step, bool analog) {
     return in;
 }
 
-// Goal: the recording's work at a physics step is a few dozen nanoseconds,
-// nothing measurable beside the step itself (which costs tens of
-// microseconds): the step's controls into the run-length encoded timeline,
-// the car's pose onto the ghost's track. No disk work happens during a run.
+// Goal: the recording's work at a physics step is a few dozen nanoseconds at
+// most, nothing measurable beside the step itself (a few microseconds, see
+// BM_PhysicsStepBusiestLevel): the step's controls into the run-length
+// encoded timeline, the car's pose onto the ghost's track. No disk work
+// happens during a run.
 void BM_RecordOneStep(benchmark::State& state) {
     const bool analog = state.range(0) != 0;
     game::Replay r;
