@@ -19,9 +19,9 @@ namespace desktop {
 
 int open_check(const Options& o, bool hidden, std::ifstream& script, CheckWindow& out) {
     if (!o.script.empty()) {
-        script.open(o.script);
-        if (!script) {
-            std::cerr << "brisklane: cannot read the scenario '" << o.script.string() << "'\n";
+        std::string why;
+        if (!sim::open_script(o.script, script, why)) {
+            std::cerr << "brisklane: " << why << "\n";
             return 2;
         }
     }
@@ -107,7 +107,7 @@ int run_screenshot(const Options& o) {
         press(c, a, frames);
     });
     std::istringstream fallback("start\nframes 30\n");
-    const int status = console.run(script.is_open() ? static_cast<std::istream&>(script) : fallback);
+    const int status = script.is_open() ? console.run(script, o.script.string()) : console.run(fallback);
     if (status == 2) {
         std::cerr << "brisklane: the scenario stopped; no screenshot\n";
         return 2;

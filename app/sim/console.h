@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -46,8 +48,9 @@ public:
     Console(app::AppOptions options, std::ostream& out, std::ostream& err);
     ~Console();
 
-    /// Runs every line of `in`; returns the exit status (0, 1 or 2).
-    int run(std::istream& in);
+    /// Runs every line of `in`; returns the exit status (0, 1 or 2). A read
+    /// error is status 2, "brisklane: cannot read SOURCE: reason".
+    int run(std::istream& in, std::string_view source = "standard input");
 
     /// `name` may be one word or two ("ads calls"). A set-up command works before `start`.
     void add_command(std::string name, CommandFn fn, bool setup = false);
@@ -75,6 +78,8 @@ public:
     /// Converts an argument word into a value (integer, decimal, bool, text, vector, word).
     static bl::Value parse_value(const Tok& t);
     static long parse_long(const Tok& t);
+    /// `[v, v, [v, …], …]`: a list, nested at most a few levels deep.
+    static bl::Value parse_list(const std::string& s);
     static double parse_double(const Tok& t);
 
 private:
@@ -116,6 +121,10 @@ void add_level_commands(Console& c);
 void add_ads_commands(Console& c);
 void add_promo_commands(Console& c);
 void add_driving_commands(Console& c);
+
+/// Opens a scenario file for reading; false with "cannot read FILE: reason"
+/// in `error` (a directory, a missing or unreadable file).
+bool open_script(const std::filesystem::path& file, std::ifstream& in, std::string& error);
 
 /// `brisklane sim [--data-dir DIR] [--seed N] [FILE]`; returns the exit status.
 int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

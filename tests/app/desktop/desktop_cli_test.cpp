@@ -30,6 +30,11 @@ TEST(DesktopCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
         {"--script", "x.sim"},
         {"--screenshot", "a.png", "--bench-frames", "5"},
         {"positional"},
+        {"--help=x"},
+        {"--version=1"},
+        {"two\nlines"},
+        {"--windowed", "1280x\n720"},
+        {"\x1b[2J"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {BRISKLANE_EXE};
@@ -39,6 +44,7 @@ TEST(DesktopCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
         EXPECT_EQ(r.status, 2) << what << ": " << r.err;
         EXPECT_EQ(lines(r.err), 1) << what << ": " << r.err;
         EXPECT_EQ(r.err.rfind("brisklane: ", 0), 0u) << what << ": " << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << what << ": " << r.err;
     }
 }
 
