@@ -3,6 +3,7 @@
 #include "game/ads/admob_manager.h"
 #include "game/level/game_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/progression.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
@@ -141,7 +142,7 @@ void AdmobManager::AllRewardsOnWatchingRewardedAds() { GiveReward(); }
 void AdmobManager::GiveReward() {
     bl::PrefStore& prefs = engine().prefs();
     if (prefs.get_int(keys::ThreeX) == 1) {
-        prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + kTripleRewardCoins);
+        game::add_coins(prefs, kTripleRewardCoins);
         GameManager* level = GameManager::Instance.get();
         if (level && level->Earning) level->Earning->text = "4000";
         prefs.set_int(keys::yescalled, 0);
