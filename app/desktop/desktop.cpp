@@ -71,6 +71,7 @@ int run_play(const Options& o) {
     ao.data_dir = data;
     ao.seed = std::random_device{}();
     ao.interactive = true;
+    ao.frames_durable = false;
     app::App app(ao);
     for (const auto& n : app.notes()) std::cerr << "brisklane: " << n << "\n";
     auto front = FrontEnd::create(app, *window, settings, FrontEnd::Config{}, why);

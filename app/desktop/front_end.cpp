@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -21,6 +22,7 @@ namespace desktop {
 
 namespace {
 constexpr double kToastShort = 2.0, kToastLong = 3.5;  // seconds, as Android shows them
+constexpr double kSavingNotice = 8.0;                  // seconds a "cannot be saved" notice shows
 
 // Sounds the level has no clips for, cued by its displays and panels coming on
 // screen: the countdown's beeps, the finish's fanfare, the failure's wail.
@@ -187,6 +189,20 @@ void FrontEnd::step(double real_dt) {
     else engine.audio().started.clear();
 }
 
+void FrontEnd::draw_pill(const std::string& text, float centre_y, float alpha, float w, float h) {
+    const float s = std::min(w / 1280.0f, h / 720.0f);
+    const float px = 24 * s;
+    ImFont* f = gui_->font_for(px);
+    ImVec2 sz = f->CalcTextSizeA(px, w * 0.7f, w * 0.7f, text.c_str());
+    ImVec2 c{w / 2, centre_y};
+    ImVec2 a{c.x - sz.x / 2 - 24 * s, c.y - sz.y / 2 - 12 * s},
+        b{c.x + sz.x / 2 + 24 * s, c.y + sz.y / 2 + 12 * s};
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    dl->AddRectFilled(a, b, IM_COL32(30, 30, 34, static_cast<int>(220 * alpha)), (b.y - a.y) / 2);
+    dl->AddText(f, px, {c.x - sz.x / 2, c.y - sz.y / 2},
+                IM_COL32(255, 255, 255, static_cast<int>(255 * alpha)), text.c_str(), nullptr, w * 0.7f);
+}
+
 void FrontEnd::draw_toast(float w, float h) {
     bl::Engine& engine = app_.engine();
     auto* bridge = dynamic_cast<bl::DesktopJavaBridge*>(engine.service<bl::JavaBridge>());
@@ -205,19 +221,31 @@ void FrontEnd::draw_toast(float w, float h) {
     const double shown = engine.real_time() - toast_since_;
     const double length = toast->length == 0 ? kToastShort : kToastLong;
     if (shown > length) return;
-    const float s = std::min(w / 1280.0f, h / 720.0f);
     const float alpha = static_cast<float>(std::clamp((length - shown) / 0.3, 0.0, 1.0));  // fades out
-    const float px = 24 * s;
-    ImFont* f = gui_->font_for(px);
-    ImVec2 sz = f->CalcTextSizeA(px, w * 0.7f, w * 0.7f, toast_text_.c_str());
-    ImVec2 c{w / 2, h * 0.84f};
-    ImVec2 a{c.x - sz.x / 2 - 24 * s, c.y - sz.y / 2 - 12 * s},
-        b{c.x + sz.x / 2 + 24 * s, c.y + sz.y / 2 + 12 * s};
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
-    dl->AddRectFilled(a, b, IM_COL32(30, 30, 34, static_cast<int>(220 * alpha)), (b.y - a.y) / 2);
-    dl->AddText(f, px, {c.x - sz.x / 2, c.y - sz.y / 2},
-                IM_COL32(255, 255, 255, static_cast<int>(255 * alpha)), toast_text_.c_str(), nullptr,
-                w * 0.7f);
+    draw_pill(toast_text_, h * 0.84f, alpha, w, h);
+}
+
+void FrontEnd::watch_saving() {
+    // A mutex and a string copy: once a second is often enough.
+    const double now = app_.engine().real_time();
+    if (now - saving_checked_ < 1.0) return;
+    saving_checked_ = now;
+    std::string problem = app_.prefs().problem();
+    if (problem == saving_problem_) return;
+    saving_problem_ = std::move(problem);
+    saving_since_ = saving_problem_.empty() ? -1 : now;
+    if (!saving_problem_.empty()) {
+        saving_problem_[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(saving_problem_[0])));
+        std::cerr << "brisklane: " << saving_problem_ << "\n";
+    }
+}
+
+void FrontEnd::draw_saving_notice(float w, float h) {
+    if (saving_since_ < 0) return;
+    const double shown = app_.engine().real_time() - saving_since_;
+    if (shown > kSavingNotice) return;
+    const float alpha = static_cast<float>(std::clamp((kSavingNotice - shown) / 0.3, 0.0, 1.0));
+    draw_pill(saving_problem_, h * 0.72f, alpha, w, h);
 }
 
 void FrontEnd::draw_help(float w, float h) {
@@ -284,6 +312,8 @@ void FrontEnd::render(int width, int height) {
     controls_->draw(ImGui::GetBackgroundDrawList(), game_ptrs, w, h, input_.intent(true).tilt, keys_steer,
                     static_cast<float>(last_dt_));
     draw_toast(w, h);
+    watch_saving();
+    draw_saving_notice(w, h);
     draw_help(w, h);
     gui_->end_frame();
     textures_.end_frame();

@@ -88,6 +88,11 @@ private:
     void feed_driving();
     void draw_help(float w, float h);
     void draw_toast(float w, float h);
+    /// A rounded box of text across the middle of the screen at `centre_y`.
+    void draw_pill(const std::string& text, float centre_y, float alpha, float w, float h);
+    /// Notices when progress stops (or starts again) being saved.
+    void watch_saving();
+    void draw_saving_notice(float w, float h);
     void open_links();
     void play_cues();
 
@@ -118,6 +123,10 @@ private:
     std::uint64_t toast_serial_ = 0;
     double toast_since_ = -1;
     std::string toast_text_;
+    // Why progress cannot be saved, as last seen, and since when it shows.
+    std::string saving_problem_;
+    double saving_since_ = -1;
+    double saving_checked_ = -1e9;
 };
 
 }  // namespace desktop
