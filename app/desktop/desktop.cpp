@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -17,6 +18,18 @@ namespace desktop {
 
 namespace {
 constexpr double kMaxFrame = 0.1;  // seconds: a longer stall is not played out as game time
+
+// SDL turns SIGINT and SIGTERM into a quit event; a hang-up (the terminal
+// closed) ends the game the same way, saving what a quit saves.
+volatile std::sig_atomic_t g_hung_up = 0;
+extern "C" void on_hang_up(int) { g_hung_up = 1; }
+
+void quit_on_hang_up() {
+    struct sigaction sa {};
+    sa.sa_handler = on_hang_up;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGHUP, &sa, nullptr);
+}
 }  // namespace
 
 bool display_available(std::string& why) {
@@ -82,9 +95,10 @@ int run_play(const Options& o) {
     for (const auto& n : front->notes()) std::cerr << "brisklane: " << n << "\n";
     app.start("MainMenu");
 
+    quit_on_hang_up();
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (!front->quit()) {
+    while (!front->quit() && !g_hung_up) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) front->handle(e);
         if (front->quit()) break;

@@ -83,6 +83,15 @@ TEST(DesktopWindow, ClosingTheWindowQuitsAndKeepsTheStoreAndTheSettings) {
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
+TEST(DesktopWindow, AHangUpQuitsAsClosingTheWindowDoes) {
+    TempDir dir;
+    Outcome play = run({BRISKLANE_EXE, "--data-dir", dir.path().string(), "--windowed", "640x360"},
+                       window_env({"SDL_VIDEODRIVER=offscreen"}), {}, 90, 4.0, SIGHUP);
+    ASSERT_FALSE(play.timed_out);
+    EXPECT_EQ(play.status, 0) << play.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "desktop-settings.txt"));
+}
+
 TEST(DesktopSettings, ACorruptFileIsReportedMovedAsideAndReplacedByDefaults) {
     auto xvfb = on_path("xvfb-run");
     if (!xvfb) GTEST_SKIP() << "xvfb-run is not installed";
