@@ -111,6 +111,10 @@ int run_play(const Options& o) {
             SDL_Delay(16);  // nothing to draw; do not spin
             continue;
         }
+        if (!window->fits()) {
+            SDL_Delay(16);  // sized back; nothing is drawn until it fits
+            continue;
+        }
         int w = 0, h = 0;
         window->drawable_size(w, h);
         front->render(w, h);

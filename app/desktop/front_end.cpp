@@ -94,8 +94,9 @@ bool FrontEnd::handle(const SDL_Event& e) {
     }
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
         !window_.fullscreen()) {
-        settings_.window_width = std::max(160, e.window.data1);
-        settings_.window_height = std::max(120, e.window.data2);
+        // The settings keep what the window can be; a size made from outside may be more.
+        settings_.window_width = std::clamp(e.window.data1, 160, window_.size_cap());
+        settings_.window_height = std::clamp(e.window.data2, 120, window_.size_cap());
     }
     int ww = 0, wh = 0;
     window_.window_size(ww, wh);

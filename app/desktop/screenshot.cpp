@@ -3,6 +3,7 @@
 // frame off screen and saves it as a PNG.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -43,6 +44,15 @@ int open_check(const Options& o, bool hidden, std::ifstream& script, CheckWindow
     if (!out.window) {
         std::cerr << "brisklane: " << why << "\n";
         return 1;
+    }
+    // The picture is drawn off screen at this size: no larger than the context draws.
+    const int cap = out.window->size_cap();
+    if (out.spec.width > cap || out.spec.height > cap) {
+        std::cerr << "brisklane: " << out.spec.width << "x" << out.spec.height
+                  << " is larger than this driver draws; "
+                  << "using at most " << cap << " per side\n";
+        out.spec.width = std::min(out.spec.width, cap);
+        out.spec.height = std::min(out.spec.height, cap);
     }
     return 0;
 }
