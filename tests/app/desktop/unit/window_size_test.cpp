@@ -69,12 +69,18 @@ TEST(DesktopWindowSize, AWindowResizedPastWhatTheDriverDrawsIsSizedBack) {
     for (unsigned side : {32768u, 65535u}) {
         XResizeWindow(display, window, side, side);
         XSync(display, False);
-        std::this_thread::sleep_for(2s);
-        ASSERT_EQ(::kill(pid, 0), 0) << "the game died after a resize to " << side;
+        // A frame at the largest size takes a software rasteriser a while: wait for the game to size back.
         XWindowAttributes a{};
-        ASSERT_NE(XGetWindowAttributes(display, window, &a), 0);
+        for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+            ASSERT_EQ(::kill(pid, 0), 0) << "the game died after a resize to " << side;
+            ASSERT_NE(XGetWindowAttributes(display, window, &a), 0);
+            if (a.width <= 16384 && a.height <= 16384) break;
+            std::this_thread::sleep_for(100ms);
+        }
         EXPECT_LE(a.width, 16384) << side;
         EXPECT_LE(a.height, 16384) << side;
+        std::this_thread::sleep_for(1s);  // and draws at that size
+        ASSERT_EQ(::kill(pid, 0), 0) << "the game died after a resize to " << side;
     }
     XCloseDisplay(display);
     ::kill(pid, SIGTERM);
