@@ -104,6 +104,7 @@ private:
         std::string error;
         std::string text;
         std::vector<std::uint8_t> bytes;
+        bl::Texture image;
     };
 
     void UpdateInstalledPackages();

@@ -64,6 +64,7 @@ struct Downloader::Transfer {
     std::shared_ptr<Download> download;
     std::vector<std::uint8_t> body;
     std::size_t max_bytes = 0;
+    DecodeLimits image_limits;
     bool too_large = false;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
@@ -88,6 +89,11 @@ Downloader::Downloader() {
 }
 
 Downloader::~Downloader() {
+    for (Decoding& pending_decode : decoding_) {
+        Download& d = *pending_decode.download;
+        d.error_ = "download cancelled";
+        d.done_ = true;
+    }
     for (auto& [easy, transfer] : transfers_) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_.get()), easy);
         Download& d = *transfer->download;
@@ -124,6 +130,7 @@ std::shared_ptr<Download> Downloader::get(std::string url, Download::Kind kind, 
     if (!transfer->easy) return reject("network library could not create a transfer");
     transfer->download = download;
     transfer->max_bytes = opts.max_bytes;
+    transfer->image_limits = opts.image_limits;
 
     CURL* easy = transfer->easy.get();
     curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
@@ -155,6 +162,23 @@ std::shared_ptr<Download> Downloader::get(std::string url, Download::Kind kind, 
 }
 
 void Downloader::pump() {
+    // Decodes asked for in an earlier call, in order; one asked for below waits for the next call.
+    decoder_.pump();
+    while (!decoding_.empty() && decoding_.front().job->done()) {
+        Decoding done = std::move(decoding_.front());
+        decoding_.pop_front();
+        Download& d = *done.download;
+        d.done_ = true;
+        Decoded* result = done.job->result();
+        if (!result) {
+            d.error_ = "image could not be decoded (out of memory)";
+        } else if (!result->image.image) {
+            d.error_ = std::move(result->image.error);
+        } else {
+            d.image = std::move(result->image.image);
+            d.bytes = std::move(result->bytes);
+        }
+    }
     if (!multi_ || transfers_.empty()) return;
     auto* multi = static_cast<CURLM*>(multi_.get());
     int running = 0;
@@ -179,7 +203,8 @@ void Downloader::finish(Transfer& transfer, int curl_code) {
     long status = 0;
     curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
     d.status_ = status;
-    d.done_ = true;
+    // An image is done once decoded; everything else now.
+    d.done_ = !(d.kind == Download::Kind::Image && curl_code == CURLE_OK && status < 400);
 
     const auto code = static_cast<CURLcode>(curl_code);
     if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && transfer.too_large)) {
@@ -205,13 +230,15 @@ void Downloader::finish(Transfer& transfer, int curl_code) {
         case Download::Kind::Text: d.text.assign(transfer.body.begin(), transfer.body.end()); break;
         case Download::Kind::Bytes: d.bytes = std::move(transfer.body); break;
         case Download::Kind::Image: {
-            DecodedImage decoded = decode_image(transfer.body);
-            if (!decoded.image) {
-                d.error_ = std::move(decoded.error);
-                return;
-            }
-            d.image = std::move(decoded.image);
-            d.bytes = std::move(transfer.body);
+            // Decoding outside data can take long: never on the frame.
+            auto job = decoder_.run<Decoded>(
+                [bytes = std::move(transfer.body), limits = transfer.image_limits]() mutable {
+                    Decoded out;
+                    out.image = decode_image(bytes, limits);
+                    out.bytes = std::move(bytes);
+                    return out;
+                });
+            decoding_.push_back(Decoding{transfer.download, std::move(job)});
             break;
         }
     }

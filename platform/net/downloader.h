@@ -3,13 +3,16 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/assets.h"
+#include "platform/engine/background.h"
 #include "platform/engine/routine.h"
+#include "platform/image/image_decode.h"
 
 namespace bl {
 
@@ -24,7 +27,9 @@ public:
     enum class Kind : std::uint8_t {
         Text,   ///< `text` holds the body
         Bytes,  ///< `bytes` holds the body
-        Image,  ///< `bytes` holds the body and `image` its decoded PNG or JPEG
+        /// `bytes` holds the body and `image` its decoded PNG or JPEG, decoded
+        /// off the frame; a body that does not decode within the limits is an error.
+        Image,
     };
 
     std::string url;
@@ -68,6 +73,8 @@ public:
         std::chrono::milliseconds total_timeout{120'000};
         /// Redirects followed (http and https only) before giving up.
         long max_redirects = 5;
+        /// What decoding an image body may cost (Kind::Image).
+        DecodeLimits image_limits;
     };
 
     Downloader();
@@ -83,11 +90,12 @@ public:
     }
 
     /// Advances every transfer without blocking and completes the finished
-    /// ones (images are decoded here). Call once per frame.
+    /// ones. Images are decoded on a thread of their own and complete in a
+    /// later call, in the order their transfers ended. Call once per frame.
     void pump();
 
-    /// Transfers not yet ended.
-    std::size_t pending() const { return transfers_.size(); }
+    /// Downloads not yet done (transferring or decoding).
+    std::size_t pending() const { return transfers_.size() + decoding_.size(); }
 
 private:
     struct Transfer;
@@ -95,10 +103,21 @@ private:
         void operator()(void* multi) const noexcept;
     };
 
+    struct Decoded {
+        DecodedImage image;
+        std::vector<std::uint8_t> bytes;
+    };
+    struct Decoding {
+        std::shared_ptr<Download> download;
+        std::shared_ptr<Job<Decoded>> job;
+    };
+
     void finish(Transfer& transfer, int curl_code);
 
     std::unique_ptr<void, MultiDeleter> multi_;
     std::unordered_map<void*, std::unique_ptr<Transfer>> transfers_;  // keyed by easy handle
+    std::deque<Decoding> decoding_;                                   // in the order their transfers ended
+    Background decoder_;  // last member: its thread ends before the rest goes
 };
 
 /// Waits, inside a timed sequence, until `download` is done:
