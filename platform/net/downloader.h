@@ -84,6 +84,7 @@ public:
 
     /// Starts a download. URLs with another scheme than http or https (or file
     /// with `opts.allow_file`) come back done at once with an error, untouched.
+    /// Local files are read on the worker thread, never on the frame.
     std::shared_ptr<Download> get(std::string url, Download::Kind kind, Options opts);
     std::shared_ptr<Download> get(std::string url, Download::Kind kind) {
         return get(std::move(url), kind, Options{});
@@ -95,7 +96,7 @@ public:
     void pump();
 
     /// Downloads not yet done (transferring or decoding).
-    std::size_t pending() const { return transfers_.size() + decoding_.size(); }
+    std::size_t pending() const { return transfers_.size() + working_.size(); }
 
 private:
     struct Transfer;
@@ -103,21 +104,26 @@ private:
         void operator()(void* multi) const noexcept;
     };
 
-    struct Decoded {
-        DecodedImage image;
+    /// What work off the frame (reading a local file, decoding an image)
+    /// delivers for a download.
+    struct Delivered {
+        std::string error;
+        std::string text;
         std::vector<std::uint8_t> bytes;
+        Texture image;
     };
-    struct Decoding {
+    struct Working {
         std::shared_ptr<Download> download;
-        std::shared_ptr<Job<Decoded>> job;
+        std::shared_ptr<Job<Delivered>> job;
     };
 
     void finish(Transfer& transfer, int curl_code);
 
     std::unique_ptr<void, MultiDeleter> multi_;
     std::unordered_map<void*, std::unique_ptr<Transfer>> transfers_;  // keyed by easy handle
-    std::deque<Decoding> decoding_;                                   // in the order their transfers ended
-    Background decoder_;  // last member: its thread ends before the rest goes
+    std::deque<Working> working_;                                     // in the order their transfers ended
+    std::size_t received_this_pump_ = 0;  // body bytes taken in by the current pump
+    Background worker_;                   // last member: its thread ends before the rest goes
 };
 
 /// Waits, inside a timed sequence, until `download` is done:

@@ -157,7 +157,7 @@ TEST_F(DownloaderTest, ReadsLocalFilesOnlyWhenAllowed) {
     EXPECT_TRUE(refused->bytes.empty());
 }
 
-TEST_F(DownloaderTest, ImagesAreDecodedOffTheFrameAndCompleteInTheOrderTheirTransfersEnded) {
+TEST_F(DownloaderTest, LocalFilesAreReadAndImagesDecodedOffTheFrameInTheOrderAskedFor) {
     // A picture that takes a decoder some milliseconds, then a small one and a text.
     const auto big = write_temp_file(jpeg_bytes(checker(2048, 1024)));
     const auto small_png = encode_png(checker(2, 2));
@@ -168,21 +168,21 @@ TEST_F(DownloaderTest, ImagesAreDecodedOffTheFrameAndCompleteInTheOrderTheirTran
     auto first = downloader.get("file://" + big.string(), Kind::Image, local);
     auto second = downloader.get("file://" + small.string(), Kind::Image, local);
     auto words = downloader.get("file://" + text.string(), Kind::Text, local);
-    ASSERT_TRUE(pump_until_done(downloader, *words));
-    // The call that ended the transfers did not decode them: the text is done, the pictures not yet.
-    EXPECT_FALSE(first->done());
-    EXPECT_FALSE(second->done());
-    EXPECT_EQ(downloader.pending(), 2u);
+    EXPECT_FALSE(first->done() || second->done() || words->done()) << "nothing is read before a pump";
+    EXPECT_EQ(downloader.pending(), 3u);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!second->done() && std::chrono::steady_clock::now() < deadline) {
+    while (!words->done() && std::chrono::steady_clock::now() < deadline) {
         downloader.pump();
-        EXPECT_TRUE(first->done() || !second->done()) << "the later transfer completed first";
+        EXPECT_TRUE(first->done() || !second->done()) << "a later download completed first";
+        EXPECT_TRUE(second->done() || !words->done()) << "a later download completed first";
         std::this_thread::sleep_for(1ms);
     }
-    ASSERT_TRUE(first->done());
+    ASSERT_TRUE(words->done());
+    EXPECT_EQ(words->text, "plain text");
     ASSERT_TRUE(first->image) << first->error();
     EXPECT_EQ(first->image->width, 2048);
     ASSERT_TRUE(second->image) << second->error();
+    EXPECT_EQ(second->bytes, small_png);
     EXPECT_EQ(downloader.pending(), 0u);
 }
 
