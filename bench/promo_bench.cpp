@@ -76,9 +76,7 @@ void BM_PromoFeed_WorstFrame(benchmark::State& state) {
             const double start = thread_ms();
             app.engine().run_frame(1.0 / 60);
             worst_ms = std::max(worst_ms, thread_ms() - start);
-            if (getenv("BENCH_TRACE") && thread_ms() - start > 0.3)
-                fprintf(stderr, "frame %lld %.3f\n", (long long)app.engine().clock().frame,
-                        thread_ms() - start);
+            fprintf(stderr, "frame %lld %.3f\n", (long long)app.engine().clock().frame, thread_ms() - start);
         }
     }
     state.counters["worst_frame_ms"] = worst_ms;
