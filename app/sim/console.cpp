@@ -262,6 +262,10 @@ void Console::await(const std::string& line, const Args& w) {
 }
 
 void Console::run_frames(long n) {
+    if (frame_budget_ >= 0) {
+        if (n > frame_budget_) fail("the run's limit of frames is reached");
+        frame_budget_ -= n;
+    }
     for (long i = 0; i < n; ++i) engine().run_frame(dt_);
 }
 

@@ -64,6 +64,10 @@ public:
     [[noreturn]] static void fail(const std::string& reason) { throw LineError(reason); }
     /// Runs `n` frames of the current frame length.
     void run_frames(long n);
+    /// At most `frames` frames in the rest of the run: a line that would run
+    /// more cannot run (status 2). For harnesses that run scenarios by the
+    /// thousand (a fuzzer); a run has no such limit otherwise.
+    void limit_frames(long frames) { frame_budget_ = frames; }
     double frame_length() const { return dt_; }
     /// The component a class word names: `CLASS`, `CLASS#N`, or `@NAME.CLASS`.
     bl::Component& component(std::string_view word);
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<app::App> app_;
     std::map<std::string, Entry, std::less<>> entries_;
     double dt_ = 1.0 / 60.0;
+    long frame_budget_ = -1;  // none
     int line_no_ = 0;
     bool failed_ = false;
 };

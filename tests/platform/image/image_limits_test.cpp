@@ -72,10 +72,13 @@ Bytes progressive_jpeg(std::uint16_t side, int scans) {
 }
 
 TEST(ImageLimits, ALengthPastTheBytesThereIsRefusedBeforeAnythingIsReserved) {
-    // 117 bytes whose image data chunk claims 2 GB.
-    Bytes b = png(1, 1, 8, 6, 0, {0, 1, 2, 3, 4});
-    const std::size_t end = b.size() - 12;  // the end chunk
-    b.resize(end);
+    // A few bytes whose image data chunk claims 2 GB.
+    Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    put32(header, 1);
+    put32(header, 1);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    chunk(b, "IHDR", header);
     chunk(b, "IDAT", Bytes(20, 0), 0x7FFFFFF0u);
     const DecodedImage d = decode_image(b);
     EXPECT_FALSE(d.image);
