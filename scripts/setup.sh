@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev libbullet-dev
   libsdl2-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri libimgui-dev
-  xvfb xauth clang libclang-rt-14-dev
+  libx11-dev xvfb xauth clang libclang-rt-14-dev
 )
 
 missing=()
