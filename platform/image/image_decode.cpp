@@ -177,64 +177,108 @@ Shape png_shape(std::span<const std::uint8_t> b, const DecodeLimits& limits) {
     return shape;
 }
 
-bool is_sof(std::uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
-
 // Walks the markers: every segment must fit in the bytes there, the frame
 // header says the size, and each start of scan is one more pass over every
-// pixel (what a progressive file of empty scans is made of).
+// pixel (what a progressive file of empty scans is made of). The decoder
+// reads a table that a scan names but the file never defined from memory it
+// never set, so every scan's tables must have been defined before it.
 Shape jpeg_shape(std::span<const std::uint8_t> b, const DecodeLimits& limits) {
     Shape shape;
     shape.passes = 0;
+    auto fail = [&](std::string why) {
+        shape.error = std::move(why);
+        return shape;
+    };
+    struct Component {
+        std::uint8_t id;
+        std::uint8_t quant;
+    };
+    std::vector<Component> components;
+    bool frame = false, progressive = false;
+    bool dc[4] = {}, ac[4] = {}, quant[4] = {};
     std::size_t at = 2;
-    bool frame = false;
     for (;;) {
-        if (at >= b.size() || b[at] != 0xFF) {
-            shape.error = "the JPEG ends or breaks before its end marker";
-            return shape;
-        }
+        if (at >= b.size() || b[at] != 0xFF) return fail("the JPEG ends or breaks before its end marker");
         while (at < b.size() && b[at] == 0xFF) ++at;  // fill bytes
-        if (at >= b.size()) {
-            shape.error = "the JPEG ends inside a marker";
-            return shape;
-        }
+        if (at >= b.size()) return fail("the JPEG ends inside a marker");
         const std::uint8_t marker = b[at++];
         if (marker == 0xD9) break;                                           // end of image
         if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
-        if (marker == 0xD8 || marker == 0x00) {
-            shape.error = "the JPEG holds a misplaced marker";
-            return shape;
-        }
-        if (b.size() - at < 2) {
-            shape.error = "the JPEG ends inside a segment";
-            return shape;
-        }
+        if (marker == 0xD8 || marker == 0x00) return fail("the JPEG holds a misplaced marker");
+        if (b.size() - at < 2) return fail("the JPEG ends inside a segment");
         const std::uint32_t length = be16(b, at);
-        if (length < 2 || length > b.size() - at) {
-            shape.error = too_small("a JPEG segment", length, b.size() - at);
-            return shape;
-        }
-        if (is_sof(marker)) {
-            if (length < 8) {
-                shape.error = "the JPEG's frame header is short";
-                return shape;
+        if (length < 2 || length > b.size() - at)
+            return fail(too_small("a JPEG segment", length, b.size() - at));
+        const auto seg = b.subspan(at + 2, length - 2);  // the segment after its length
+        if (marker == 0xC4) {                            // Huffman tables
+            for (std::size_t p = 0; p < seg.size();) {
+                const unsigned kind = seg[p] >> 4, slot = seg[p] & 15;
+                if (kind > 1 || slot > 3 || seg.size() - p < 17)
+                    return fail("the JPEG has a bad Huffman table");
+                std::size_t count = 0;
+                for (std::size_t i = 1; i <= 16; ++i) count += seg[p + i];
+                if (count > 256 || seg.size() - p - 17 < count)
+                    return fail("the JPEG has a bad Huffman table");
+                (kind == 0 ? dc : ac)[slot] = true;
+                p += 17 + count;
             }
+        } else if (marker == 0xDB) {  // quantisation tables
+            for (std::size_t p = 0; p < seg.size();) {
+                const unsigned precision = seg[p] >> 4, slot = seg[p] & 15;
+                const std::size_t size = 1 + 64 * (precision + 1);
+                if (precision > 1 || slot > 3 || seg.size() - p < size)
+                    return fail("the JPEG has a bad quantisation table");
+                quant[slot] = true;
+                p += size;
+            }
+        } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC8 && marker != 0xCC) {  // frame header
+            // Baseline, extended and progressive Huffman coding; the decoder has no other.
+            if (marker > 0xC2) return fail("the JPEG is of a kind that is not decoded");
+            if (frame) return fail("the JPEG has a second frame header");
+            if (seg.size() < 6 || seg[0] != 8) return fail("the JPEG's frame header is bad");
             frame = true;
-            shape.height = be16(b, at + 3);
-            shape.width = be16(b, at + 5);
-        }
-        at += length;
-        if (marker == 0xDA) {  // start of scan: its coded data runs to the next marker
-            if (++shape.passes > static_cast<std::uint64_t>(limits.max_jpeg_scans)) {
-                shape.error = "the JPEG has more than " + std::to_string(limits.max_jpeg_scans) + " scans";
-                return shape;
+            progressive = marker == 0xC2;
+            shape.height = be16(seg, 1);
+            shape.width = be16(seg, 3);
+            const std::size_t n = seg[5];
+            if ((n != 1 && n != 3 && n != 4) || seg.size() != 6 + 3 * n)
+                return fail("the JPEG's frame header is bad");
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t h = seg[6 + 3 * i + 1] >> 4, v = seg[6 + 3 * i + 1] & 15,
+                                   q = seg[6 + 3 * i + 2];
+                if (h < 1 || h > 4 || v < 1 || v > 4 || q > 3) return fail("the JPEG's frame header is bad");
+                components.push_back({seg[6 + 3 * i], q});
             }
+        } else if (marker == 0xDA) {  // start of scan: its coded data runs to the next marker
+            if (!frame) return fail("the JPEG has a scan before its frame header");
+            if (++shape.passes > static_cast<std::uint64_t>(limits.max_jpeg_scans))
+                return fail("the JPEG has more than " + std::to_string(limits.max_jpeg_scans) + " scans");
+            const std::size_t n = seg.empty() ? 0 : seg[0];
+            if (n < 1 || n > components.size() || seg.size() != 4 + 2 * n)
+                return fail("the JPEG has a bad scan header");
+            const unsigned start = seg[1 + 2 * n], high = seg[3 + 2 * n] >> 4;
+            if (progressive && start > 0 && n != 1) return fail("the JPEG has a bad scan header");
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t id = seg[1 + 2 * i], td = seg[2 + 2 * i] >> 4, ta = seg[2 + 2 * i] & 15;
+                const Component* c = nullptr;
+                for (const Component& k : components)
+                    if (k.id == id) c = &k;
+                if (!c || td > 3 || ta > 3) return fail("the JPEG has a bad scan header");
+                const bool needs_dc = progressive ? start == 0 && high == 0 : true;
+                const bool needs_ac = progressive ? start > 0 : true;
+                if ((needs_dc && !dc[td]) || (needs_ac && !ac[ta]) || !quant[c->quant])
+                    return fail("the JPEG's scan uses a table it never defined");
+            }
+            at += length;
             while (at + 1 < b.size() &&
                    !(b[at] == 0xFF && b[at + 1] != 0x00 && !(b[at + 1] >= 0xD0 && b[at + 1] <= 0xD7)))
                 ++at;
+            continue;
         }
+        at += length;
     }
-    if (!frame) shape.error = "the JPEG has no frame header";
-    if (shape.passes == 0 && shape.error.empty()) shape.error = "the JPEG has no scan";
+    if (!frame) return fail("the JPEG has no frame header");
+    if (shape.passes == 0) return fail("the JPEG has no scan");
     return shape;
 }
 

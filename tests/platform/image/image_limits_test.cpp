@@ -58,9 +58,13 @@ Bytes png(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::ui
     return b;
 }
 
-/// A progressive JPEG header (one grey component) followed by `scans` empty scans.
+/// A progressive JPEG header (one grey component, its tables) followed by `scans` empty scans.
 Bytes progressive_jpeg(std::uint16_t side, int scans) {
     Bytes b = {0xFF, 0xD8};
+    // Quantisation table 0, all ones; Huffman DC table 0 with a single code.
+    b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
+    b.insert(b.end(), 64, 1);
+    b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     // Start of frame, progressive: precision 8, height, width, one component (id 1, 1x1, table 0).
     b.insert(b.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08, static_cast<std::uint8_t>(side >> 8),
                        static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side >> 8),
@@ -85,7 +89,7 @@ TEST(ImageLimits, ALengthPastTheBytesThereIsRefusedBeforeAnythingIsReserved) {
     EXPECT_NE(d.error.find("claims 2147483632 bytes"), std::string::npos) << d.error;
 
     Bytes jpeg = progressive_jpeg(16, 1);
-    jpeg[5] = 0xF0;  // the frame header claims 61 KB
+    jpeg[5] = 0xF0;  // the quantisation table claims 61 KB
     EXPECT_NE(decode_image(jpeg).error.find("claims"), std::string::npos) << decode_image(jpeg).error;
 }
 
@@ -107,6 +111,18 @@ TEST(ImageLimits, AProgressiveJpegOfThousandsOfScansIsRefused) {
     limits.max_work = 2048u * 2048u * 8u;
     EXPECT_NE(decode_image(progressive_jpeg(2048, 20), limits).error.find("more decoding work"),
               std::string::npos);
+}
+
+TEST(ImageLimits, AScanThatNamesATableTheFileNeverDefinedIsRefused) {
+    // Found by the image fuzzer: the decoder read its undefined AC table from
+    // memory it never set, and crashed.
+    Bytes crash = {0xFF, 0xD8, 0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x00, 0x40, 0x04, 0x41, 0x01, 0x01,
+                   0x11, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x0A, 0x0A, 0xD1, 0xC1};
+    crash.insert(crash.end(), 90, 0x87);
+    crash.insert(crash.end(), {0xDE, 0x87, 0x87, 0x87, 0xFF, 0xD9});
+    const DecodedImage d = decode_image(crash);
+    EXPECT_FALSE(d.image);
+    EXPECT_EQ(d.error, "the JPEG's scan uses a table it never defined");
 }
 
 TEST(ImageLimits, SixteenBitAndInterlacedImagesDecodeWithinTheLimitsAndCountDouble) {
