@@ -20,6 +20,7 @@ struct Options {
     std::filesystem::path screenshot;  ///< PNG to write
     std::filesystem::path script;      ///< scenario run before the screenshot or the measured frames
     long bench_frames = 0;             ///< frames measured by the benchmark
+    std::filesystem::path course;      ///< a course file to play at once instead of the menu
 };
 
 /// The options, or the one line that says what is wrong with the arguments.

@@ -54,7 +54,6 @@ Console::Console(app::AppOptions options, std::ostream& out, std::ostream& err)
     app_ = std::make_unique<app::App>(options_);
     app_->engine().log().set_echo(false);
     add_builtins();
-    add_engine_commands(*this);
     add_level_commands(*this);
     add_ads_commands(*this);
     add_promo_commands(*this);
@@ -245,7 +244,7 @@ void Console::await(const std::string& line, const Args& w) {
     std::string want = w[eq + 1].quoted ? quote(w[eq + 1].text) : w[eq + 1].text;
     double limit = 10;
     if (eq + 2 < w.size()) limit = parse_double(w[eq + 2]);
-    if (limit > 24 * 60 * 60) fail("a time-out longer than a day");
+    if (limit > max_seconds) fail("a time-out longer than a day");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
     long frames = 0;
     std::string actual = query_value(line, w, 1, eq);
@@ -259,6 +258,12 @@ void Console::await(const std::string& line, const Args& w) {
         actual = query_value(line, w, 1, eq);
     }
     out_ << "ok after " << frames << " frames\n";
+}
+
+std::filesystem::path Console::resolve_path(const std::string& path) const {
+    std::filesystem::path p(path);
+    if (p.is_relative() && !base_.empty()) return base_ / p;
+    return p;
 }
 
 void Console::run_frames(long n) {
@@ -441,9 +446,15 @@ int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
             return 2;
         }
     }
-    Console console(opts, out, err);
-    if (f.is_open()) return console.run(f, file);
-    return console.run(std::cin);
+    try {
+        Console console(opts, out, err);
+        if (!f.is_open()) return console.run(std::cin);
+        console.set_base_folder(std::filesystem::path(file).parent_path());
+        return console.run(f, file);
+    } catch (const app::StartError& e) {
+        err << "brisklane sim: cannot start: " << e.what() << "\n";
+        return 1;
+    }
 }
 
 }  // namespace sim

@@ -62,6 +62,13 @@ public:
     bl::Engine& engine() { return app_->engine(); }
     std::ostream& out() { return out_; }
     [[noreturn]] static void fail(const std::string& reason) { throw LineError(reason); }
+    /// A file a line names: a relative path is taken from the scenario's own
+    /// folder when the scenario is a file, else from the working directory.
+    std::filesystem::path resolve_path(const std::string& path) const;
+    void set_base_folder(std::filesystem::path folder) { base_ = std::move(folder); }
+    /// The longest stretch of time, in seconds, that one line may run the game
+    /// for or wait (a day): a line that asks for more cannot run.
+    static constexpr double max_seconds = 24 * 60 * 60;
     /// Runs `n` frames of the current frame length.
     void run_frames(long n);
     /// At most `frames` frames in the rest of the run: a line that would run
@@ -107,6 +114,7 @@ private:
     std::ostream& err_;
     std::unique_ptr<app::App> app_;
     std::map<std::string, Entry, std::less<>> entries_;
+    std::filesystem::path base_;
     double dt_ = 1.0 / 60.0;
     long frame_budget_ = -1;  // none
     int line_no_ = 0;
@@ -121,7 +129,6 @@ std::string format_value(const bl::Value& v);
 std::string quote(std::string_view s);
 
 // Subsystem commands, each in its own file.
-void add_engine_commands(Console& c);
 void add_level_commands(Console& c);
 void add_ads_commands(Console& c);
 void add_promo_commands(Console& c);
@@ -133,5 +140,10 @@ bool open_script(const std::filesystem::path& file, std::ifstream& in, std::stri
 
 /// `brisklane sim [--data-dir DIR] [--seed N] [FILE]`; returns the exit status.
 int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+/// `brisklane course check FILE...`: drives each course with the autopilot
+/// in the level scene, headless; returns the exit status (0 every course
+/// finished, 1 one was not, 2 one was refused or the command is wrong).
+int course_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sim

@@ -10,8 +10,7 @@ namespace sim {
 
 namespace {
 
-/// Longest stretch of time one line may run the game for, in seconds.
-constexpr double kDay = 24 * 60 * 60;
+constexpr double kDay = Console::max_seconds;
 /// Shortest frame, in seconds, other than none.
 constexpr double kMinFrame = 1e-6;
 /// Most frames one line may ask for.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/ads/ad_scene.h"
 #include "platform/engine/component.h"
 #include "platform/engine/reflect.h"
 
@@ -20,7 +21,7 @@ class Text;
 /// The code is split by concern: game_manager_run.cpp (start-up, clock,
 /// outcomes, navigation), game_manager_rewards.cpp (revive, 3x, notices) and
 /// game_manager_settings.cpp (control scheme, quality).
-class GameManager final : public bl::Component {
+class GameManager final : public bl::Component, private AdScene {
 public:
     /// The live controller of the current level scene; empty in other scenes.
     static bl::Slot<GameManager> Instance;
@@ -69,14 +70,23 @@ public:
     float minutes = 0;   ///< minutes part of the level clock, a whole number
     float secs = 5;      ///< seconds of game time left on the revive offer's countdown
     bl::Image* secsImage = nullptr;
+    /// The course was read from a player's file: its finish pays no coins and
+    /// unlocks nothing (the level counters and "Coins" keep their values).
+    bool courseFromFile = false;
+
+    /// Own state: the finish was crossed in this run. The clock stopped there
+    /// and the run can no longer fail.
+    bool finished() const { return finished_; }
 
     void Start() override;
     void Update() override;
 
     // --- Level run (game_manager_run.cpp) -----------------------------------
-    /// The finish was crossed: the success screen follows 4 s of game time later.
+    /// The finish was crossed: the clock stops and the success screen follows
+    /// 4 s of game time later.
     void showsuccessScreen();
-    /// Shows the failed menu; asks for an interstitial once per run.
+    /// Shows the failed menu; asks for an interstitial once per run. Does
+    /// nothing once the finish was crossed: a finished level never fails.
     void LevelFailed();
     /// Shows the success screen and pays the level's 1000 coins.
     void LevelComplete();
@@ -113,7 +123,11 @@ private:
     void clock_step();
     bl::Routine LoadingBarInScene();
     bl::Routine LoadingBar();
-    bl::Routine load_with_bar(const char* scene);
+    // What the ad manager asks of this scene (game_manager_rewards.cpp).
+    bl::SceneObject* advert_panel() const override { return loading_advert_panel; }
+    void rewarded_ad_failed() override;
+    void rewarded_ad_closed_unrewarded() override;
+    void triple_reward_paid() override;
     // Rewards.
     void notice_check();
     void revive_poll();
@@ -124,4 +138,6 @@ private:
     void apply_control_scheme(int v);
     void start_quality();
     void start_controls();
+
+    bool finished_ = false;
 };

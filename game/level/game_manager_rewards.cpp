@@ -12,12 +12,11 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
 
+using bl::show;
+
 namespace keys = game::keys;
 
 namespace {
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 void ask_rewarded_ad() {
     if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowRewardBasedVideo();
 }
@@ -42,6 +41,11 @@ void GameManager::revivevideoad() {
 
 void GameManager::threeXReward() {
     if (vdo3x) return;
+    if (courseFromFile) {
+        // Nothing was paid, so there is nothing to triple.
+        engine().log().write("a course from a file pays no coins: no 3x reward");
+        return;
+    }
     engine().log().write("adssss");
     game::reward_flags::on_triple_pending(engine().prefs());
     ask_rewarded_ad();
@@ -74,6 +78,21 @@ bl::Routine GameManager::stopadmsg() {
 }
 
 void GameManager::Added3xCoins() { start_routine(add3xcoins()); }
+
+void GameManager::rewarded_ad_failed() {
+    LevelFailed();
+    stopmsgad();
+}
+
+void GameManager::rewarded_ad_closed_unrewarded() {
+    LevelFailed();
+    show(failedrevivePanel, false);
+}
+
+void GameManager::triple_reward_paid() {
+    if (Earning) Earning->text = "4000";
+    Added3xCoins();
+}
 
 bl::Routine GameManager::add3xcoins() {
     show(added3x, true);

@@ -12,15 +12,13 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
 
+using bl::show;
+
 namespace keys = game::keys;
 
 bl::Slot<GameManager> GameManager::Instance;
 
 namespace {
-
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 
 /// A stored index checked against its array. The scene trusts its keys, but a
 /// level counter of 19 (after the last level) or a hand-edited store must not
@@ -47,6 +45,7 @@ void GameManager::Start() {
     bl::PrefStore& prefs = engine().prefs();
     prefs.set_int(keys::MainMenu, 0);
     if (Instance.empty()) Instance.set(this);
+    AdScene::attach(AdScene::Kind::Level, *this, *this);
     game::reward_flags::on_level_start(prefs);
     start_quality();
     int music = prefs.get_int(keys::Musiconoff);
@@ -102,7 +101,7 @@ void GameManager::Update() {
 }
 
 void GameManager::clock_step() {
-    if (!Starttime) return;
+    if (!Starttime || finished_) return;
     if (seconds > 0) {
         seconds -= engine().delta_time();
         std::string m = two_digits(minutes);
@@ -122,6 +121,9 @@ void GameManager::clock_step() {
 }
 
 void GameManager::LevelFailed() {
+    // The clock reaching zero during the finish sequence, or an advertisement
+    // failing on the success screen, must not turn a won level into a lost one.
+    if (finished_) return;
     show(FailedMenu, true);
     show(Controlls, false);
     if (!adshow) {
@@ -131,17 +133,19 @@ void GameManager::LevelFailed() {
 }
 
 void GameManager::showsuccessScreen() {
+    finished_ = true;
     invoke("LevelComplete", 4.0f);
     show(Controlls, false);
 }
 
 void GameManager::LevelComplete() {
     show(SuccessMenu, true);
-    if (TimeReward) TimeReward->text = "400";
-    if (netearning) netearning->text = "600";
-    if (Earning) Earning->text = "1000";
+    // A course from a file would otherwise be a way to farm coins.
+    if (TimeReward) TimeReward->text = courseFromFile ? "0" : "400";
+    if (netearning) netearning->text = courseFromFile ? "0" : "600";
+    if (Earning) Earning->text = courseFromFile ? "0" : "1000";
     bl::PrefStore& prefs = engine().prefs();
-    game::add_coins(prefs, 1000);
+    if (!courseFromFile) game::add_coins(prefs, 1000);
     if (!adshow) {
         if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowInterstitial();
         adshow = true;
@@ -204,16 +208,10 @@ void GameManager::disableaudsource() {
     if (audclick) audclick->gameObject().set_active(false);
 }
 
-bl::Routine GameManager::LoadingBarInScene() { return load_with_bar("GamePlay"); }
-bl::Routine GameManager::LoadingBar() { return load_with_bar("MainMenu"); }
-
-bl::Routine GameManager::load_with_bar(const char* scene) {
-    auto op = engine().load_scene_async(scene);
-    while (!op->done) {
-        if (loading) loading->fillAmount = std::clamp(op->progress / 0.9f, 0.0f, 1.0f);
-        co_await bl::next_frame();
-    }
+bl::Routine GameManager::LoadingBarInScene() {
+    return bl::load_scene_with_bar(engine(), "GamePlay", loading);
 }
+bl::Routine GameManager::LoadingBar() { return bl::load_scene_with_bar(engine(), "MainMenu", loading); }
 
 void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
     c.slot(&GameManager::Instance)
@@ -261,6 +259,8 @@ void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
         .field("minutes", &GameManager::minutes)
         .field("secs", &GameManager::secs)
         .field("secsImage", &GameManager::secsImage)
+        .field("courseFromFile", &GameManager::courseFromFile)
+        .property("finished", &GameManager::finished)
         // Level run.
         .op("showsuccessScreen", &GameManager::showsuccessScreen)
         .op("LevelFailed", &GameManager::LevelFailed)

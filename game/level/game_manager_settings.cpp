@@ -8,15 +8,11 @@
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle_controller.h"
 
+using bl::show;
+
 namespace keys = game::keys;
 
 namespace {
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
-void show(bl::Text* t, bool on) {
-    if (t) t->gameObject().set_active(on);
-}
 
 struct Scheme {
     const char* label;

@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 
 namespace keys = game::keys;
+using bl::show;
 
 bl::Slot<MainMenuManager> MainMenuManager::Instance;
 
@@ -18,6 +19,7 @@ void MainMenuManager::Awake() {
     // A controller destroyed with an earlier menu scene reads as empty, so
     // every load of the menu publishes its own.
     if (Instance.empty()) Instance.set(this);
+    AdScene::attach(AdScene::Kind::Menu, *this, *this);
 }
 
 void MainMenuManager::Start() {
@@ -72,10 +74,6 @@ void MainMenuManager::Update() {
 }
 
 void MainMenuManager::quityes() { engine().quit(); }
-
-void MainMenuManager::show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 
 void MainMenuManager::show_balance() {
     if (TotalScore) TotalScore->text = std::to_string(engine().prefs().get_int(keys::Coins));

@@ -14,6 +14,7 @@
 #include "platform/ui/ui.h"
 
 namespace keys = game::keys;
+using bl::show;
 
 namespace {
 
@@ -95,12 +96,8 @@ void MainMenuManager::MRModeLevel(int Value) {
 }
 
 bl::Routine MainMenuManager::LoadingBar() {
-    std::shared_ptr<const bl::AsyncLoad> load = engine().load_scene_async("GamePlay");
     // When the load completes this scene, and with it this sequence, is gone.
-    while (!load->done) {
-        if (loading) loading->fillAmount = std::clamp(load->progress / 0.9f, 0.0f, 1.0f);
-        co_await bl::next_frame();
-    }
+    return bl::load_scene_with_bar(engine(), "GamePlay", loading);
 }
 
 void MainMenuManager::Playbtn() {

@@ -9,6 +9,7 @@
 #include "platform/ui/ui.h"
 
 namespace keys = game::keys;
+using bl::show;
 
 void MainMenuManager::NextCar() {
     bl::PrefStore& prefs = engine().prefs();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "game/promo/ias_feed.h"
-#include "game/promo/promo_traits.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/component.h"
 #include "platform/engine/reflect.h"

@@ -11,7 +11,18 @@ namespace bl {
 /// frame. The front end draws every active one; headless runs ignore them.
 class MeshShape final : public Component {
 public:
-    enum class Kind { Box = 0, Wedge = 1, Cylinder = 2, Sphere = 3, Car = 4, Saw = 5, Flag = 6, Ring = 7 };
+    /// `Water` is a dead zone's surface: drawn as a box until it has a look of its own.
+    enum class Kind {
+        Box = 0,
+        Wedge = 1,
+        Cylinder = 2,
+        Sphere = 3,
+        Car = 4,
+        Saw = 5,
+        Flag = 6,
+        Ring = 7,
+        Water = 8
+    };
     Kind kind = Kind::Box;
     Vec3 size{1, 1, 1};  ///< metres, full extents
     Vec3 offset;         ///< in the object's frame

@@ -44,7 +44,8 @@ MeshData flag(int style) {
 
 int mesh_for(MeshShape::Kind kind, int variant, Vec3 size) {
     switch (kind) {
-        case MeshShape::Kind::Box: return mesh_id::Box;
+        case MeshShape::Kind::Box:
+        case MeshShape::Kind::Water: return mesh_id::Box;
         case MeshShape::Kind::Wedge: return mesh_id::Wedge;
         case MeshShape::Kind::Cylinder: return mesh_id::Cylinder;
         case MeshShape::Kind::Sphere: return mesh_id::Sphere;

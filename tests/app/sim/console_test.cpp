@@ -150,6 +150,7 @@ TEST(Console, LinesThatWouldNeverEndAreRefused) {
         {"await scene == Tiny 1e308\n", "line 2: a time-out longer than a day"},
         {"frames 100000000\n", "line 2: more than 10000000 frames"},
         {"frames 5184001 1\n", "line 2: frames that add up to more than a day"},
+        {"drive 1e308\n", "line 2: a drive longer than a day"},
     };
     for (auto& c : cases) {
         ConsoleRun r("start Tiny\n" + c.lines + "expect scene == Tiny\n");

@@ -242,7 +242,6 @@ TEST(SceneLoads, LoadAskedDuringAFrameHappensAtItsEnd) {
     StepperFixture f;
     f.engine.register_scene("Two", [] { return two_probes(); });
     f.engine.run_frame(0.1);
-    struct Loader : FrameHooks {};
     int id = f.engine.add_hooks({[&] {
                                      if (f.engine.in_frame()) f.engine.load_scene("Two");
                                  },
