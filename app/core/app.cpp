@@ -1,5 +1,6 @@
 #include "app/core/app.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -51,6 +52,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     std::filesystem::create_directories(data_dir_, ec);
     if (ec) notes_.push_back("cannot create the data directory " + data_dir_.string() + ": " + ec.message());
     prefs_ = bl::PrefStore::open(data_dir_, &notes_);
+    prefs_->set_frame_durability(options_.frames_durable);
     engine_ = std::make_unique<bl::Engine>(game::game_registry(), *prefs_, options_.seed);
     for (auto& n : notes_) engine_->log().write(n);
     engine_->provide(courses_);
@@ -131,6 +133,11 @@ void App::shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
     prefs_->flush();
+    if (const std::string lost = prefs_->unsaved(); !lost.empty()) {
+        const std::string line = "prefs: not saved at exit: " + lost + " (" + prefs_->problem() + ")";
+        engine_->log().write(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }
 
 }  // namespace app

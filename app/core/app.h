@@ -39,6 +39,10 @@ struct AppOptions {
     /// The shipped courses, read already; null: read from the data folder
     /// (a missing or refused one throws StartError).
     std::shared_ptr<const scenes::ShippedCourses> courses;
+    /// Whether the end of a frame waits until the frame before is on disk, so
+    /// that durability holds in frames and not only in wall-clock time (the
+    /// console, whose frames take no time). A window's frames take long enough.
+    bool frames_durable = true;
 };
 
 /// The default persistent data directory: $XDG_DATA_HOME/brisklane, else
@@ -81,7 +85,8 @@ public:
     /// Starts the app with `scene` as its first scene.
     void start(std::string_view scene);
     bool started() const { return started_; }
-    /// Ends the run as quitting does: the store is flushed.
+    /// Ends the run as quitting does: the store is flushed, and what could not
+    /// be saved is said on standard error and in the log.
     void shutdown();
 
 private:

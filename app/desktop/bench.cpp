@@ -182,7 +182,7 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     const std::optional<double> menu_from_launch = since_process_start();
 
     std::istringstream fallback(kBenchScript);
-    const int status = console.run(script.is_open() ? static_cast<std::istream&>(script) : fallback);
+    const int status = script.is_open() ? console.run(script, o.script.string()) : console.run(fallback);
     if (status != 0) {
         std::cerr << "brisklane: the scenario failed (status " << status << "):\n" << console_out.str();
         return status;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -21,7 +22,19 @@
 
 namespace desktop {
 
-namespace {}  // namespace
+namespace {
+// SDL turns SIGINT and SIGTERM into a quit event; a hang-up (the terminal
+// closed) ends the game the same way, saving what a quit saves.
+volatile std::sig_atomic_t g_hung_up = 0;
+extern "C" void on_hang_up(int) { g_hung_up = 1; }
+
+void quit_on_hang_up() {
+    struct sigaction sa {};
+    sa.sa_handler = on_hang_up;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+}  // namespace
 
 bool display_available(std::string& why) {
     auto set = [](const char* v) {
@@ -101,6 +114,7 @@ int run_play(const Options& o) {
     if (!replay) ao.data_dir = data;
     ao.seed = std::random_device{}();
     ao.interactive = true;
+    ao.frames_durable = false;
     ao.courses = shipped;
     app::App app(ao);
     for (const auto& n : app.notes()) std::cerr << "brisklane: " << n << "\n";
@@ -121,12 +135,13 @@ int run_play(const Options& o) {
         app.start("MainMenu");
     }
 
+    quit_on_hang_up();
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     // The game runs in frames of one physics step, whatever the display's
     // rate, so that a run plays as it would headless (docs/determinism.md).
     FramePacer pacer;
-    while (!front->quit()) {
+    while (!front->quit() && !g_hung_up) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) front->handle(e);
         if (front->quit()) break;
@@ -137,6 +152,10 @@ int run_play(const Options& o) {
         if (front->quit()) break;
         if (SDL_GetWindowFlags(window->sdl()) & SDL_WINDOW_MINIMIZED) {
             SDL_Delay(16);  // nothing to draw; do not spin
+            continue;
+        }
+        if (!window->fits()) {
+            SDL_Delay(16);  // sized back; nothing is drawn until it fits
             continue;
         }
         int w = 0, h = 0;

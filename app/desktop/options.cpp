@@ -3,6 +3,8 @@
 #include <charconv>
 #include <ostream>
 
+#include "app/core/printable.h"
+
 namespace desktop {
 
 namespace {
@@ -69,12 +71,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             value = args[++i];
             return true;
         };
-        if (a == "--help" || a == "-h") {
-            o.mode = Options::Mode::help;
-            return r;
-        }
-        if (a == "--version") {
-            o.mode = Options::Mode::version;
+        if (a == "--help" || a == "-h" || a == "--version") {
+            // Exact words: "--help=x" is no request for help.
+            if (inline_value) return fail(a + " takes no value, not '" + app::printable(value) + "'");
+            o.mode = a == "--version" ? Options::Mode::version : Options::Mode::help;
             return r;
         }
         if (a == "--data-dir") {
@@ -85,8 +85,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!take("a size WxH such as 1280x720")) return r;
             int w = 0, h = 0;
             if (!parse_size(value, w, h))
-                return fail("--windowed needs a size WxH such as 1280x720 (160x120 at least), not '" + value +
-                            "'");
+                return fail("--windowed needs a size WxH such as 1280x720 (160x120 at least), not '" +
+                            app::printable(value) + "'");
             o.width = w;
             o.height = h;
         } else if (a == "--screenshot") {
@@ -110,11 +110,12 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!take("a number of frames")) return r;
             long n = 0;
             if (!parse_int(value, 1, 10000000, n))
-                return fail("--bench-frames needs a whole number of frames from 1, not '" + value + "'");
+                return fail("--bench-frames needs a whole number of frames from 1, not '" +
+                            app::printable(value) + "'");
             o.bench_frames = n;
             o.mode = Options::Mode::bench;
         } else {
-            return fail("unknown argument '" + args[i] + "' (see brisklane --help)");
+            return fail("unknown argument '" + app::printable(args[i]) + "' (see brisklane --help)");
         }
     }
     if (!o.screenshot.empty() && o.bench_frames > 0)

@@ -132,6 +132,16 @@ std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
+    // The context's own limits: a window larger than it can draw crashes
+    // software rasterisers when the picture reaches the screen.
+    GLint viewport[2] = {0, 0};
+    GLint renderbuffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    for (GLint limit : {viewport[0], viewport[1], renderbuffer})
+        if (limit > 0 && limit < w->size_cap_) w->size_cap_ = limit;
+    SDL_SetWindowMaximumSize(w->window_, w->size_cap_, w->size_cap_);
+    w->fits();
     w->set_vsync(spec.vsync);
     keep_loaded_libraries();
     return w;
@@ -159,6 +169,22 @@ bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WIND
 void Window::drawable_size(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
 
 void Window::window_size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
+
+bool Window::fits() {
+    int dw = 0, dh = 0;
+    drawable_size(dw, dh);
+    if (dw <= size_cap_ && dh <= size_cap_) return true;
+    // Back within the cap, in window units (a high-density screen has more
+    // pixels than units).
+    int ww = 0, wh = 0;
+    window_size(ww, wh);
+    const auto fit = [&](int units, int pixels) {
+        if (pixels <= size_cap_ || pixels <= 0) return units;
+        return std::max(1, static_cast<int>(static_cast<long long>(units) * size_cap_ / pixels));
+    };
+    SDL_SetWindowSize(window_, fit(ww, dw), fit(wh, dh));
+    return false;
+}
 
 std::string Window::renderer_name() const {
     const GLubyte* r = glGetString(GL_RENDERER);

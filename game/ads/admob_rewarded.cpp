@@ -3,6 +3,7 @@
 #include "game/ads/ad_scene.h"
 #include "game/ads/admob_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/progression.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 
@@ -140,7 +141,7 @@ void AdmobManager::AllRewardsOnWatchingRewardedAds() { GiveReward(); }
 void AdmobManager::GiveReward() {
     bl::PrefStore& prefs = engine().prefs();
     if (prefs.get_int(keys::ThreeX) == 1) {
-        prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + kTripleRewardCoins);
+        game::add_coins(prefs, kTripleRewardCoins);
         prefs.set_int(keys::yescalled, 0);
         prefs.set_int(keys::Reviveme, 0);
         if (AdScene* level = level_scene()) level->triple_reward_paid();

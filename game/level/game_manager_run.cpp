@@ -66,14 +66,14 @@ void GameManager::Start() {
         show(levels[checked_index(engine(), prefs.get_int(counter), levels.size(), what)], true);
     };
     if (prefs.get_int(keys::GTMODE) == 1) {
-        if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentGTLevel) + 1);
+        if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentGTLevel) + 1LL);
         prefs.set_int(keys::MRMODE, 0);
         show(ModeGT, true);
         show(ModeMR, false);
         activate_level(GTLevels, keys::CurrentGTLevel, "GT level");
     }
     if (prefs.get_int(keys::MRMODE) == 1) {
-        if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentMRLevel) + 1);
+        if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentMRLevel) + 1LL);
         prefs.set_int(keys::GTMODE, 0);
         show(ModeMR, true);
         show(ModeGT, false);
@@ -151,7 +151,7 @@ void GameManager::LevelComplete() {
     if (Earning) Earning->text = pays ? "1000" : "0";
     show_run_time();
     bl::PrefStore& prefs = engine().prefs();
-    if (pays) prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + 1000);
+    if (pays) game::add_coins(prefs, 1000);
     if (!adshow) {
         if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowInterstitial();
         adshow = true;

@@ -41,7 +41,8 @@ void GameManager::apply_control_scheme(int v) {
 void GameManager::start_controls() {
     int v = engine().prefs().get_int(keys::Controls);
     apply_control_scheme(v);  // values outside 0..2 leave the scene as it is
-    i = v;
+    // The steps count from a scheme in range, whatever the store holds.
+    i = std::clamp(v, 0, 2);
 }
 
 void GameManager::Controlsup() {

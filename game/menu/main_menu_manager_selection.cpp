@@ -22,7 +22,7 @@ namespace {
 
 /// Hides the first `unlocked` locks: lock i covers the level with index i + 1.
 void hide_locks(const std::vector<bl::SceneObject*>& locks, int unlocked) {
-    for (int i = 0; i <= unlocked - 1 && static_cast<std::size_t>(i) < locks.size(); ++i)
+    for (int i = 0; i < unlocked && static_cast<std::size_t>(i) < locks.size(); ++i)
         if (bl::SceneObject* lock = locks[static_cast<std::size_t>(i)]) lock->set_active(false);
 }
 

@@ -3,6 +3,7 @@
 
 #include "game/menu/main_menu_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/progression.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
@@ -42,7 +43,7 @@ void MainMenuManager::BuyCar() {
     int price = Values[static_cast<std::size_t>(ID)];
     if (prefs.get_int(keys::Coins) < price) return;
     prefs.set_int(keys::car(ID), keys::kMarker);
-    prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) - price);
+    game::add_coins(prefs, -price);
     show(BuyBtn, false);
     show(SelectBtn, true);
     show_balance();

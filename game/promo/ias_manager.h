@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,6 +104,7 @@ private:
         std::string error;
         std::string text;
         std::vector<std::uint8_t> bytes;
+        bl::Texture image;
     };
 
     void UpdateInstalledPackages();
@@ -120,6 +122,10 @@ private:
     /// The directory of the cached banner files; empty when there is none to use.
     std::filesystem::path cache_directory() const;
 
+    /// Runs `work` off the frame (on the engine's background thread, when it
+    /// has one) and puts its result into `*out`; `*out` stays as it is when
+    /// the work failed.
+    template <class R> bl::Routine OffFrame(std::function<R()> work, R* out);
     /// Downloads `url` into `*out`; an error text when that fails.
     bl::Routine Fetch(std::string url, bl::Download::Kind kind, bl::Downloader::Options options,
                       Fetched* out);

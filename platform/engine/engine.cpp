@@ -84,7 +84,10 @@ void Engine::forget_scene_data(std::string_view name) {
 }
 
 void Engine::load_scene(std::string_view name) {
-    if (in_frame_ || handling_ > 0) {
+    // A load asked for while a switch builds its scene (a creation or
+    // scene-start step) waits for that switch: switching at once would free
+    // the objects the running switch is walking.
+    if (in_frame_ || handling_ > 0 || switching_) {
         pending_load_ = std::string(name);
         return;
     }
@@ -95,7 +98,7 @@ void Engine::handle(const std::function<void()>& handler) {
     ++handling_;
     handler();
     --handling_;
-    if (handling_ == 0 && !in_frame_ && !pending_load_.empty())
+    if (handling_ == 0 && !in_frame_ && !switching_ && !pending_load_.empty())
         switch_scene(std::exchange(pending_load_, {}));
 }
 
@@ -112,6 +115,9 @@ void Engine::switch_scene(const std::string& name) {
         log_.write("Scene '" + name + "' couldn't be loaded: it is not registered");
         return;
     }
+    // Requests made from here on wait in pending_load_ for the next scene-load
+    // point of a frame, so a scene that asks for itself reloads once a frame.
+    switching_ = true;
     for (auto& o : objects_) {
         const SceneObject* root = o.get();
         while (root->parent()) root = root->parent();
@@ -123,6 +129,7 @@ void Engine::switch_scene(const std::string& name) {
     if (it == built_.end()) it = built_.emplace(name, f->second()).first;
     scene_name_ = name;
     instantiate(it->second);
+    switching_ = false;
 }
 
 void Engine::instantiate(const SceneData& data) {

@@ -35,6 +35,11 @@ TEST(DesktopCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
         {"--replay"},
         {"--replay", "x.replay", "--bench-frames", "5"},
         {"positional"},
+        {"--help=x"},
+        {"--version=1"},
+        {"two\nlines"},
+        {"--windowed", "1280x\n720"},
+        {"\x1b[2J"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {BRISKLANE_EXE};
@@ -44,6 +49,7 @@ TEST(DesktopCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
         EXPECT_EQ(r.status, 2) << what << ": " << r.err;
         EXPECT_EQ(lines(r.err), 1) << what << ": " << r.err;
         EXPECT_EQ(r.err.rfind("brisklane: ", 0), 0u) << what << ": " << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << what << ": " << r.err;
     }
 }
 
@@ -80,6 +86,15 @@ TEST(DesktopWindow, ClosingTheWindowQuitsAndKeepsTheStoreAndTheSettings) {
     Outcome check =
         run({BRISKLANE_EXE, "sim", "--data-dir", dir.path().string(), script.string()}, {lsan_options()});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+TEST(DesktopWindow, AHangUpQuitsAsClosingTheWindowDoes) {
+    TempDir dir;
+    Outcome play = run({BRISKLANE_EXE, "--data-dir", dir.path().string(), "--windowed", "640x360"},
+                       window_env({"SDL_VIDEODRIVER=offscreen"}), {}, 90, 4.0, SIGHUP);
+    ASSERT_FALSE(play.timed_out);
+    EXPECT_EQ(play.status, 0) << play.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "desktop-settings.txt"));
 }
 
 TEST(DesktopCourse, ARefusedCourseFileGivesItsLineAndOpensNoWindow) {
