@@ -1,6 +1,7 @@
 // The menu scene: the showroom with its orbit camera, the mode and level
 // panels, the settings, the quit confirmation and the loading screens.
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,9 @@ bl::Value menu(const std::string& op, bl::Value::List args = {}) {
 /// A button that only moves between panels (or runs several handlers): it is
 /// wired to a `MenuWiring` on itself.
 bl::SceneBuilder::Obj wired_button(bl::SceneBuilder::Obj& parent, const std::string& name,
-                                   const std::string& text, std::vector<std::string> show,
-                                   std::vector<std::string> hide, bl::Value::List calls, float x, float y,
-                                   float w, float h, int layer) {
+                                   const std::string& text, const std::vector<std::string>& show,
+                                   const std::vector<std::string>& hide, bl::Value::List calls, float x,
+                                   float y, float w, float h, int layer) {
     auto btn = button(parent, name, text, bl::on_click(name, "Apply"), x, y, w, h, layer);
     btn.add("MenuWiring")
         .set("show", bl::names(show))
@@ -62,10 +63,10 @@ bl::SceneBuilder::Obj wired_button(bl::SceneBuilder::Obj& parent, const std::str
     return btn;
 }
 
-std::string whole(float v) { return std::to_string(static_cast<int>(v + 0.5f)); }
+std::string whole(float v) { return std::to_string(std::lround(v)); }
 
 std::string fixed1(float v) {
-    int tenths = static_cast<int>(v * 10 + 0.5f);
+    const long tenths = std::lround(v * 10);
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
@@ -153,7 +154,8 @@ std::vector<std::string> add_level_panel(bl::SceneBuilder& b, const std::string&
     std::vector<std::string> locks;
     auto cell = [](int level, float& x, float& y) {
         x = 0.40f + static_cast<float>(level % 5) * 0.11f;
-        y = 0.28f + static_cast<float>(level / 5) * 0.17f;
+        const int row = level / 5;
+        y = 0.28f + static_cast<float>(row) * 0.17f;
     };
     for (int i = 0; i < kLevels; ++i) {
         float x, y;

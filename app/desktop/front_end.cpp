@@ -44,15 +44,15 @@ constexpr std::array<Cue, 6> kCues{{
 bool holds(std::string_view s, const char* w) { return s.find(w) != std::string_view::npos; }
 }  // namespace
 
-std::unique_ptr<FrontEnd> FrontEnd::create(app::App& app, Window& window, Settings& settings, Config config,
-                                           std::string& why) {
+std::unique_ptr<FrontEnd> FrontEnd::create(app::App& app, Window& window, Settings& settings,
+                                           const Config& config, std::string& why) {
     auto fe = std::make_unique<FrontEnd>(Key{}, app, window, settings, config);
     fe->renderer_ = SceneRenderer::create(why);
     if (!fe->renderer_) return nullptr;
     return fe;
 }
 
-FrontEnd::FrontEnd(Key, app::App& app, Window& window, Settings& settings, Config config)
+FrontEnd::FrontEnd(Key, app::App& app, Window& window, Settings& settings, const Config& config)
     : app_(app), window_(window), settings_(settings), config_(config), opener_(config.opener) {
     gui_ = std::make_unique<Gui>(window.sdl(), window.gl_context());
     const bl::Registry& reg = app.engine().registry();

@@ -50,8 +50,8 @@ public:
         std::string opener = "xdg-open";
     };
     /// Null with `why` when the renderer cannot start.
-    static std::unique_ptr<FrontEnd> create(app::App& app, Window& window, Settings& settings, Config config,
-                                            std::string& why);
+    static std::unique_ptr<FrontEnd> create(app::App& app, Window& window, Settings& settings,
+                                            const Config& config, std::string& why);
     ~FrontEnd();
 
     /// Handles one SDL event; false when it asks to quit (the window closed).
@@ -119,7 +119,7 @@ public:
     struct Key {
         explicit Key() = default;
     };
-    FrontEnd(Key, app::App& app, Window& window, Settings& settings, Config config);
+    FrontEnd(Key, app::App& app, Window& window, Settings& settings, const Config& config);
 
 private:
     /// What a key press does before the game sees it; true when it was taken.

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace desktop {
@@ -107,7 +108,7 @@ void Gui::begin_frame(int width, int height) {
     // (a screenshot) is drawn at its own size instead.
     const float fw = io.DisplaySize.x * io.DisplayFramebufferScale.x;
     const float fh = io.DisplaySize.y * io.DisplayFramebufferScale.y;
-    if (static_cast<int>(fw + 0.5f) != width || static_cast<int>(fh + 0.5f) != height) {
+    if (std::lround(fw) != width || std::lround(fh) != height) {
         io.DisplaySize = {static_cast<float>(width), static_cast<float>(height)};
         io.DisplayFramebufferScale = {1, 1};
     }

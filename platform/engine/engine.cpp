@@ -337,6 +337,7 @@ void Engine::on_activated(SceneObject& o) {
         if (!o.active_in_hierarchy()) return;  // a creation step turned it off or destroyed it
         enable(c);
     }
+    // NOLINTNEXTLINE(modernize-loop-convert): a creation step may add children as it runs.
     for (std::size_t k = 0; k < o.children_.size(); ++k) on_activated(*o.children_[k]);
 }
 
@@ -400,6 +401,7 @@ void Engine::collision_contact(SceneObject& a, SceneObject& b) {
 
 void Engine::start_pass() {
     // Components enabled by a scene-start step start in the same pass.
+    // NOLINTNEXTLINE(modernize-loop-convert): the list grows while it is walked.
     for (std::size_t i = 0; i < pending_start_.size(); ++i) {
         Component* c = pending_start_[i];
         if (!c->alive() || c->started_) continue;
@@ -412,6 +414,7 @@ void Engine::start_pass() {
 
 void Engine::update_pass() {
     // Index loop: a frame step may enable components (appended, not started yet).
+    // NOLINTNEXTLINE(modernize-loop-convert)
     for (std::size_t i = 0; i < updaters_.size(); ++i) {
         Component* c = updaters_[i];
         if (c->enabled_ && c->started_ && c->alive()) c->Update();
@@ -448,6 +451,7 @@ void Engine::run_frame(double real_dt) {
     clock_.real_time += real_dt;
     clock_.real_dt = real_dt;
     // 2. Services, also while suspended.
+    // NOLINTNEXTLINE(modernize-loop-convert): a hook may add hooks.
     for (std::size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].second.service) hooks_[i].second.service();
     // 3. Suspension: real time passed, game time did not.
@@ -477,6 +481,7 @@ void Engine::run_frame(double real_dt) {
         }
     }
     // 6. Physics and its contacts.
+    // NOLINTNEXTLINE(modernize-loop-convert): a hook may add hooks.
     for (std::size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].second.physics) hooks_[i].second.physics(clock_.delta_time);
     // 7. Scene-start steps of components enabled since the last frame.

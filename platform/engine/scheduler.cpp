@@ -114,6 +114,7 @@ bool Scheduler::due(const Wait& w) const {
 void Scheduler::pass(bool end_of_frame) {
     ++passes_;
     // Index loop: sequences started during the pass land in incoming_.
+    // NOLINTNEXTLINE(modernize-loop-convert)
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = *entries_[i];
         if (e.cancelled || e.running || e.stack.empty()) continue;

@@ -262,7 +262,7 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, Mode mode,
     // What a failed call means: the file's own fault (its contents), or the
     // environment's (locked by another process, disk full, no permission, a
     // read-only directory or disk), which must not cost the player their file.
-    auto fail = [&](sqlite3* db, int rc, std::string what) {
+    auto fail = [&](sqlite3* db, int rc, const std::string& what) {
         const int primary = rc & 0xff;
         const bool file_fault =
             primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;

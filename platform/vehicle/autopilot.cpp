@@ -22,7 +22,7 @@ float heading_change(Vec3 a, Vec3 b) {
 
 }  // namespace
 
-Autopilot::Autopilot(std::vector<Vec3> waypoints, AutopilotTuning tuning, GroundProbe ground)
+Autopilot::Autopilot(const std::vector<Vec3>& waypoints, AutopilotTuning tuning, const GroundProbe& ground)
     : tune_(tuning) {
     for (Vec3 p : waypoints)
         if (pts_.empty() || (p - pts_.back()).length() > 0.01f) pts_.push_back(p);

@@ -61,6 +61,7 @@ TEST(Background, EndingWithWorkQueuedDropsWhatHasNotBegun) {
         return 1;
     });
     std::vector<std::shared_ptr<Job<int>>> queued;
+    queued.reserve(100);
     for (int i = 0; i < 100; ++i) queued.push_back(background->run<int>([i] { return i; }));
     background.reset();  // waits for the job at work, if any, and drops the rest
     for (const auto& job : queued) EXPECT_FALSE(job->done());

@@ -79,7 +79,7 @@ TEST(Mat4, TheCameraLooksDownItsForwardAxis) {
     EXPECT_GT(up.y, 0);
 }
 
-struct Scene : EngineFixture {
+struct SceneFixture : EngineFixture {
     SceneObject& shape(const std::string& name, Vec3 at, MeshShape::Kind kind = MeshShape::Kind::Box,
                        Color color = {1, 0, 0, 1}, Vec3 size = {1, 1, 1}) {
         SceneObject& o = engine.create_object(name);
@@ -98,7 +98,7 @@ struct Scene : EngineFixture {
 };
 
 TEST(RenderList, ShowsOnlyLiveShapesOnActiveObjectsInView) {
-    Scene s;
+    SceneFixture s;
     s.shape("Seen", {0, 0, 0});
     s.shape("Hidden", {1, 0, 0}).set_active(false);
     SceneObject& parent = s.engine.create_object("Parent");
@@ -118,7 +118,7 @@ TEST(RenderList, ShowsOnlyLiveShapesOnActiveObjectsInView) {
 }
 
 TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
-    Scene s;
+    SceneFixture s;
     SceneObject& car = s.shape("Car", {5, 0, 5}, MeshShape::Kind::Car, {0, 0, 1, 1}, {2, 1.2f, 4});
     car.transform().set_rotation(Quat::euler(0, 90, 0));
     auto* shape = car.get_component<MeshShape>();
