@@ -6,6 +6,7 @@
 #include "game/ads/admob_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_replay.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "game/state/progression.h"
 #include "game/state/records.h"
@@ -29,7 +30,7 @@ std::size_t checked_index(bl::Engine& e, int v, std::size_t n, const char* what)
     if (n == 0) return 0;
     if (v >= 0 && static_cast<std::size_t>(v) < n) return static_cast<std::size_t>(v);
     std::size_t used = v < 0 ? 0 : n - 1;
-    e.log().write(std::string(what) + " " + std::to_string(v) + " has no entry; using " +
+    e.log().write(std::string(what) + " " + std::to_string(v) + game::log_lines::NoEntryUsing +
                   std::to_string(used));
     return used;
 }
@@ -199,11 +200,11 @@ void GameManager::BtnNextLevel() {
     bl::PrefStore& prefs = engine().prefs();
     if (prefs.get_int(keys::MRMODE) == 1) {
         if (prefs.get_int(keys::CurrentMRLevel) <= 18) {
-            engine().log().write("<");
+            engine().log().write(game::log_lines::NextLevelInScene);
             show(LoadingScreen, true);
             start_routine(LoadingBarInScene());
         } else {
-            engine().log().write(">");
+            engine().log().write(game::log_lines::NextLevelToMenu);
             show(LoadingScreen, true);
             start_routine(LoadingBar());
         }

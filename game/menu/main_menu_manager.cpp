@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "game/state/progression.h"
 #include "platform/audio/audio_source.h"
@@ -60,8 +61,10 @@ void MainMenuManager::Start() {
     show_best_times();
     start_audio();
 
-    engine().log().write("SavedGTLevels Main Start " + std::to_string(prefs.get_int(keys::SavedGTLevels)));
-    engine().log().write("SCurrentGTLevel Main Start " + std::to_string(prefs.get_int(keys::CurrentGTLevel)));
+    engine().log().write(game::log_lines::SavedGTLevelsMainStart +
+                         std::to_string(prefs.get_int(keys::SavedGTLevels)));
+    engine().log().write(game::log_lines::SCurrentGTLevelMainStart +
+                         std::to_string(prefs.get_int(keys::CurrentGTLevel)));
 }
 
 void MainMenuManager::Update() {

@@ -8,6 +8,7 @@
 #include "game/menu/main_menu_manager.h"
 #include "game/promo/ias_manager.h"
 #include "game/promo/promo_links.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "game/state/records.h"
 #include "platform/audio/audio_source.h"
@@ -101,8 +102,10 @@ void MainMenuManager::GTModeLevel(int Value) {
     bl::PrefStore& prefs = engine().prefs();
     prefs.set_int(keys::CurrentGTLevel, Value);
     show(LoadingScreen, true);
-    engine().log().write("CurrentGTLevelMain " + std::to_string(prefs.get_int(keys::CurrentGTLevel)));
-    engine().log().write("SavedGTLevelsMain " + std::to_string(prefs.get_int(keys::SavedGTLevels)));
+    engine().log().write(game::log_lines::CurrentGTLevelMain +
+                         std::to_string(prefs.get_int(keys::CurrentGTLevel)));
+    engine().log().write(game::log_lines::SavedGTLevelsMain +
+                         std::to_string(prefs.get_int(keys::SavedGTLevels)));
     start_routine(LoadingBar());
 }
 
@@ -165,7 +168,7 @@ void MainMenuManager::MoreGame(std::string Value) {
     // The front end hands whatever opens to the desktop: only web and store
     // links leave the game, by the same rule as a tapped banner.
     if (!promo::is_openable_link(Value)) {
-        engine().log().write("MoreGame: not a web or store link, not opened: " + promo::printable(Value));
+        engine().log().write(game::log_lines::MoreGameRefused + promo::printable(Value));
         return;
     }
     engine().open_url(std::move(Value));

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "game/promo/ias_manager.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/background.h"
 #include "platform/engine/engine.h"
@@ -172,7 +173,8 @@ bl::Routine IAS_Manager::FetchBackscreenBanners(bool SkipInstalledCheck) {
         co_await LoadBannerImage(Backscreen_BannerImageURLs[static_cast<std::size_t>(i)], FeedSet::Backscreen,
                                  &image);
         Backscreen_BannerTextures.push_back(std::move(image));
-        engine().log().write("test>>>>>>" + std::to_string(Backscreen_BannerTextures.size()));
+        engine().log().write(game::log_lines::BackscreenCount +
+                             std::to_string(Backscreen_BannerTextures.size()));
     }
 
     co_await bl::end_of_frame();
