@@ -109,6 +109,9 @@ private:
 
     void UpdateInstalledPackages();
     bl::Routine FetchMainBanners(std::vector<bool> SkipInstalledCheck);
+    /// Downloads a feed and parses it off the frame into `root`; a failure is
+    /// reported as the feed's problem and leaves `root` as it was.
+    bl::Routine LoadFeed(promo::FeedSet set, std::string url, bl::JsonNode* root);
     bl::Routine FetchBackscreenBanners(bool SkipInstalledCheck);
     void OnIASComplete();
     void DebugLog(const std::string& Message) const;

@@ -31,30 +31,35 @@ template <class R> bl::Routine IAS_Manager::OffFrame(std::function<R()> work, R*
     if (R* result = job->result()) *out = std::move(*result);
 }
 
+bl::Routine IAS_Manager::LoadFeed(promo::FeedSet set, std::string url, bl::JsonNode* root) {
+    Fetched wwwJSON;
+    co_await Fetch(std::move(url), bl::Download::Kind::Text, feed_options(), &wwwJSON);
+    if (!wwwJSON.error.empty()) {
+        FeedProblem(set, "the feed could not be downloaded: " + wwwJSON.error);
+        co_return;
+    }
+    // Parsing and sifting a feed takes time in proportion to it: off the frame.
+    promo::ParsedFeed parsed{std::nullopt, "the feed could not be read"};
+    // Named, not a temporary of the co_await: GCC 12 destroys those twice.
+    std::function<promo::ParsedFeed()> parse = [set, text = std::move(wwwJSON.text)] {
+        return promo::parse_feed_for(set, text);
+    };
+    co_await OffFrame(std::move(parse), &parsed);
+    if (!parsed.root) {
+        FeedProblem(set, parsed.error);
+        co_return;
+    }
+    *root = std::move(*parsed.root);
+}
+
 bl::Routine IAS_Manager::FetchMainBanners(std::vector<bool> SkipInstalledCheck) {
     using promo::FeedSet;
     const bool rerun = !SkipInstalledCheck.empty();
     DebugLog(std::string("Fetching main banners..") + (rerun ? kRerunText : ""));
 
-    // Parsing and sifting a feed takes time in proportion to it: off the frame.
     if (MainRootNode.is_none()) {
-        Fetched wwwJSON;
-        co_await Fetch(IAS_AdURL, bl::Download::Kind::Text, feed_options(), &wwwJSON);
-        if (!wwwJSON.error.empty()) {
-            FeedProblem(FeedSet::Main, "the feed could not be downloaded: " + wwwJSON.error);
-            co_return;
-        }
-        promo::ParsedFeed parsed{std::nullopt, "the feed could not be read"};
-        // Named, not a temporary of the co_await: GCC 12 destroys those twice.
-        std::function<promo::ParsedFeed()> parse = [text = std::move(wwwJSON.text)] {
-            return promo::parse_feed_for(FeedSet::Main, text);
-        };
-        co_await OffFrame(std::move(parse), &parsed);
-        if (!parsed.root) {
-            FeedProblem(FeedSet::Main, parsed.error);
-            co_return;
-        }
-        MainRootNode = std::move(*parsed.root);
+        co_await LoadFeed(FeedSet::Main, IAS_AdURL, &MainRootNode);
+        if (MainRootNode.is_none()) co_return;
     }
 
     promo::MainRules rules;
@@ -120,22 +125,8 @@ bl::Routine IAS_Manager::FetchBackscreenBanners(bool SkipInstalledCheck) {
     DebugLog(std::string("Fetching backscreen banners..") + (SkipInstalledCheck ? kRerunText : ""));
 
     if (BackscreenRootNode.is_none()) {
-        Fetched wwwJSON;
-        co_await Fetch(IAS_AdURL_Backscreen, bl::Download::Kind::Text, feed_options(), &wwwJSON);
-        if (!wwwJSON.error.empty()) {
-            FeedProblem(FeedSet::Backscreen, "the feed could not be downloaded: " + wwwJSON.error);
-            co_return;
-        }
-        promo::ParsedFeed parsed{std::nullopt, "the feed could not be read"};
-        std::function<promo::ParsedFeed()> parse = [text = std::move(wwwJSON.text)] {
-            return promo::parse_feed_for(FeedSet::Backscreen, text);
-        };
-        co_await OffFrame(std::move(parse), &parsed);
-        if (!parsed.root) {
-            FeedProblem(FeedSet::Backscreen, parsed.error);
-            co_return;
-        }
-        BackscreenRootNode = std::move(*parsed.root);
+        co_await LoadFeed(FeedSet::Backscreen, IAS_AdURL_Backscreen, &BackscreenRootNode);
+        if (BackscreenRootNode.is_none()) co_return;
     }
 
     // The lists are sifted off the frame and taken over whole, so that

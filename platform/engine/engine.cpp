@@ -8,7 +8,6 @@
 namespace bl {
 
 namespace {
-constexpr double kTimeEpsilon = 1e-6;
 // Background loads take a few frames to reach the point where they wait to switch.
 constexpr float kLoadStep = 0.3f;
 constexpr float kLoadReady = 0.9f;

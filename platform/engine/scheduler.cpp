@@ -9,7 +9,6 @@ namespace bl {
 namespace {
 // Frame lengths are sums of floats; a wait that lands on a frame boundary must
 // not slip a frame because of the last bit.
-constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() noexcept {

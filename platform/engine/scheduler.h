@@ -20,6 +20,10 @@ struct Clock {
     std::int64_t frame = 0;  ///< 1 in the first frame
 };
 
+/// Seconds by which a clock may fall short of a due time and still count as
+/// there: sums of frame lengths (1/60 s) are not exact in binary.
+inline constexpr double kTimeEpsilon = 1e-6;
+
 /// Runs the timed sequences of every component. Sequences are resumed in the
 /// order in which they were started; a sequence started during a pass first
 /// runs to its first wait at once, and is resumed by later passes only.
