@@ -90,6 +90,10 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     int size_cap_ = max_side;
+    // The window on the X server, when that is what SDL drew it on.
+    void* x11_display_ = nullptr;
+    unsigned long x11_window_ = 0;
+    bool software_ = false;  ///< drawn by a software rasteriser
 };
 
 }  // namespace desktop

@@ -75,6 +75,12 @@ TEST(DesktopWindowSize, AWindowResizedPastWhatTheDriverDrawsIsSizedBack) {
     }
     ASSERT_NE(window, 0u) << "no game window";
     std::this_thread::sleep_for(1s);  // a few frames drawn
+    // How the game ended, once it has: its status and what it printed.
+    const auto death = [&] {
+        if (game.joinable()) game.join();
+        pid = 0;
+        return outcome ? "status " + std::to_string(outcome->status) + ": " + outcome->err : std::string();
+    };
 
     for (unsigned side : {32768u, 65535u}) {
         XResizeWindow(display, window, side, side);
@@ -82,7 +88,7 @@ TEST(DesktopWindowSize, AWindowResizedPastWhatTheDriverDrawsIsSizedBack) {
         // A frame at the largest size takes a software rasteriser a while: wait for the game to size back.
         XWindowAttributes a{};
         for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
-            ASSERT_EQ(::kill(pid, 0), 0) << "the game died after a resize to " << side;
+            ASSERT_EQ(::kill(pid, 0), 0) << "the game died after a resize to " << side << ", " << death();
             ASSERT_NE(XGetWindowAttributes(display, window, &a), 0);
             if (a.width <= 16384 && a.height <= 16384) break;
             std::this_thread::sleep_for(100ms);
@@ -90,7 +96,19 @@ TEST(DesktopWindowSize, AWindowResizedPastWhatTheDriverDrawsIsSizedBack) {
         EXPECT_LE(a.width, 16384) << side;
         EXPECT_LE(a.height, 16384) << side;
         std::this_thread::sleep_for(1s);  // and draws at that size
-        ASSERT_EQ(::kill(pid, 0), 0) << "the game died after a resize to " << side;
+        ASSERT_EQ(::kill(pid, 0), 0) << "the game died after a resize to " << side << ", " << death();
+    }
+    // A storm of resizes, past the cap and back, some landing between the
+    // game's check of the size and its first draw of a frame.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // a dead game's window is reported below
+    for (int n = 0; n < 200; ++n) {
+        XResizeWindow(display, window, 32768, 32768);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(n % 13));
+        XResizeWindow(display, window, 640, 360);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(n % 7));
+        ASSERT_EQ(::kill(pid, 0), 0) << "the game died in a storm of resizes, at " << n << ", " << death();
     }
     XCloseDisplay(display);
     ::kill(pid, SIGTERM);
