@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
         if (std::filesystem::is_directory(argv[i], ec)) {
             for (const auto& e : std::filesystem::directory_iterator(argv[i], ec))
                 if (e.is_regular_file()) files.push_back(e.path());
+            std::sort(files.begin(), files.end());  // the same order on every file system
         } else {
             files.emplace_back(argv[i]);
         }
@@ -70,7 +71,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CORPUS_DIR_OR_FILE...\n", argv[0]);
         return 2;
     }
-    std::sort(corpus.begin(), corpus.end());  // the same order on every file system
     unsigned seed = 1;
     run({});
     for (const Bytes& input : corpus) run(input);
