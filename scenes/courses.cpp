@@ -153,10 +153,11 @@ const std::array<CourseData, kLevelsPerMode>& table(CourseMode mode) {
 }
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kSlab = 0.4f;     // road thickness, metres
-constexpr float kOverlap = 0.3f;  // pieces overlap a little so the joints carry no seam
-constexpr float kStartPad = 10;   // road behind and ahead of the start spot
-constexpr float kRunOut = 45;     // road beyond the finish line
+constexpr float kSlab = 0.4f;           // road thickness, metres
+constexpr float kOverlap = 0.3f;        // pieces overlap a little so the joints carry no seam
+constexpr float kDrawnOverlap = 0.02f;  // metres: enough to close a crack between drawn pieces
+constexpr float kStartPad = 10;         // road behind and ahead of the start spot
+constexpr float kRunOut = 45;           // road beyond the finish line
 
 float rad(float deg) { return deg * kPi / 180.0f; }
 bl::Vec3 ahead(float yaw) { return {std::sin(rad(yaw)), 0, std::cos(rad(yaw))}; }
@@ -164,6 +165,7 @@ bl::Vec3 rightward(float yaw) { return {std::cos(rad(yaw)), 0, -std::sin(rad(yaw
 bl::Quat heading(float yaw) { return bl::Quat::angle_axis(yaw, bl::Vec3::up()); }
 
 int shape(bl::MeshShape::Kind k) { return static_cast<int>(k); }
+int surface(bl::MeshShape::Surface s) { return static_cast<int>(s); }
 
 struct Palette {
     bl::Color road, road_alt, ground, block, saw, sweeper, windmill, lift, water, gate, finish, abyss;
@@ -208,7 +210,8 @@ private:
         return out_.items.back();
     }
     /// A road slab from the current point along `yaw`, `len` ahead and `rise` up.
-    void slab(float len, float rise, float yaw, float extra = 0) {
+    /// `mitre`: degrees between its end faces, for the pieces of a bend.
+    void slab(float len, float rise, float yaw, float extra = 0, float mitre = 0) {
         float pitch = std::atan2(rise, len) * 180.0f / kPi;
         bl::Quat rot = heading(yaw) * bl::Quat::angle_axis(-pitch, bl::Vec3::right());
         bl::Vec3 normal = rot.rotate(bl::Vec3::up());
@@ -216,10 +219,19 @@ private:
         auto& it = add(CourseItem::Role::Road, "Road");
         it.position = mid - normal * (kSlab / 2);
         it.rotation = rot;
-        it.size = {w_, kSlab, std::sqrt(len * len + rise * rise) + kOverlap + extra};
+        const float length = std::sqrt(len * len + rise * rise);
+        it.size = {w_, kSlab, length + kOverlap + extra};
+        // Drawn to its true length, its ends cut along the bend: the overlap
+        // that keeps the colliders joined would show as a seam.
+        it.shape_size = {w_, kSlab, length + kDrawnOverlap};
+        it.mitre = mitre;
+        it.along = along_;
         it.shape = shape(bl::MeshShape::Kind::Box);
+        it.surface =
+            surface(mode_ == CourseMode::GT ? bl::MeshShape::Surface::Road : bl::MeshShape::Surface::Bridge);
         it.color = rise != 0 ? pal_.road_alt : pal_.road;
         p_ += ahead(yaw) * len + bl::Vec3{0, rise, 0};
+        along_ += length;
     }
     float lateral(float x, float half_width) const {
         return std::clamp(x, -1.0f, 1.0f) * std::max(0.0f, w_ / 2 - half_width);
@@ -256,6 +268,7 @@ private:
         it.rotation = heading(yaw_);
         it.size = size;
         it.shape = shape(k);
+        it.surface = surface(bl::MeshShape::Surface::Hazard);
         it.color = col;
     }
     void gate(CourseItem::Role role, const std::string& base, bl::MeshShape::Kind k, bl::Color col) {
@@ -284,7 +297,7 @@ private:
                 float chord = 2 * pc.b * std::sin(rad(std::abs(step)) / 2);
                 float extra = w_ * std::tan(rad(std::abs(step)) / 2);
                 for (int k = 0; k < n; ++k) {
-                    slab(chord, 0, yaw_ + step / 2, extra);
+                    slab(chord, 0, yaw_ + step / 2, extra, step);
                     yaw_ += step;
                     point();
                 }
@@ -302,13 +315,16 @@ private:
                     it.size = {w_ + 24, 1.2f, std::max(0.5f, pc.a - 1)};  // clear of the landing's edge
                     it.center = {0, 0.3f, 0};
                     it.shape = shape(bl::MeshShape::Kind::Box);
+                    it.surface = surface(bl::MeshShape::Surface::Water);
                     it.color = pal_.water;
                 }
+                along_ += pc.a;
                 point();
                 break;
             }
             case K::Checkpoint:
                 gate(CourseItem::Role::Checkpoint, "CheckPoint", bl::MeshShape::Kind::Ring, pal_.gate);
+                out_.items.back().surface = surface(bl::MeshShape::Surface::Glow);
                 break;
             case K::Block:
                 hurdle("Block", beside(pc.a, 1.0f) + bl::Vec3{0, 0.8f, 0}, {2.0f, 1.6f, 1.6f},
@@ -360,6 +376,7 @@ private:
                 it.size = {pw, 1.2f, pc.b};
                 it.center = {0, 0.55f, 0};
                 it.shape = shape(bl::MeshShape::Kind::Box);
+                it.surface = surface(bl::MeshShape::Surface::Water);
                 it.color = pal_.water;
                 step_aside(lateral(pc.a, pw / 2), pw / 2, -kAround / 2, pc.b);
                 break;
@@ -404,12 +421,14 @@ private:
             g.position = {mid.x, -0.55f, mid.z};
             g.size = {extent.x + 160, 1, extent.z + 160};
             g.shape = shape(bl::MeshShape::Kind::Box);
+            g.surface = surface(bl::MeshShape::Surface::Grass);
             g.color = pal_.ground;
         } else {
             auto& f = add(CourseItem::Role::Dead, "Fall");
             f.position = {mid.x, lo.y - 25, mid.z};
             f.size = {extent.x + 200, 4, extent.z + 200};
             f.shape = shape(bl::MeshShape::Kind::Box);
+            f.surface = surface(bl::MeshShape::Surface::Void);
             f.color = pal_.abyss;
         }
     }
@@ -419,6 +438,7 @@ private:
     Palette pal_;
     bl::Vec3 p_;
     float yaw_ = 0;
+    float along_ = 0;  // metres of road laid so far
     int count_ = 0;
     CourseLayout out_;
 };

@@ -65,6 +65,10 @@ struct CourseItem {
     bl::Vec3 center;         ///< collider and shape offset in the object's frame
     int shape = 0;           ///< bl::MeshShape::Kind as int
     bl::Color color;
+    int surface = 0;      ///< bl::MeshShape::Surface as int
+    bl::Vec3 shape_size;  ///< the drawn extents where they differ from the collider's (else zero)
+    float mitre = 0;      ///< degrees between a road piece's end faces (positive: bending right)
+    float along = 0;      ///< metres of road before this piece
     // A moving prop: its class and settings ("" for none).
     std::string prop;                      ///< "SawScript", "RotatorY", "RotatorZ" or "UpDown"
     float prop_speed = 0;                  ///< RotatorY/Z degrees per second; UpDown phase degrees per second

@@ -7,11 +7,15 @@ namespace scenes {
 namespace {
 
 void shape_and_box(bl::SceneBuilder::Obj& o, const CourseItem& it, bool trigger) {
-    o.add("MeshShape")
-        .set("kind", it.shape)
-        .set("size", it.size)
-        .set("offset", it.center)
-        .set("color", it.color);
+    const bool drawn_apart = !(it.shape_size == bl::Vec3{});
+    auto& shape = o.add("MeshShape")
+                      .set("kind", it.shape)
+                      .set("size", drawn_apart ? it.shape_size : it.size)
+                      .set("offset", it.center)
+                      .set("color", it.color);
+    if (it.surface != 0) shape.set("surface", it.surface);
+    if (it.mitre != 0) shape.set("mitre", it.mitre);
+    if (it.along != 0) shape.set("along", it.along);
     o.add("BoxCollider").set("size", it.size).set("center", it.center).set("isTrigger", trigger);
 }
 

@@ -1,23 +1,29 @@
 #include "app/desktop/scene_renderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#include "platform/render/textures.h"
 
 namespace desktop {
 
 namespace {
 
-// Shapes are lit and fogged per vertex, so the fragment shader only passes a
-// colour on: on a software rasteriser every instruction per pixel counts.
-// Ground meshes are tessellated finely enough for the fog to interpolate well;
-// only they add a per-pixel tile pattern.
-const char* kShapeVs = R"(
+// Everything that can be is lit and fogged per vertex: on a software
+// rasteriser every instruction per pixel counts. Per pixel the shaders do one
+// texture fetch where a surface has a texture, a shadow lookup where shadows
+// fall, and a few multiplies.
+const char* kCommonVs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
+layout(location = 7) in float a_glow;
 layout(location = 3) in vec4 i_pos;
 layout(location = 4) in vec4 i_rot;
 layout(location = 5) in vec4 i_scale;
 layout(location = 6) in vec4 i_color;
+layout(location = 8) in vec4 i_extra;
 uniform mat4 u_view_proj;
 uniform vec3 u_eye;
 uniform vec3 u_sun_dir;
@@ -26,51 +32,325 @@ uniform vec3 u_sky_ambient;
 uniform vec3 u_ground_ambient;
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
-out vec4 v_color;
-#ifdef GROUND
-out vec3 v_tile;  // world x and z in 8 m units, and how strongly the tiles show
-#endif
+uniform float u_time;
+uniform mat4 u_shadow_mat;
 vec3 qrot(vec4 q, vec3 v) {
     vec3 t = 2.0 * cross(q.xyz, v);
     return v + q.w * t + cross(q.xyz, t);
 }
+float fog_of(vec3 world) {
+    vec3 d = world - u_eye;
+    return exp2(-dot(d, d) * u_fog_density * u_fog_density);
+}
+vec3 ambient_of(vec3 n) { return mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5); }
+)";
+
+const char* kCommonFs = R"(
+uniform vec3 u_sun_color;
+uniform vec3 u_fog_color;
+uniform float u_time;
+#ifdef SHADOW
+uniform sampler2DShadow u_shadow_map;
+in vec3 v_shadow;
+float shadow_of() { return texture(u_shadow_map, v_shadow); }
+#else
+float shadow_of() { return 1.0; }
+#endif
+out vec4 o_color;
+)";
+
+// Painted shapes: cars, wheels, props. HAZARD adds warning stripes across the
+// painted parts, in the shape's own frame so that they move with it; GLOW
+// lights the whole shape from within; PRINTED prints the banner texture on
+// the parts marked for it.
+const char* kSolidVs = R"(
+out vec4 v_color;
+#if defined(HAZARD) || defined(PRINTED)
+out vec3 v_base;
+out vec3 v_light;
+out float v_fog;
+#endif
+#ifdef HAZARD
+out vec3 v_local;
+out float v_paint;
+#endif
+#ifdef PRINTED
+out vec2 v_uv;
+out float v_printed;
+#endif
 void main() {
-    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
+    vec3 local = a_pos * i_scale.xyz;
+    vec3 world = i_pos.xyz + qrot(i_rot, local);
     vec3 n = normalize(qrot(i_rot, a_normal / max(i_scale.xyz, vec3(0.001))));
     vec3 base = mix(a_color.rgb, i_color.rgb, a_color.a);
-    float sun = max(dot(n, u_sun_dir), 0.0);
-    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
-    vec3 dv = world - u_eye;
-    float d2 = dot(dv, dv);
-    float fog = exp2(-d2 * u_fog_density * u_fog_density);
-    v_color = vec4(mix(u_fog_color, base * (ambient + u_sun_color * sun), fog), i_color.a);
-#ifdef GROUND
-    // The tiles fade out before they would shimmer in the distance.
-    v_tile = vec3(world.xz * 0.125, 0.07 * clamp(1.0 - d2 * (1.0 / 8100.0), 0.0, 1.0) * fog);
+    vec3 light = ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0);
+    // A glint of the sun on paint.
+    vec3 h = normalize(normalize(u_eye - world) + u_sun_dir);
+    vec3 spec = vec3(pow(max(dot(n, h), 0.0), 24.0) * 0.4 * a_color.a);
+    if (a_glow > 0.5 && a_glow < 1.5) {  // lamps
+        light = vec3(1.25);
+        spec = vec3(0.0);
+    } else if (a_glow > 1.5 && a_glow < 2.5 && i_extra.x > 0.5) {  // brake lamps, braking
+        base = vec3(1.0, 0.16, 0.1);
+        light = vec3(1.7);
+        spec = vec3(0.25, 0.05, 0.0);
+    } else if (a_glow > 2.5 && a_glow < 3.5) {
+        light = vec3(1.3);
+    }
+#ifdef GLOW
+    base = i_color.rgb * (1.25 + 0.2 * sin(u_time * 5.0)) + vec3(0.12);
+    light = vec3(1.0);
+    spec = vec3(0.0);
+#endif
+    float fog = fog_of(world);
+    v_color = vec4(mix(u_fog_color, base * light + spec, fog), i_color.a);
+#if defined(HAZARD) || defined(PRINTED)
+    v_base = base;
+    v_light = light + spec;
+    v_fog = fog;
+#endif
+#ifdef HAZARD
+    v_local = local;
+    v_paint = a_color.a;
+#endif
+#ifdef PRINTED
+    bool cloth = a_glow > 3.5 && abs(a_normal.z) > 0.5;
+    float u = (a_pos.x + 0.44) / 0.88;
+    v_uv = vec2(a_normal.z > 0.0 ? 1.0 - u : u, (0.46 - a_pos.y) / 0.24);
+    v_printed = cloth ? 1.0 : 0.0;
 #endif
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
-const char* kShapeFs = R"(
+const char* kSolidFs = R"(
 in vec4 v_color;
-out vec4 o_color;
-void main() { o_color = v_color; }
-)";
-
-const char* kGroundFs = R"(
-in vec4 v_color;
-in vec3 v_tile;
-out vec4 o_color;
+#if defined(HAZARD) || defined(PRINTED)
+in vec3 v_base;
+in vec3 v_light;
+in float v_fog;
+#endif
+#ifdef HAZARD
+in vec3 v_local;
+in float v_paint;
+#endif
+#ifdef PRINTED
+uniform sampler2D u_tex;
+in vec2 v_uv;
+in float v_printed;
+#endif
 void main() {
-    vec2 f = fract(v_tile.xy);
-    float k = (f.x < 0.5) != (f.y < 0.5) ? 1.0 - v_tile.z : 1.0;
-    o_color = vec4(v_color.rgb * k, v_color.a);
+#if defined(HAZARD)
+    float s = step(0.5, fract((v_local.x + v_local.y + v_local.z) * 1.4));
+    vec3 c = mix(v_base, vec3(0.07, 0.07, 0.08), s * v_paint);
+    o_color = vec4(mix(u_fog_color, c * v_light, v_fog), 1.0);
+#elif defined(PRINTED)
+    vec3 c = mix(v_base, texture(u_tex, v_uv).rgb, v_printed);
+    o_color = vec4(mix(u_fog_color, c * mix(v_light, vec3(1.1), 0.5 * v_printed), v_fog), 1.0);
+#else
+    o_color = v_color;
+#endif
 }
 )";
 
-// The sky is a sphere of directions around the eye, coloured per vertex, at
-// the far plane: per pixel it costs an interpolated colour and nothing more.
+// Road pieces: the road texture on top, across the piece and along the road
+// (the metres before it carry the markings on from piece to piece), the
+// ends cut along the bend; plain sides, with a warning band on a raised road.
+const char* kRoadVs = R"(
+flat out vec4 v_geom;  // half the length, tangent of half the mitre, metres before, width
+flat out vec3 v_tint;
+flat out float v_bridge;
+out vec2 v_local;      // metres across and along from the middle
+out vec4 v_light;      // ambient, and the sun's share
+out float v_fog;
+out float v_side;
+out float v_depth;     // metres below the surface
+#ifdef SHADOW
+out vec3 v_shadow;
+#endif
+void main() {
+    vec3 local = a_pos * i_scale.xyz;
+    local.z -= 2.0 * a_pos.z * local.x * i_extra.x;
+    vec3 world = i_pos.xyz + qrot(i_rot, local);
+    vec3 n = qrot(i_rot, a_normal);
+    v_light = vec4(ambient_of(n), max(dot(n, u_sun_dir), 0.0));
+    v_geom = vec4(0.5 * i_scale.z, i_extra.x, i_extra.y, i_scale.x);
+    float grey = dot(i_color.rgb, vec3(0.333));
+    v_tint = vec3(1.0) + (i_color.rgb - vec3(grey)) * 0.5;
+    v_bridge = i_extra.z;
+    v_local = local.xz;
+    v_side = a_normal.y > 0.5 ? 0.0 : 1.0;
+    v_depth = 0.5 * i_scale.y - local.y;
+    v_fog = fog_of(world);
+#ifdef SHADOW
+    v_shadow = (u_shadow_mat * vec4(world, 1.0)).xyz;
+#endif
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kRoadFs = R"(
+uniform sampler2D u_tex;
+flat in vec4 v_geom;
+flat in vec3 v_tint;
+flat in float v_bridge;
+in vec2 v_local;
+in vec4 v_light;
+in float v_fog;
+in float v_side;
+in float v_depth;
+void main() {
+    float half_len = max(v_geom.x - v_local.x * v_geom.y, 0.01);
+    float along = v_geom.z + (v_local.y / half_len + 1.0) * v_geom.x;
+    vec3 c = texture(u_tex, vec2(v_local.x / v_geom.w + 0.5, along * ROAD_REPEAT)).rgb * v_tint;
+    if (v_side > 0.5) {
+        float stripe = step(0.5, fract((along + v_depth) * 0.7));
+        vec3 band = mix(vec3(0.96, 0.74, 0.08), vec3(0.09), stripe);
+        vec3 side = v_bridge > 0.5 ? vec3(0.6, 0.6, 0.58) : vec3(0.3, 0.3, 0.31);
+        c = mix(side, band, step(v_depth, 0.3) * v_bridge);
+    }
+    vec3 lit = c * (v_light.rgb + u_sun_color * (v_light.a * shadow_of()));
+    o_color = vec4(mix(u_fog_color, lit, v_fog), 1.0);
+}
+)";
+
+// Ground tiles: grass in 5 m repeats, tinted in broad patches that change
+// slowly across the world.
+const char* kGroundVs = R"(
+out vec2 v_uv;
+out vec3 v_tint;
+out vec4 v_light;
+out float v_fog;
+#ifdef SHADOW
+out vec3 v_shadow;
+#endif
+void main() {
+    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
+    vec3 n = qrot(i_rot, a_normal);
+    v_uv = world.xz * 0.2;
+    vec2 q = world.xz * 0.021;
+    float h = 0.5 + 0.25 * (sin(q.x * 1.7 + sin(q.y * 1.3)) + sin(q.y * 2.1 + q.x * 0.7));
+    v_tint = i_color.rgb * mix(vec3(2.0, 1.45, 2.3), vec3(2.75, 1.7, 2.2), h);
+    v_light = vec4(ambient_of(n), max(dot(n, u_sun_dir), 0.0));
+    v_fog = fog_of(world);
+#ifdef SHADOW
+    v_shadow = (u_shadow_mat * vec4(world, 1.0)).xyz;
+#endif
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kGroundFs = R"(
+uniform sampler2D u_tex;
+in vec2 v_uv;
+in vec3 v_tint;
+in vec4 v_light;
+in float v_fog;
+void main() {
+    vec3 c = texture(u_tex, v_uv).rgb * v_tint;
+    vec3 lit = c * (v_light.rgb + u_sun_color * (v_light.a * shadow_of()));
+    o_color = vec4(mix(u_fog_color, lit, v_fog), 1.0);
+}
+)";
+
+// A drop with no bottom: a sea of cloud far below, drifting.
+const char* kVoidVs = R"(
+out vec2 v_uv;
+out float v_fog;
+void main() {
+    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
+    v_uv = world.xz * 0.006 + vec2(u_time * 0.004, u_time * 0.0015);
+    vec3 d = world - u_eye;
+    v_fog = exp2(-dot(d, d) * 0.0000045);
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kVoidFs = R"(
+uniform sampler2D u_tex;
+in vec2 v_uv;
+in float v_fog;
+void main() {
+    vec4 t = texture(u_tex, v_uv);
+    vec3 c = mix(vec3(0.42, 0.5, 0.64), t.rgb * vec3(0.93, 0.95, 1.0), t.a);
+    o_color = vec4(mix(u_fog_color, c, v_fog), 1.0);
+}
+)";
+
+// Water: two sets of ripples drifting across each other over a deep colour,
+// the sky in it at a glancing look; see-through where it is looked into.
+const char* kWaterVs = R"(
+out vec4 v_uv;
+out vec4 v_color;
+out float v_fresnel;
+void main() {
+    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
+    v_uv = vec4(world.xz * 0.33 + vec2(u_time * 0.05, u_time * 0.03), world.zx * 0.19 - vec2(u_time * 0.04, 0.0));
+    vec3 view = normalize(u_eye - world);
+    v_fresnel = pow(1.0 - max(view.y, 0.0), 3.0);
+    float fog = fog_of(world);
+    vec3 deep = i_color.rgb * vec3(0.45, 0.62, 0.8);
+    v_color = vec4(mix(u_fog_color, mix(deep, u_fog_color * 1.05, v_fresnel * 0.7), fog),
+                   mix(i_color.a, 1.0, v_fresnel * 0.6));
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kWaterFs = R"(
+uniform sampler2D u_tex;
+in vec4 v_uv;
+in vec4 v_color;
+in float v_fresnel;
+void main() {
+    float w = texture(u_tex, v_uv.xy).r * texture(u_tex, v_uv.zw).r;
+    vec3 c = v_color.rgb * (0.8 + 0.5 * w) + vec3(pow(w, 3.0) * 0.45);
+    o_color = vec4(c, v_color.a);
+}
+)";
+
+// The glow round a gate to drive through: a soft ring of light in the
+// gate's own plane, added to what is behind it.
+const char* kHaloVs = R"(
+out vec2 v_at;
+out vec3 v_color;
+void main() {
+    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 3 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0) * 1.25;
+    v_at = c;
+    vec3 s = i_scale.xyz;
+    vec3 local = s.z <= s.x && s.z <= s.y ? vec3(c.x * s.x, c.y * s.y, 0.0)
+               : s.x <= s.y ? vec3(0.0, c.y * s.y, c.x * s.z) : vec3(c.x * s.x, 0.0, c.y * s.z);
+    vec3 world = i_pos.xyz + qrot(i_rot, 0.5 * local);
+    v_color = i_color.rgb * (0.55 + 0.15 * sin(u_time * 5.0)) * fog_of(world);
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kHaloFs = R"(
+in vec2 v_at;
+in vec3 v_color;
+void main() {
+    float r = length(v_at);
+    float g = exp(-pow((r - 0.8) * 7.0, 2.0)) + 0.25 * exp(-pow((r - 0.8) * 2.5, 2.0));
+    o_color = vec4(v_color * g, 1.0);
+}
+)";
+
+// Depth only, from the sun: what casts a shadow.
+const char* kDepthVs = R"(
+void main() {
+    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
+    gl_Position = u_shadow_mat * vec4(world, 1.0);
+}
+)";
+
+const char* kDepthFs = R"(
+void main() { o_color = vec4(1.0); }
+)";
+
+// The sky is a sphere of directions around the eye, its gradient per vertex,
+// at the far plane; per pixel one cloud fetch where the sky is above the
+// horizon, the clouds laid on a plane high overhead so that they shrink into
+// the distance.
 const char* kSkyVs = R"(#version 330 core
 layout(location = 0) in vec3 a_dir;
 uniform mat4 u_rot_proj;
@@ -79,7 +359,9 @@ uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
 uniform vec3 u_sun_color;
+uniform float u_time;
 out vec3 v_color;
+out vec3 v_dir;
 void main() {
     vec3 d = normalize(a_dir);
     vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6))
@@ -87,12 +369,45 @@ void main() {
     float s = max(dot(d, u_sun), 0.0);
     c += u_sun_color * (pow(s, 8.0) * 0.22);
     v_color = c;
+    v_dir = d;
     vec4 p = u_rot_proj * vec4(d, 0.0);
     gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
 }
 )";
 
 const char* kSkyFs = R"(#version 330 core
+uniform sampler2D u_tex;
+uniform float u_time;
+uniform vec3 u_sun;
+in vec3 v_color;
+in vec3 v_dir;
+out vec4 o_color;
+void main() {
+    float up = v_dir.y;
+    vec2 uv = v_dir.xz / (abs(up) + 0.12) * 0.22 + vec2(u_time * 0.004, u_time * 0.001);
+    vec4 t = texture(u_tex, uv);
+    float a = t.a * clamp(up * 6.0, 0.0, 1.0) * 0.92;
+    float lit = 0.92 + 0.2 * max(dot(v_dir, u_sun), 0.0);
+    o_color = vec4(mix(v_color, t.rgb * lit, a), 1.0);
+}
+)";
+
+// Mountains and hills round the horizon, at the far plane in front of the sky.
+const char* kHorizonVs = R"(#version 330 core
+layout(location = 0) in vec3 a_dir;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_rot_proj;
+uniform vec3 u_sun;
+out vec3 v_color;
+void main() {
+    float light = 0.86 + 0.18 * max(dot(normalize(vec3(a_dir.x, 0.0, a_dir.z)), -u_sun), 0.0);
+    v_color = a_color.rgb * light;
+    vec4 p = u_rot_proj * vec4(a_dir, 0.0);
+    gl_Position = vec4(p.xy, p.w * 0.999985, p.w);
+}
+)";
+
+const char* kHorizonFs = R"(#version 330 core
 in vec3 v_color;
 out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
@@ -108,7 +423,7 @@ out vec2 v_uv;
 void main() {
     vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 2 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
     v_uv = c;
-    vec3 d = u_sun + (c.x * u_side + c.y * u_up) * 0.06;
+    vec3 d = u_sun + (c.x * u_side + c.y * u_up) * 0.09;
     vec4 p = u_rot_proj * vec4(d, 0.0);
     gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
 }
@@ -116,12 +431,39 @@ void main() {
 
 const char* kSunFs = R"(#version 330 core
 in vec2 v_uv;
-uniform vec3 u_sun_color;
 out vec4 o_color;
 void main() {
     float r = dot(v_uv, v_uv);
-    float a = clamp((1.0 - r) * 3.0, 0.0, 1.0) * 0.9 + clamp(1.0 - r, 0.0, 1.0) * 0.1;
-    o_color = vec4(vec3(1.0, 0.97, 0.88), a);
+    float a = clamp((0.45 - r) * 6.0, 0.0, 1.0) * 0.95 + clamp(1.0 - r, 0.0, 1.0) * 0.25;
+    o_color = vec4(vec3(1.0, 0.97, 0.86), a);
+}
+)";
+
+// Particles: camera-facing squares, round and soft.
+const char* kParticleVs = R"(#version 330 core
+layout(location = 0) in vec4 i_pos_size;
+layout(location = 1) in vec4 i_color;
+uniform mat4 u_view_proj;
+uniform vec3 u_cam_right;
+uniform vec3 u_cam_up;
+out vec2 v_at;
+out vec4 v_color;
+void main() {
+    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 3 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
+    v_at = c;
+    v_color = i_color;
+    vec3 world = i_pos_size.xyz + (c.x * u_cam_right + c.y * u_cam_up) * (0.5 * i_pos_size.w);
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kParticleFs = R"(#version 330 core
+in vec2 v_at;
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+    float a = clamp(1.0 - dot(v_at, v_at), 0.0, 1.0);
+    o_color = vec4(v_color.rgb, v_color.a * a);
 }
 )";
 
@@ -145,24 +487,40 @@ void sky_sphere(std::vector<bl::Vec3>& verts, std::vector<std::uint16_t>& idx) {
         }
 }
 
-}  // namespace
-
-namespace {
-
 // The look of the world: a warm sun high behind the usual camera, a soft blue
 // sky, a haze that melts distant shapes into the horizon.
 constexpr bl::Vec3 kSunDir{0.42f, 0.78f, -0.46f};
 constexpr float kSunColor[3] = {0.78f, 0.72f, 0.62f};
 constexpr float kSkyAmbient[3] = {0.50f, 0.56f, 0.66f};
 constexpr float kGroundAmbient[3] = {0.36f, 0.33f, 0.30f};
-constexpr float kZenith[3] = {0.24f, 0.45f, 0.80f};
+constexpr float kZenith[3] = {0.22f, 0.43f, 0.80f};
 constexpr float kHorizon[3] = {0.74f, 0.83f, 0.93f};
-constexpr float kGround[3] = {0.46f, 0.49f, 0.52f};
+constexpr float kLand[3] = {0.5f, 0.58f, 0.52f};      // under the horizon: land in the haze
+constexpr float kCloudSea[3] = {0.78f, 0.82f, 0.9f};  // under the horizon over a drop
 constexpr float kFogDensity = 1.0f / 330.0f;
 constexpr float kFar = 900;
 constexpr float kNear = 0.15f;
 constexpr float kMaxDistance = 700;  // beyond this the fog has hidden everything
+constexpr int kShadowSize = 1024;
+constexpr float kShadowRadius = 24;  // metres round the camera's subject
+constexpr float kShadowDepth = 80;   // metres along the sun's rays
 constexpr GLsizei kInstanceStride = sizeof(bl::DrawInstance);
+constexpr GLsizei kParticleStride = 8 * sizeof(float);
+
+GlTexture make_image_texture(const bl::ImageData& img, bool repeat_u, bool repeat_v, bool mip) {
+    GlTexture t = make_texture();
+    glBindTexture(GL_TEXTURE_2D, t.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img.rgba.data());
+    if (mip) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat_u ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat_v ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
 
 }  // namespace
 
@@ -174,40 +532,66 @@ std::unique_ptr<SceneRenderer> SceneRenderer::create(std::string& why) {
 
 SceneRenderer::~SceneRenderer() = default;
 
+bool SceneRenderer::build(Program& p, const char* defines, const char* vs, const char* fs, std::string& why) {
+    const std::string head = std::string("#version 330 core\n") + defines + "\n";
+    const bool world = vs != kSkyVs && vs != kHorizonVs && vs != kSunVs && vs != kParticleVs;
+    const std::string v = world ? head + kCommonVs + vs : vs;
+    const std::string f = world ? head + kCommonFs + fs : fs;
+    p.gl = build_program(v.c_str(), f.c_str(), why);
+    if (!p.gl) return false;
+    auto loc = [&](const char* n) { return glGetUniformLocation(p.gl.get(), n); };
+    Uniforms& u = p.u;
+    u.view_proj = loc("u_view_proj");
+    u.eye = loc("u_eye");
+    u.sun_dir = loc("u_sun_dir");
+    u.sun_color = loc("u_sun_color");
+    u.sky_ambient = loc("u_sky_ambient");
+    u.ground_ambient = loc("u_ground_ambient");
+    u.fog_color = loc("u_fog_color");
+    u.fog_density = loc("u_fog_density");
+    u.time = loc("u_time");
+    u.shadow_mat = loc("u_shadow_mat");
+    u.tex = loc("u_tex");
+    u.shadow_map = loc("u_shadow_map");
+    u.cam_right = loc("u_cam_right");
+    u.cam_up = loc("u_cam_up");
+    u.low_sky = loc("u_ground");
+    glUseProgram(p.gl.get());
+    if (u.tex >= 0) glUniform1i(u.tex, 0);
+    if (u.shadow_map >= 0) glUniform1i(u.shadow_map, 1);
+    glUseProgram(0);
+    return true;
+}
+
 bool SceneRenderer::init(std::string& why) {
-    const std::string version = "#version 330 core\n";
-    shapes_ = build_program((version + kShapeVs).c_str(), (version + kShapeFs).c_str(), why);
-    if (!shapes_) return false;
-    ground_ = build_program((version + "#define GROUND 1\n" + kShapeVs).c_str(),
-                            (version + kGroundFs).c_str(), why);
-    if (!ground_) return false;
-    sky_ = build_program(kSkyVs, kSkyFs, why);
-    if (!sky_) return false;
-    sun_ = build_program(kSunVs, kSunFs, why);
-    if (!sun_) return false;
-    auto loc = [](const GlProgram& p, const char* n) { return glGetUniformLocation(p.get(), n); };
-    for (int k = 0; k < 2; ++k) {
-        const GlProgram& p = k == 0 ? shapes_ : ground_;
-        ShapeUniforms& u = k == 0 ? u_.shape : u_.ground;
-        u.view_proj = loc(p, "u_view_proj");
-        u.eye = loc(p, "u_eye");
-        u.sun_dir = loc(p, "u_sun_dir");
-        u.sun_color = loc(p, "u_sun_color");
-        u.sky_ambient = loc(p, "u_sky_ambient");
-        u.ground_ambient = loc(p, "u_ground_ambient");
-        u.fog_color = loc(p, "u_fog_color");
-        u.fog_density = loc(p, "u_fog_density");
-    }
-    u_.sky_rot_proj = loc(sky_, "u_rot_proj");
-    u_.sky_sun = loc(sky_, "u_sun");
-    u_.sky_zenith = loc(sky_, "u_zenith");
-    u_.sky_horizon = loc(sky_, "u_horizon");
-    u_.sky_ground = loc(sky_, "u_ground");
-    u_.sky_sun_color = loc(sky_, "u_sun_color");
-    u_.sun_rot_proj = loc(sun_, "u_rot_proj");
-    u_.sun_disc_dir = loc(sun_, "u_sun");
-    u_.sun_side = loc(sun_, "u_side");
-    u_.sun_up = loc(sun_, "u_up");
+    const std::string road_repeat =
+        "#define ROAD_REPEAT " + std::to_string(1.0f / bl::textures::road_repeat_m);
+    struct Spec {
+        Program* p;
+        std::string defines;
+        const char* vs;
+        const char* fs;
+    };
+    const Spec specs[] = {
+        {&plain_, "", kSolidVs, kSolidFs},
+        {&hazard_, "#define HAZARD 1", kSolidVs, kSolidFs},
+        {&glow_, "#define GLOW 1", kSolidVs, kSolidFs},
+        {&printed_, "#define PRINTED 1", kSolidVs, kSolidFs},
+        {&road_, road_repeat, kRoadVs, kRoadFs},
+        {&road_shadow_, road_repeat + "\n#define SHADOW 1", kRoadVs, kRoadFs},
+        {&ground_, "", kGroundVs, kGroundFs},
+        {&ground_shadow_, "#define SHADOW 1", kGroundVs, kGroundFs},
+        {&void_, "", kVoidVs, kVoidFs},
+        {&water_, "", kWaterVs, kWaterFs},
+        {&halo_, "", kHaloVs, kHaloFs},
+        {&depth_, "", kDepthVs, kDepthFs},
+        {&sky_, "", kSkyVs, kSkyFs},
+        {&horizon_, "", kHorizonVs, kHorizonFs},
+        {&sun_, "", kSunVs, kSunFs},
+        {&particle_, "", kParticleVs, kParticleFs},
+    };
+    for (const Spec& s : specs)
+        if (!build(*s.p, s.defines.c_str(), s.vs, s.fs, why)) return false;
 
     // Every mesh in one vertex and one index buffer.
     std::vector<bl::MeshVertex> verts;
@@ -222,7 +606,6 @@ bool SceneRenderer::init(std::string& why) {
         idx.insert(idx.end(), m.indices.begin(), m.indices.end());
     }
     vao_ = make_vertex_array();
-    sky_vao_ = make_vertex_array();
     vertices_ = make_buffer();
     indices_ = make_buffer();
     instances_ = make_buffer();
@@ -243,11 +626,14 @@ bool SceneRenderer::init(std::string& why) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, vs,
                           reinterpret_cast<void*>(offsetof(bl::MeshVertex, r)));
+    glEnableVertexAttribArray(7);
+    glVertexAttribPointer(7, 1, GL_UNSIGNED_BYTE, GL_FALSE, vs,
+                          reinterpret_cast<void*>(offsetof(bl::MeshVertex, glow)));
     glBindBuffer(GL_ARRAY_BUFFER, instances_.get());
-    instance_capacity_ = 1024;
+    instance_capacity_ = 2048;
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)),
                  nullptr, GL_STREAM_DRAW);
-    for (GLuint a = 3; a <= 6; ++a) {
+    for (GLuint a : {3u, 4u, 5u, 6u, 8u}) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
@@ -259,9 +645,9 @@ bool SceneRenderer::init(std::string& why) {
     std::vector<std::uint16_t> sky_idx;
     sky_sphere(sky_verts, sky_idx);
     sky_index_count_ = static_cast<GLsizei>(sky_idx.size());
+    sky_vao_ = make_vertex_array();
     sky_vertices_ = make_buffer();
     sky_indices_ = make_buffer();
-    sun_vao_ = make_vertex_array();
     glBindVertexArray(sky_vao_.get());
     glBindBuffer(GL_ARRAY_BUFFER, sky_vertices_.get());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_verts.size() * sizeof(bl::Vec3)),
@@ -271,54 +657,323 @@ bool SceneRenderer::init(std::string& why) {
                  sky_idx.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(bl::Vec3), nullptr);
+
+    // The mountains: drawn in index order, the far range first.
+    const bl::PartColor haze{static_cast<std::uint8_t>(kHorizon[0] * 255),
+                             static_cast<std::uint8_t>(kHorizon[1] * 255),
+                             static_cast<std::uint8_t>(kHorizon[2] * 255), 0};
+    bl::MeshData hills = bl::horizon_mesh(haze);
+    std::vector<bl::MeshVertex> flat;
+    flat.reserve(hills.indices.size());
+    for (std::uint16_t i : hills.indices) flat.push_back(hills.vertices[i]);
+    horizon_count_ = static_cast<GLsizei>(flat.size());
+    horizon_vao_ = make_vertex_array();
+    horizon_vertices_ = make_buffer();
+    glBindVertexArray(horizon_vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, horizon_vertices_.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flat.size() * sizeof(bl::MeshVertex)), flat.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vs,
+                          reinterpret_cast<void*>(offsetof(bl::MeshVertex, px)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, vs,
+                          reinterpret_cast<void*>(offsetof(bl::MeshVertex, r)));
+
+    empty_vao_ = make_vertex_array();
+    particle_vao_ = make_vertex_array();
+    particle_buffer_ = make_buffer();
+    particle_capacity_ = 512;
+    glBindVertexArray(particle_vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particle_capacity_ * kParticleStride), nullptr,
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kParticleStride, nullptr);
+    glVertexAttribDivisor(0, 1);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kParticleStride,
+                          reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(1, 1);
     glBindVertexArray(0);
+    particle_upload_.reserve(particle_capacity_ * 8);
+
+    // The textures, made here so that no frame waits for one.
+    road_tex_ = make_image_texture(bl::textures::road(), false, true, true);
+    grass_tex_ = make_image_texture(bl::textures::grass(), true, true, true);
+    cloud_tex_ = make_image_texture(bl::textures::clouds(), true, true, true);
+    ripple_tex_ = make_image_texture(bl::textures::ripples(), true, true, true);
+    banner_tex_ = make_image_texture(bl::textures::banner(), false, false, true);
+
+    // The shadow map: depth seen from the sun, compared as it is read.
+    shadow_tex_ = make_texture();
+    glBindTexture(GL_TEXTURE_2D, shadow_tex_.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float border[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    shadow_fbo_ = GlFramebuffer(fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_.get(), 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        why = "the shadow map's frame buffer is incomplete (status " + std::to_string(status) + ")";
+        return false;
+    }
     return true;
 }
 
 void SceneRenderer::point_instances(std::size_t first_instance) {
-    // Attributes of one instance: pos, rot, scale, color, four floats each.
+    // Attributes of one instance: pos, rot, scale, color, extra, four floats each.
     const std::size_t base = first_instance * sizeof(bl::DrawInstance);
-    for (GLuint a = 0; a < 4; ++a)
-        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+    const GLuint slots[5] = {3, 4, 5, 6, 8};
+    for (GLuint a = 0; a < 5; ++a)
+        glVertexAttribPointer(slots[a], 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                               reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
 }
 
-void SceneRenderer::draw_mesh(int mesh, std::size_t first_instance, GLsizei count) {
-    if (count <= 0) return;
-    const MeshRange& r = meshes_[static_cast<std::size_t>(mesh)];
-    point_instances(first_instance);
-    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, r.index_count, GL_UNSIGNED_SHORT,
-                                      reinterpret_cast<void*>(r.first_index * sizeof(std::uint16_t)), count,
-                                      r.base_vertex);
+void SceneRenderer::draw_mesh(int mesh, Range r) {
+    if (r.count <= 0) return;
+    const MeshRange& m = meshes_[static_cast<std::size_t>(mesh)];
+    point_instances(r.first);
+    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, m.index_count, GL_UNSIGNED_SHORT,
+                                      reinterpret_cast<void*>(m.first_index * sizeof(std::uint16_t)), r.count,
+                                      m.base_vertex);
     ++stats_.draw_calls;
 }
 
+SceneRenderer::Range SceneRenderer::append(const std::vector<bl::DrawInstance>& v) {
+    Range r{upload_.size(), static_cast<GLsizei>(v.size())};
+    upload_.insert(upload_.end(), v.begin(), v.end());
+    return r;
+}
+
+void SceneRenderer::use(const Program& p) {
+    glUseProgram(p.gl.get());
+    const Uniforms& u = p.u;
+    const bl::Vec3 sun = kSunDir.normalized();
+    if (u.view_proj >= 0) glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, view_proj_.m.data());
+    if (u.eye >= 0) glUniform3f(u.eye, camera_.eye.x, camera_.eye.y, camera_.eye.z);
+    if (u.sun_dir >= 0) glUniform3f(u.sun_dir, sun.x, sun.y, sun.z);
+    if (u.sun_color >= 0) glUniform3fv(u.sun_color, 1, kSunColor);
+    if (u.sky_ambient >= 0) glUniform3fv(u.sky_ambient, 1, kSkyAmbient);
+    if (u.ground_ambient >= 0) glUniform3fv(u.ground_ambient, 1, kGroundAmbient);
+    if (u.fog_color >= 0) glUniform3fv(u.fog_color, 1, kHorizon);
+    if (u.fog_density >= 0) glUniform1f(u.fog_density, quality_.fog ? kFogDensity : 0.0f);
+    if (u.time >= 0) glUniform1f(u.time, time_);
+    if (u.shadow_mat >= 0) glUniformMatrix4fv(u.shadow_mat, 1, GL_FALSE, shadow_mat_.m.data());
+}
+
+void SceneRenderer::upload() {
+    glBindBuffer(GL_ARRAY_BUFFER, instances_.get());
+    if (upload_.size() > instance_capacity_)
+        while (instance_capacity_ < upload_.size()) instance_capacity_ *= 2;
+    // Orphan last frame's storage so that the driver never waits on it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)),
+                 nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(upload_.size() * sizeof(bl::DrawInstance)),
+                    upload_.data());
+}
+
+void SceneRenderer::ensure_targets(int w, int h, bool scaled) {
+    if (!scaled) {
+        scaled_fbo_.reset();
+        scaled_color_.reset();
+        scaled_depth_.reset();
+        scaled_w_ = scaled_h_ = 0;
+        return;
+    }
+    if (scaled_fbo_ && scaled_w_ == w && scaled_h_ == h) return;
+    scaled_color_ = make_texture();
+    glBindTexture(GL_TEXTURE_2D, scaled_color_.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    scaled_depth_ = GlRenderbuffer(rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    scaled_fbo_ = GlFramebuffer(fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaled_color_.get(), 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Drawn at full size instead: the picture is right, only dearer.
+        scaled_fbo_.reset();
+        scaled_color_.reset();
+        scaled_depth_.reset();
+    }
+    scaled_w_ = w;
+    scaled_h_ = h;
+}
+
+void SceneRenderer::shadow_pass(const bl::Vec3& focus) {
+    // An orthographic view down the sun's rays, centred on the camera's
+    // subject and snapped to whole texels so that the edges do not crawl.
+    const bl::Vec3 f = -kSunDir.normalized();
+    const bl::Vec3 r = cross(bl::Vec3::up(), f).normalized();
+    const bl::Vec3 u = cross(f, r);
+    const float texel = 2 * kShadowRadius / kShadowSize;
+    auto snap = [texel](float v) { return std::floor(v / texel) * texel; };
+    const float cr = snap(dot(focus, r)), cu = snap(dot(focus, u)), cf = dot(focus, f);
+    bl::Mat4 m;
+    const float sx = 1 / kShadowRadius, sz = 1 / kShadowDepth;
+    // Rows: x = dot(p, r) - cr, y = dot(p, u) - cu, z = dot(p, f) - cf, each scaled to -1..1.
+    m.at(0, 0) = r.x * sx, m.at(0, 1) = r.y * sx, m.at(0, 2) = r.z * sx, m.at(0, 3) = -cr * sx;
+    m.at(1, 0) = u.x * sx, m.at(1, 1) = u.y * sx, m.at(1, 2) = u.z * sx, m.at(1, 3) = -cu * sx;
+    m.at(2, 0) = f.x * sz, m.at(2, 1) = f.y * sz, m.at(2, 2) = f.z * sz, m.at(2, 3) = -cf * sz;
+    m.at(3, 0) = 0, m.at(3, 1) = 0, m.at(3, 2) = 0, m.at(3, 3) = 1;
+    shadow_mat_ = m;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_.get());
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);  // thin parts (a flag, a saw's edge) cast from both faces
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    use(depth_);
+    glBindVertexArray(vao_.get());
+    for (int mesh = 0; mesh < bl::mesh_id::count; ++mesh) {
+        draw_mesh(mesh, opaque_r_[static_cast<std::size_t>(mesh)]);
+        draw_mesh(mesh, hazard_r_[static_cast<std::size_t>(mesh)]);
+        draw_mesh(mesh, glow_r_[static_cast<std::size_t>(mesh)]);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    // The receivers read depth 0..1: map the matrix's -1..1 onto it.
+    bl::Mat4 bias;
+    bias.at(0, 0) = 0.5f, bias.at(1, 1) = 0.5f, bias.at(2, 2) = 0.5f;
+    bias.at(0, 3) = 0.5f, bias.at(1, 3) = 0.5f, bias.at(2, 3) = 0.5f;
+    shadow_mat_ = bias * m;
+}
+
+void SceneRenderer::draw_particles(const bl::ParticlePool& pool) {
+    const auto& live = pool.live();
+    if (live.empty()) return;
+    // Alpha-blended specks first (dust, drops), then the ones that add light.
+    particle_upload_.clear();
+    std::size_t additive_first = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) additive_first = particle_upload_.size() / 8;
+        for (const bl::Particle& p : live) {
+            if (p.additive != (pass == 1)) continue;
+            const float fade = std::clamp(1.0f - p.age / p.life, 0.0f, 1.0f);
+            particle_upload_.insert(particle_upload_.end(),
+                                    {p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g,
+                                     p.color.b, p.color.a * fade});
+        }
+    }
+    const std::size_t n = particle_upload_.size() / 8;
+    stats_.particles = n;
+    glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_.get());
+    if (n > particle_capacity_)
+        while (particle_capacity_ < n) particle_capacity_ *= 2;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particle_capacity_ * kParticleStride), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(particle_upload_.size() * sizeof(float)),
+                    particle_upload_.data());
+    use(particle_);
+    const bl::Vec3 right = camera_.rot.rotate(bl::Vec3::right()), up = camera_.rot.rotate(bl::Vec3::up());
+    glUniform3f(particle_.u.cam_right, right.x, right.y, right.z);
+    glUniform3f(particle_.u.cam_up, up.x, up.y, up.z);
+    glBindVertexArray(particle_vao_.get());
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    auto draw_range = [&](std::size_t first, std::size_t count) {
+        if (count == 0) return;
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kParticleStride,
+                              reinterpret_cast<void*>(first * kParticleStride));
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kParticleStride,
+                              reinterpret_cast<void*>(first * kParticleStride + 4 * sizeof(float)));
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
+        ++stats_.draw_calls;
+    };
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    draw_range(0, additive_first);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    draw_range(additive_first, n - additive_first);
+    glDisable(GL_BLEND);
+}
+
 void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl::ClassInfo& shape_class,
-                         int width, int height) {
+                         int width, int height, const RenderQuality& quality,
+                         const bl::ParticlePool* particles, float time) {
     stats_ = {};
     if (width <= 0 || height <= 0) return;
+    quality_ = quality;
+    time_ = time;
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+
     camera_ = bl::pick_camera(objects);
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     bl::Mat4 proj = bl::Mat4::perspective(camera_.fov_y_deg, aspect, kNear, kFar);
     view_proj_ = proj * bl::Mat4::view(camera_.eye, camera_.rot);
-    list_.collect(objects, shape_class, view_proj_, camera_.eye, kMaxDistance);
+    const bl::Vec3 forward = camera_.rot.rotate(bl::Vec3::forward());
+    const bl::Vec3 focus = camera_.eye + forward * 9.0f;
+    bl::CollectOptions opts;
+    opts.max_distance = kMaxDistance;
+    opts.ground_tile = quality.ground_tile;
+    opts.shadow_radius = quality.shadows ? kShadowRadius : 0;
+    opts.focus = focus;
+    list_.collect(objects, shape_class, view_proj_, camera_.eye, opts);
     stats_.culled = list_.culled();
+    low_sky_ = !list_.voids().empty();
 
-    // One upload: opaque buckets by mesh, the ground, then the translucent ones.
+    // One upload for the frame, in drawing order.
     upload_.clear();
-    std::array<std::size_t, bl::mesh_id::count> first{};
     for (int m = 0; m < bl::mesh_id::count; ++m) {
-        first[static_cast<std::size_t>(m)] = upload_.size();
-        const auto& b = list_.opaque(m);
-        upload_.insert(upload_.end(), b.begin(), b.end());
+        const auto i = static_cast<std::size_t>(m);
+        opaque_r_[i] = append(list_.opaque(m));
+        hazard_r_[i] = append(list_.hazard(m));
+        glow_r_[i] = append(list_.glow(m));
     }
-    const std::size_t ground_first = upload_.size();
-    upload_.insert(upload_.end(), list_.ground().begin(), list_.ground().end());
-    const std::size_t translucent_first = upload_.size();
+    roads_near_r_ = append(list_.roads(true));
+    roads_r_ = append(list_.roads(false));
+    ground_near_r_ = append(list_.ground(true));
+    ground_r_ = append(list_.ground(false));
+    voids_r_ = append(list_.voids());
+    water_r_ = append(list_.water());
+    translucent_r_ = {upload_.size(), static_cast<GLsizei>(list_.translucent().size())};
     for (const auto& t : list_.translucent()) upload_.push_back(t.instance);
     stats_.instances = upload_.size();
+    glBindVertexArray(vao_.get());
+    if (!upload_.empty()) upload();
 
-    glViewport(0, 0, width, height);
+    shadowed_ = quality.shadows && (roads_near_r_.count > 0 || ground_near_r_.count > 0);
+    if (shadowed_) shadow_pass(focus);
+
+    // The world, at the quality's share of the window.
+    const float scale = std::clamp(quality.scale, 0.25f, 1.0f);
+    const int ww = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    const int wh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    const bool scaled = ww != width || wh != height;
+    ensure_targets(ww, wh, scaled);
+    const bool into_scaled = scaled && scaled_fbo_;
+    const int vw = into_scaled ? ww : width, vh = into_scaled ? wh : height;
+    stats_.world_width = vw;
+    stats_.world_height = vh;
+    glBindFramebuffer(GL_FRAMEBUFFER, into_scaled ? scaled_fbo_.get() : static_cast<GLuint>(target));
+    glViewport(0, 0, vw, vh);
     // The sky covers every pixel the shapes leave, so only depth needs clearing.
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -331,96 +986,147 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // outward faces turn clockwise in this left-handed view
 
-    const bl::Vec3 sun = kSunDir.normalized();
-    if (!upload_.empty()) {
-        glBindVertexArray(vao_.get());
-        glBindBuffer(GL_ARRAY_BUFFER, instances_.get());
-        const std::size_t bytes = upload_.size() * sizeof(bl::DrawInstance);
-        if (upload_.size() > instance_capacity_) {
-            while (instance_capacity_ < upload_.size()) instance_capacity_ *= 2;
-            glBufferData(GL_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)), nullptr,
-                         GL_STREAM_DRAW);
-        } else {
-            // Orphan last frame's storage so the driver never waits on it.
-            glBufferData(GL_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)), nullptr,
-                         GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
-
-        auto use = [&](const GlProgram& p, const ShapeUniforms& u) {
-            glUseProgram(p.get());
-            glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, view_proj_.m.data());
-            glUniform3f(u.eye, camera_.eye.x, camera_.eye.y, camera_.eye.z);
-            glUniform3f(u.sun_dir, sun.x, sun.y, sun.z);
-            glUniform3fv(u.sun_color, 1, kSunColor);
-            glUniform3fv(u.sky_ambient, 1, kSkyAmbient);
-            glUniform3fv(u.ground_ambient, 1, kGroundAmbient);
-            glUniform3fv(u.fog_color, 1, kHorizon);
-            glUniform1f(u.fog_density, kFogDensity);
-        };
-        use(shapes_, u_.shape);
-        for (int m = 0; m < bl::mesh_id::count; ++m)
-            draw_mesh(m, first[static_cast<std::size_t>(m)], static_cast<GLsizei>(list_.opaque(m).size()));
-        if (!list_.ground().empty()) {
-            use(ground_, u_.ground);
-            draw_mesh(bl::mesh_id::Ground, ground_first, static_cast<GLsizei>(list_.ground().size()));
-        }
+    glBindVertexArray(vao_.get());
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowed_ ? shadow_tex_.get() : 0);
+    glActiveTexture(GL_TEXTURE0);
+    // Near to far, roughly: what stands on the ground first, so that it hides
+    // the ground's pixels before they are shaded.
+    use(plain_);
+    for (int m = 0; m < bl::mesh_id::count; ++m) {
+        if (m == bl::mesh_id::Flag) continue;
+        draw_mesh(m, opaque_r_[static_cast<std::size_t>(m)]);
+    }
+    if (opaque_r_[bl::mesh_id::Flag].count > 0) {
+        use(printed_);
+        glBindTexture(GL_TEXTURE_2D, banner_tex_.get());
+        draw_mesh(bl::mesh_id::Flag, opaque_r_[bl::mesh_id::Flag]);
+    }
+    use(hazard_);
+    for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, hazard_r_[static_cast<std::size_t>(m)]);
+    use(glow_);
+    for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, glow_r_[static_cast<std::size_t>(m)]);
+    glBindTexture(GL_TEXTURE_2D, road_tex_.get());
+    if (roads_near_r_.count > 0) {
+        use(shadowed_ ? road_shadow_ : road_);
+        draw_mesh(bl::mesh_id::Box, roads_near_r_);
+    }
+    if (roads_r_.count > 0) {
+        use(road_);
+        draw_mesh(bl::mesh_id::Box, roads_r_);
+    }
+    glBindTexture(GL_TEXTURE_2D, grass_tex_.get());
+    if (ground_near_r_.count > 0) {
+        use(shadowed_ ? ground_shadow_ : ground_);
+        draw_mesh(bl::mesh_id::Tile, ground_near_r_);
+    }
+    if (ground_r_.count > 0) {
+        use(ground_);
+        draw_mesh(bl::mesh_id::Tile, ground_r_);
+    }
+    if (voids_r_.count > 0) {
+        glDisable(GL_CULL_FACE);
+        use(void_);
+        glBindTexture(GL_TEXTURE_2D, cloud_tex_.get());
+        draw_mesh(bl::mesh_id::Tile, voids_r_);
+        glEnable(GL_CULL_FACE);
     }
 
-    // The sky fills only what no shape covered: it sits at the far plane.
-    glDepthMask(GL_FALSE);
+    // The horizon's mountains, then the sky in what is left: both at the far plane.
     glDisable(GL_CULL_FACE);
+    const bl::Vec3 sun = kSunDir.normalized();
     const bl::Mat4 rot_proj = proj * bl::Mat4::view({0, 0, 0}, camera_.rot);
-    glUseProgram(sky_.get());
-    glUniformMatrix4fv(u_.sky_rot_proj, 1, GL_FALSE, rot_proj.m.data());
-    glUniform3f(u_.sky_sun, sun.x, sun.y, sun.z);
-    glUniform3fv(u_.sky_zenith, 1, kZenith);
-    glUniform3fv(u_.sky_horizon, 1, kHorizon);
-    glUniform3fv(u_.sky_ground, 1, kGround);
-    glUniform3fv(u_.sky_sun_color, 1, kSunColor);
+    if (!low_sky_) {
+        glUseProgram(horizon_.gl.get());
+        glUniformMatrix4fv(glGetUniformLocation(horizon_.gl.get(), "u_rot_proj"), 1, GL_FALSE,
+                           rot_proj.m.data());
+        glUniform3f(glGetUniformLocation(horizon_.gl.get(), "u_sun"), sun.x, sun.y, sun.z);
+        glBindVertexArray(horizon_vao_.get());
+        glDrawArrays(GL_TRIANGLES, 0, horizon_count_);
+        ++stats_.draw_calls;
+    }
+    glDepthMask(GL_FALSE);
+    glUseProgram(sky_.gl.get());
+    auto sky_loc = [&](const char* n) { return glGetUniformLocation(sky_.gl.get(), n); };
+    glUniformMatrix4fv(sky_loc("u_rot_proj"), 1, GL_FALSE, rot_proj.m.data());
+    glUniform3f(sky_loc("u_sun"), sun.x, sun.y, sun.z);
+    glUniform3fv(sky_loc("u_zenith"), 1, kZenith);
+    glUniform3fv(sky_loc("u_horizon"), 1, kHorizon);
+    glUniform3fv(sky_loc("u_ground"), 1, low_sky_ ? kCloudSea : kLand);
+    glUniform3fv(sky_loc("u_sun_color"), 1, kSunColor);
+    glUniform1f(sky_loc("u_time"), time_);
+    glBindTexture(GL_TEXTURE_2D, cloud_tex_.get());
     glBindVertexArray(sky_vao_.get());
     glDrawElements(GL_TRIANGLES, sky_index_count_, GL_UNSIGNED_SHORT, nullptr);
     ++stats_.draw_calls;
     // The sun's disc, when it is in front of the camera.
-    if (dot(sun, camera_.rot.rotate(bl::Vec3::forward())) > 0) {
+    if (dot(sun, forward) > 0) {
         bl::Vec3 side = cross(bl::Vec3::up(), sun).normalized();
         bl::Vec3 up = cross(sun, side);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(sun_.get());
-        glUniformMatrix4fv(u_.sun_rot_proj, 1, GL_FALSE, rot_proj.m.data());
-        glUniform3f(u_.sun_disc_dir, sun.x, sun.y, sun.z);
-        glUniform3f(u_.sun_side, side.x, side.y, side.z);
-        glUniform3f(u_.sun_up, up.x, up.y, up.z);
-        glBindVertexArray(sun_vao_.get());
+        glUseProgram(sun_.gl.get());
+        glUniformMatrix4fv(glGetUniformLocation(sun_.gl.get(), "u_rot_proj"), 1, GL_FALSE, rot_proj.m.data());
+        glUniform3f(glGetUniformLocation(sun_.gl.get(), "u_sun"), sun.x, sun.y, sun.z);
+        glUniform3f(glGetUniformLocation(sun_.gl.get(), "u_side"), side.x, side.y, side.z);
+        glUniform3f(glGetUniformLocation(sun_.gl.get(), "u_up"), up.x, up.y, up.z);
+        glBindVertexArray(empty_vao_.get());
         glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         ++stats_.draw_calls;
         glDisable(GL_BLEND);
     }
 
-    if (!list_.translucent().empty()) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // See-through things over the rest: water, then the other translucent
+    // shapes farthest first, then the gates' glow and the effects.
+    glBindVertexArray(vao_.get());
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (water_r_.count > 0) {
+        use(water_);
+        glBindTexture(GL_TEXTURE_2D, ripple_tex_.get());
+        draw_mesh(bl::mesh_id::Tile, water_r_);
+    }
+    if (translucent_r_.count > 0) {
         glEnable(GL_CULL_FACE);
-        glUseProgram(shapes_.get());  // its uniforms are still those set above
-        glBindVertexArray(vao_.get());
+        use(plain_);
         std::size_t i = 0;
         const auto& tl = list_.translucent();
         while (i < tl.size()) {  // runs of the same mesh share a draw
             std::size_t j = i + 1;
             while (j < tl.size() && tl[j].mesh == tl[i].mesh) ++j;
-            draw_mesh(tl[i].mesh, translucent_first + i, static_cast<GLsizei>(j - i));
+            draw_mesh(tl[i].mesh, {translucent_r_.first + i, static_cast<GLsizei>(j - i)});
             i = j;
         }
-        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
     }
+    bool halos = false;
+    for (const Range& r : glow_r_) halos = halos || r.count > 0;
+    if (halos) {
+        glBlendFunc(GL_ONE, GL_ONE);
+        use(halo_);
+        for (const Range& r : glow_r_) {
+            if (r.count <= 0) continue;
+            point_instances(r.first);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, r.count);
+            ++stats_.draw_calls;
+        }
+    }
+    glDisable(GL_BLEND);
+    if (quality.particles && particles) draw_particles(*particles);
+
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);
     glUseProgram(0);
+    if (into_scaled) {
+        // Stretched to the window; the UI is drawn over it at full size.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_fbo_.get());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+        glBlitFramebuffer(0, 0, ww, wh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
 }
 
 }  // namespace desktop

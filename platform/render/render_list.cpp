@@ -5,59 +5,198 @@
 
 #include "platform/engine/scene_object.h"
 #include "platform/render/mesh_shape.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace bl {
 
 namespace {
-struct Plane {
-    float a, b, c, d;
-};
+using Surface = MeshShape::Surface;
+constexpr float kPi = 3.14159265358979f;
 
 // The six clip planes of a view-projection matrix, normalised so that the
 // signed distance of a point is in metres.
-std::array<Plane, 6> frustum(const Mat4& m) {
-    std::array<Plane, 6> p{};
+std::array<std::array<float, 4>, 6> frustum(const Mat4& m) {
+    std::array<std::array<float, 4>, 6> p{};
     for (int i = 0; i < 3; ++i)
         for (int s = 0; s < 2; ++s) {
             float sign = s == 0 ? 1.0f : -1.0f;
-            Plane q{m.at(3, 0) + sign * m.at(i, 0), m.at(3, 1) + sign * m.at(i, 1),
-                    m.at(3, 2) + sign * m.at(i, 2), m.at(3, 3) + sign * m.at(i, 3)};
-            float l = std::sqrt(q.a * q.a + q.b * q.b + q.c * q.c);
-            if (l > 0) q = {q.a / l, q.b / l, q.c / l, q.d / l};
+            std::array<float, 4> q{m.at(3, 0) + sign * m.at(i, 0), m.at(3, 1) + sign * m.at(i, 1),
+                                   m.at(3, 2) + sign * m.at(i, 2), m.at(3, 3) + sign * m.at(i, 3)};
+            float l = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+            if (l > 0)
+                for (float& c : q) c /= l;
             p[static_cast<std::size_t>(i * 2 + s)] = q;
         }
     return p;
 }
+
+DrawInstance instance(Vec3 at, Quat rot, Vec3 size, Color c) {
+    return {{at.x, at.y, at.z, 0},
+            {rot.x, rot.y, rot.z, rot.w},
+            {size.x, size.y, size.z, 0},
+            {c.r, c.g, c.b, c.a},
+            {0, 0, 0, 0}};
+}
+Vec3 pos_of(const DrawInstance& d) { return {d.pos[0], d.pos[1], d.pos[2]}; }
+Quat rot_of(const DrawInstance& d) { return {d.rot[0], d.rot[1], d.rot[2], d.rot[3]}; }
+Vec3 size_of(const DrawInstance& d) { return {d.scale[0], d.scale[1], d.scale[2]}; }
+
+// Raised roads: how deep their sides look, their edge posts and the piers under them.
+constexpr float kBridgeDepth = 1.3f;  // metres from the surface to the underside
+constexpr float kPostEvery = 6;       // metres between edge posts
+constexpr float kPierDrop = 45;       // metres a pier reaches down
+constexpr Color kPost{0.93f, 0.93f, 0.9f, 1};
+constexpr Color kReflector{0.9f, 0.12f, 0.1f, 1};
+constexpr Color kPier{0.55f, 0.56f, 0.58f, 1};
+constexpr Color kSawBase{0.95f, 0.75f, 0.1f, 1};
 }  // namespace
 
+Quat heading_of(Vec3 x_axis) {
+    const float yaw = std::atan2(-x_axis.z, x_axis.x) * 180.0f / kPi;
+    return Quat::angle_axis(yaw, Vec3::up());
+}
+
+bool RenderList::Zone::holds(Vec3 p, float margin) const {
+    const Vec3 l = rotation.conjugate().rotate(p - centre);
+    return std::fabs(l.x) <= half.x + margin && std::fabs(l.y) <= half.y + margin &&
+           std::fabs(l.z) <= half.z + margin;
+}
+
 RenderList::RenderList() {
-    for (auto& b : opaque_) b.reserve(64);
-    ground_.reserve(16);
+    zones_.reserve(32);
+    for (auto* b : {&opaque_, &hazard_, &glow_})
+        for (auto& v : *b) v.reserve(16);
+    for (auto* v : {&roads_, &roads_near_, &ground_, &ground_near_, &voids_, &water_}) v->reserve(64);
+    opaque_[static_cast<std::size_t>(mesh_id::Box)].reserve(256);
+    opaque_[static_cast<std::size_t>(mesh_id::Cylinder)].reserve(64);
+    opaque_[static_cast<std::size_t>(mesh_id::Wheel)].reserve(64);
+    ground_.reserve(512);
     translucent_.reserve(64);
+    cars_.reserve(16);
 }
 
 std::size_t RenderList::total() const {
-    std::size_t n = translucent_.size() + ground_.size();
-    for (auto& b : opaque_) n += b.size();
+    std::size_t n = translucent_.size();
+    for (auto* v : {&roads_, &roads_near_, &ground_, &ground_near_, &voids_, &water_}) n += v->size();
+    for (auto* b : {&opaque_, &hazard_, &glow_})
+        for (auto& v : *b) n += v.size();
     return n;
 }
 
+bool RenderList::visible(Vec3 c, float radius) const {
+    if ((c - eye_).length() - radius > options_.max_distance) return false;
+    for (const auto& p : planes_)
+        if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius) return false;
+    return true;
+}
+
+void RenderList::add_ground(const DrawInstance& box, std::vector<DrawInstance>& far,
+                            std::vector<DrawInstance>* near, float tile) {
+    // The top face, cut into tiles: each is culled on its own and fogged at its corners.
+    const Vec3 c = pos_of(box), size = size_of(box);
+    const Quat r = rot_of(box);
+    const int nx = std::clamp(static_cast<int>(std::ceil(size.x / tile)), 1, 256);
+    const int nz = std::clamp(static_cast<int>(std::ceil(size.z / tile)), 1, 256);
+    const float tx = size.x / static_cast<float>(nx), tz = size.z / static_cast<float>(nz);
+    const float radius = 0.5f * std::sqrt(tx * tx + tz * tz);
+    const float shadow = options_.shadow_radius;
+    for (int i = 0; i < nx; ++i)
+        for (int k = 0; k < nz; ++k) {
+            const Vec3 local{-size.x / 2 + tx * (static_cast<float>(i) + 0.5f), size.y / 2,
+                             -size.z / 2 + tz * (static_cast<float>(k) + 0.5f)};
+            const Vec3 at = c + r.rotate(local);
+            if (!visible(at, radius)) {
+                ++culled_;
+                continue;
+            }
+            DrawInstance t = box;
+            t.pos[0] = at.x;
+            t.pos[1] = at.y;
+            t.pos[2] = at.z;
+            t.scale[0] = tx;
+            t.scale[1] = 1;
+            t.scale[2] = tz;
+            const bool in_shadow = near && shadow > 0 && (at - options_.focus).length() < shadow + radius;
+            (in_shadow ? *near : far).push_back(t);
+        }
+}
+
+void RenderList::add_bridge(const DrawInstance& road) {
+    const Vec3 c = pos_of(road), size = size_of(road);
+    const Quat r = rot_of(road);
+    const float top = size.y / 2, t = road.extra[0];
+    auto& box = opaque_[static_cast<std::size_t>(mesh_id::Box)];
+    // Posts along both edges, white with a red reflector; their spacing fits the piece.
+    const int n = std::max(1, static_cast<int>(std::round(size.z / kPostEvery)));
+    for (int side : {-1, 1}) {
+        const float x = static_cast<float>(side) * (size.x / 2 - 0.18f);
+        const float len = size.z - 2 * x * t;  // the piece's length at this edge (its ends are mitred)
+        for (int k = 0; k < n; ++k) {
+            const float z = -len / 2 + len * (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
+            const Vec3 base = c + r.rotate({x, top, z});
+            if (!visible(base, 1)) continue;
+            box.push_back(instance(base + r.rotate({0, 0.35f, 0}), r, {0.14f, 0.7f, 0.14f}, kPost));
+            box.push_back(instance(base + r.rotate({0, 0.6f, 0}), r, {0.16f, 0.14f, 0.16f}, kReflector));
+        }
+    }
+    // A pier under the middle of every piece long enough to stand on one.
+    if (size.z >= 6) {
+        const Vec3 foot = c + r.rotate({0, top - kBridgeDepth, 0});
+        const Vec3 mid = foot - Vec3{0, kPierDrop / 2, 0};
+        if (visible(mid, kPierDrop / 2))
+            opaque_[static_cast<std::size_t>(mesh_id::Cylinder)].push_back(
+                instance(mid, heading_of(r.rotate(Vec3::right())), {1.6f, kPierDrop, 1.6f}, kPier));
+    }
+}
+
+void RenderList::add_car(const SceneObject& o, const DrawInstance& body, int style) {
+    const Vec3 c = pos_of(body), size = size_of(body);
+    const Quat r = rot_of(body);
+    const CarWheels w = car_wheels(style);
+    const auto* vc = o.get_component<VehicleController>();
+    const bool driven = vc && vc->alive() && vc->has_vehicle();
+    const Vec3 origin = o.transform().position();
+    auto& wheels = opaque_[static_cast<std::size_t>(mesh_id::Wheel)];
+    for (std::size_t i = 0; i < 4; ++i) {
+        Vec3 hub = c + r.rotate({w.hubs[i].x * size.x, w.hubs[i].y * size.y, w.hubs[i].z * size.z});
+        Quat turn = r;
+        if (driven) {
+            // The physics wheel's own spin and steering, and how far its spring gave.
+            const Pose& p = vc->wheel_poses()[i];
+            turn = p.rotation;
+            const float rest = -VehicleController::kRideHeight + VehicleController::kWheelRadius;
+            const float travel =
+                std::clamp(dot(p.position - origin, r.rotate(Vec3::up())) - rest, -0.15f, 0.15f);
+            hub += r.rotate(Vec3::up()) * travel;
+        }
+        const float d = 2 * w.radius * size.y;
+        wheels.push_back(instance(hub, turn, {2 * w.half_width * size.x, d, d}, {1, 1, 1, 1}));
+    }
+    cars_.push_back({c, r, size});
+}
+
 void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassInfo& shape_class,
-                         const Mat4& view_proj, Vec3 eye, float max_distance) {
-    for (auto& b : opaque_) b.clear();
-    ground_.clear();
+                         const Mat4& view_proj, Vec3 eye, const CollectOptions& options) {
+    for (auto* b : {&opaque_, &hazard_, &glow_})
+        for (auto& v : *b) v.clear();
+    for (auto* v : {&roads_, &roads_near_, &ground_, &ground_near_, &voids_, &water_}) v->clear();
     translucent_.clear();
+    cars_.clear();
+    zones_.clear();
     culled_ = 0;
-    const auto planes = frustum(view_proj);
+    planes_ = frustum(view_proj);
+    eye_ = eye;
+    options_ = options;
+    options_.ground_tile = std::max(options_.ground_tile, 1.0f);
     for (SceneObject* o : objects) {
-        bool checked = false, visible = false;
+        bool checked = false, shown = false;
         for (auto& comp : o->components()) {
             if (&comp->class_info() != &shape_class || !comp->alive()) continue;
             if (!checked) {
-                visible = o->active_in_hierarchy();
+                shown = o->active_in_hierarchy();
                 checked = true;
             }
-            if (!visible) break;
+            if (!shown) break;
             const auto& s = static_cast<const MeshShape&>(*comp);
             if (s.color.a <= 0.001f) continue;
             Quat rot = o->transform().rotation();
@@ -65,43 +204,90 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
             Vec3 size{std::fabs(s.size.x), std::fabs(s.size.y), std::fabs(s.size.z)};
             // A shape that physics flung to infinity (or NaN) is simply not drawn.
             if (!std::isfinite(centre.x + centre.y + centre.z + size.x + size.y + size.z + rot.x + rot.y +
-                               rot.z + rot.w)) {
+                               rot.z + rot.w + s.mitre + s.along)) {
                 ++culled_;
                 continue;
             }
-            float radius = 0.5f * size.length();
-            float dist = (centre - eye).length();
-            bool out = dist - radius > max_distance;
-            for (const Plane& p : planes)
-                if (!out && p.a * centre.x + p.b * centre.y + p.c * centre.z + p.d < -radius) out = true;
-            if (out) {
+            const int mesh = mesh_for(s.kind, s.variant, size);
+            using ZK = Zone::Kind;
+            if (s.surface == Surface::Water || s.surface == Surface::Glow ||
+                (s.kind == MeshShape::Kind::Flag && mesh == mesh_id::Flag))
+                zones_.push_back({s.surface == Surface::Water  ? ZK::Water
+                                  : s.surface == Surface::Glow ? ZK::Gate
+                                                               : ZK::Finish,
+                                  o, centre, rot, size * 0.5f});
+            const bool tiled =
+                s.kind == MeshShape::Kind::Box &&
+                (s.surface == Surface::Grass || s.surface == Surface::Void || s.surface == Surface::Water);
+            const float radius = 0.5f * size.length();
+            if (!tiled && !visible(centre, radius)) {
                 ++culled_;
                 continue;
             }
-            // Wide flat boxes are ground: the shader lays a faint tile pattern on them.
-            bool ground = s.kind == MeshShape::Kind::Box && size.x * size.z > 400 && size.y < size.x;
-            DrawInstance d{{centre.x, centre.y, centre.z, ground ? 1.0f : 0.0f},
-                           {rot.x, rot.y, rot.z, rot.w},
-                           {size.x, size.y, size.z, 0},
-                           {s.color.r, s.color.g, s.color.b, s.color.a}};
-            int mesh = mesh_for(s.kind, s.variant, size);
-            if (s.kind == MeshShape::Kind::Car) {
-                // A soft dark patch under the car keeps it on the road without real shadows.
-                Vec3 under =
-                    o->transform().position() + rot.rotate(s.offset + Vec3{0, -size.y * 0.5f + 0.03f, 0});
-                translucent_.push_back({mesh_id::Cylinder, dist + 0.01f,
-                                        DrawInstance{{under.x, under.y, under.z, 0},
-                                                     {rot.x, rot.y, rot.z, rot.w},
-                                                     {size.x * 1.12f, 0.02f, size.z * 1.04f, 0},
-                                                     {0, 0, 0, 0.3f}}});
+            DrawInstance d = instance(centre, rot, size, s.color);
+            const float dist = (centre - eye).length();
+            const bool box = s.kind == MeshShape::Kind::Box;
+            if (box && (s.surface == Surface::Road || s.surface == Surface::Bridge)) {
+                d.extra[0] = std::tan(std::clamp(s.mitre, -170.0f, 170.0f) * 0.5f * kPi / 180.0f);
+                d.extra[1] = s.along;
+                if (s.surface == Surface::Bridge) {
+                    add_bridge(d);
+                    // Deeper than its collider, the surface where it is: a raised road shows its height.
+                    d.extra[2] = 1;
+                    const float grow = std::max(0.0f, kBridgeDepth - size.y);
+                    const Vec3 down = rot.rotate(Vec3::up()) * (-grow / 2);
+                    d.pos[0] += down.x;
+                    d.pos[1] += down.y;
+                    d.pos[2] += down.z;
+                    d.scale[1] += grow;
+                }
+                const bool near = options_.shadow_radius > 0 &&
+                                  (centre - options_.focus).length() < options_.shadow_radius + radius;
+                (near ? roads_near_ : roads_).push_back(d);
+            } else if (tiled && s.surface == Surface::Grass) {
+                add_ground(d, ground_, &ground_near_, options_.ground_tile);
+            } else if (tiled && s.surface == Surface::Void) {
+                add_ground(d, voids_, nullptr, options_.ground_tile * 4);
+            } else if (tiled && s.surface == Surface::Water) {
+                add_ground(d, water_, nullptr, options_.ground_tile);
+            } else if (s.surface == Surface::Glow) {
+                glow_[static_cast<std::size_t>(mesh)].push_back(d);
+            } else if (s.color.a < 0.999f) {
+                translucent_.push_back({mesh, dist, d});
+            } else if (s.surface == Surface::Hazard) {
+                hazard_[static_cast<std::size_t>(mesh)].push_back(d);
+                if (s.kind == MeshShape::Kind::Saw) {
+                    // The slot the blade rises from, striped like the blade's hub.
+                    const Vec3 x_axis = rot.rotate(Vec3::right());
+                    const Quat h = heading_of(x_axis);
+                    const float r = std::max(size.y, size.z) / 2;
+                    DrawInstance base = instance(centre - Vec3{0, r * 0.8f - 0.12f, 0}, h,
+                                                 {size.x + 0.5f, 0.5f, 2 * r + 0.4f}, kSawBase);
+                    if (std::fabs(x_axis.y) < 0.5f)
+                        hazard_[static_cast<std::size_t>(mesh_id::Box)].push_back(base);
+                }
+            } else {
+                if (s.kind == MeshShape::Kind::Car) {
+                    const auto* vc = o->get_component<VehicleController>();
+                    if (vc && vc->alive()) {
+                        const float v = vc->speed();
+                        const bool braking = vc->handbrake || (vc->throttle < -0.05f && v > 0.5f) ||
+                                             (vc->throttle > 0.05f && v < -0.5f);
+                        d.extra[0] = braking ? 1.0f : 0.0f;
+                    }
+                    add_car(*o, d, s.variant);
+                }
+                opaque_[static_cast<std::size_t>(mesh)].push_back(d);
             }
-            if (s.color.a < 0.999f) translucent_.push_back({mesh, dist, d});
-            else if (ground) ground_.push_back(d);
-            else opaque_[static_cast<std::size_t>(mesh)].push_back(d);
         }
     }
     std::sort(translucent_.begin(), translucent_.end(),
               [](const Translucent& a, const Translucent& b) { return a.distance > b.distance; });
+    // Water tiles: farthest first, so that nearer water blends over the farther.
+    for (auto& w : water_) w.extra[0] = (pos_of(w) - eye).length();
+    std::sort(water_.begin(), water_.end(),
+              [](const DrawInstance& a, const DrawInstance& b) { return a.extra[0] > b.extra[0]; });
+    for (auto& w : water_) w.extra[0] = 0;
 }
 
 }  // namespace bl

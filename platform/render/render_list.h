@@ -12,31 +12,56 @@ namespace bl {
 class SceneObject;
 struct ClassInfo;
 
-/// One shape to draw, laid out as the instance attributes of the shape shader.
+/// One shape to draw, laid out as the instance attributes of the shape shaders.
 struct DrawInstance {
-    float pos[4];    ///< world position of the shape's centre (metres); w: 1 for a ground pattern
+    float pos[4];    ///< world position of the shape's centre (metres); w unused
     float rot[4];    ///< world rotation quaternion (x, y, z, w)
     float scale[4];  ///< full extents (metres); w unused
     float color[4];  ///< RGBA 0..1
+    /// What the shaders of a surface need besides: for road pieces, the
+    /// tangent of half the mitre, the metres of road before the piece and 1
+    /// for a raised road; for a car body, 1 while it brakes.
+    float extra[4];
 };
 
-/// The shapes of one frame, bucketed by mesh so each mesh is one instanced
-/// draw. The buckets keep their capacity from frame to frame.
+/// What to collect, and how the picture is laid out.
+struct CollectOptions {
+    float max_distance = 700;  ///< metres from the eye; beyond, nothing is drawn
+    float ground_tile = 24;    ///< metres: the ground is drawn as square tiles this wide
+    /// Shadows fall within this many metres of `focus` (0: no shadows): road
+    /// pieces and ground tiles there go to the `near` buckets.
+    float shadow_radius = 0;
+    Vec3 focus;
+};
+
+/// The shapes of one frame, bucketed by how they are drawn (each bucket by
+/// mesh, so that each mesh is one instanced draw). The buckets keep their
+/// capacity from frame to frame.
 class RenderList {
 public:
     RenderList();
 
     /// Collects every live MeshShape on an active object from `objects`
     /// (`shape_class` is MeshShape's class), leaving out shapes wholly outside
-    /// the frustum of `view_proj` or farther than `max_distance` metres from `eye`.
+    /// the frustum of `view_proj` or farther than the options' distance from `eye`.
     void collect(const std::vector<SceneObject*>& objects, const ClassInfo& shape_class,
-                 const Mat4& view_proj, Vec3 eye, float max_distance);
+                 const Mat4& view_proj, Vec3 eye, const CollectOptions& options = {});
 
-    /// Opaque instances of mesh `id`.
+    /// Opaque painted instances of mesh `id`: cars, their wheels, props, and
+    /// the posts and piers of raised roads.
     const std::vector<DrawInstance>& opaque(int id) const { return opaque_[static_cast<std::size_t>(id)]; }
-    /// Opaque ground boxes (wide and flat), drawn after the rest so that what
-    /// stands on them hides their pixels early.
-    const std::vector<DrawInstance>& ground() const { return ground_; }
+    /// Opaque instances of mesh `id` painted with warning stripes.
+    const std::vector<DrawInstance>& hazard(int id) const { return hazard_[static_cast<std::size_t>(id)]; }
+    /// Instances of mesh `id` lit from within.
+    const std::vector<DrawInstance>& glow(int id) const { return glow_[static_cast<std::size_t>(id)]; }
+    /// Road pieces (box meshes); `near`: within the shadows' reach.
+    const std::vector<DrawInstance>& roads(bool near) const { return near ? roads_near_ : roads_; }
+    /// Ground tiles (mesh_id::Tile at the top of the ground); `near` as for roads.
+    const std::vector<DrawInstance>& ground(bool near) const { return near ? ground_near_ : ground_; }
+    /// Tiles of the drops' surfaces (mesh_id::Tile).
+    const std::vector<DrawInstance>& voids() const { return voids_; }
+    /// Water surfaces (mesh_id::Tile at the top of the water), farthest first.
+    const std::vector<DrawInstance>& water() const { return water_; }
     /// Translucent instances (alpha below 1), farthest first, with their meshes.
     struct Translucent {
         int mesh;
@@ -44,14 +69,51 @@ public:
         DrawInstance instance;
     };
     const std::vector<Translucent>& translucent() const { return translucent_; }
+    /// Car bodies drawn this frame: where they stand, for effects and shadows.
+    struct CarSeen {
+        Vec3 position;
+        Quat rotation;
+        Vec3 size;
+    };
+    const std::vector<CarSeen>& cars() const { return cars_; }
+    /// Places that an effect answers when a car enters them: water, gates to
+    /// drive through (checkpoints glow) and finish gates, as boxes in the world.
+    struct Zone {
+        enum class Kind { Water, Gate, Finish };
+        Kind kind;
+        const SceneObject* object;
+        Vec3 centre;
+        Quat rotation;
+        Vec3 half;  ///< half extents
+        /// Whether `p` lies inside, with `margin` metres to spare on every side.
+        bool holds(Vec3 p, float margin = 0) const;
+    };
+    const std::vector<Zone>& zones() const { return zones_; }
     std::size_t total() const;
     std::size_t culled() const { return culled_; }
 
 private:
-    std::array<std::vector<DrawInstance>, mesh_id::count> opaque_;
-    std::vector<DrawInstance> ground_;
+    using Buckets = std::array<std::vector<DrawInstance>, mesh_id::count>;
+    void add_ground(const DrawInstance& box, std::vector<DrawInstance>& far, std::vector<DrawInstance>* near,
+                    float tile);
+    void add_bridge(const DrawInstance& road);
+    void add_car(const SceneObject& o, const DrawInstance& body, int style);
+    bool visible(Vec3 centre, float radius) const;
+
+    Buckets opaque_, hazard_, glow_;
+    std::vector<DrawInstance> roads_, roads_near_, ground_, ground_near_, voids_, water_;
     std::vector<Translucent> translucent_;
+    std::vector<CarSeen> cars_;
+    std::vector<Zone> zones_;
     std::size_t culled_ = 0;
+    // Of the frame being collected.
+    std::array<std::array<float, 4>, 6> planes_{};
+    Vec3 eye_;
+    CollectOptions options_;
 };
+
+/// The rotation about the vertical axis that turns +x to `x_axis` as nearly as
+/// a turn about the vertical can (the heading of a tilted or spinning thing).
+Quat heading_of(Vec3 x_axis);
 
 }  // namespace bl

@@ -29,6 +29,11 @@ TEST(DesktopCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
         {"--screenshot"},
         {"--script", "x.sim"},
         {"--screenshot", "a.png", "--bench-frames", "5"},
+        {"--bare"},
+        {"--screenshot", "a.png", "--bare"},
+        {"--bench-frames", "5", "--bare=yes"},
+        {"--bench-frames", "5", "--quality", "ultra"},
+        {"--quality", "high"},
         {"positional"},
     };
     for (const auto& c : cases) {

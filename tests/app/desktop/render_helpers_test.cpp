@@ -93,7 +93,10 @@ struct Scene : EngineFixture {
     RenderList list;
     void collect(Vec3 eye = {0, 0, -10}, Quat rot = {}) {
         Mat4 vp = Mat4::perspective(60, 16.0f / 9, 0.1f, 500) * Mat4::view(eye, rot);
-        list.collect(engine.objects(), engine.registry().of<MeshShape>(), vp, eye, 300);
+        CollectOptions o;
+        o.max_distance = 300;
+        o.ground_tile = 25;
+        list.collect(engine.objects(), engine.registry().of<MeshShape>(), vp, eye, o);
     }
 };
 
@@ -124,7 +127,9 @@ TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
     auto* shape = car.get_component<MeshShape>();
     shape->offset = {0, 0, 1};
     shape->variant = 3;
-    s.shape("Ground", {0, -1, 20}, MeshShape::Kind::Box, {0, 1, 0, 1}, {100, 1, 100});
+    s.shape("Ground", {0, -1, 20}, MeshShape::Kind::Box, {0, 1, 0, 1}, {100, 1, 100})
+        .get_component<MeshShape>()
+        ->surface = MeshShape::Surface::Grass;
     s.shape("Glass", {0, 0, 2}, MeshShape::Kind::Sphere, {1, 1, 1, 0.5f});
     s.collect();
     ASSERT_EQ(s.list.opaque(mesh_id::Car + 3).size(), 1u);
@@ -132,13 +137,21 @@ TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
     EXPECT_NEAR(d.pos[0], 6, 1e-4f);  // the offset's +z turned to +x
     EXPECT_NEAR(d.pos[2], 5, 1e-4f);
     EXPECT_FLOAT_EQ(d.scale[2], 4);
-    ASSERT_EQ(s.list.ground().size(), 1u);
-    EXPECT_EQ(s.list.ground()[0].pos[3], 1.0f);  // the tile pattern
+    // The ground's top in 25 m tiles, those behind the eye left out.
+    ASSERT_FALSE(s.list.ground(false).empty());
+    for (const DrawInstance& t : s.list.ground(false)) {
+        EXPECT_FLOAT_EQ(t.pos[1], -0.5f);
+        EXPECT_FLOAT_EQ(t.scale[0], 25);
+        EXPECT_GT(t.pos[2], -10 - 25);
+    }
+    EXPECT_LT(s.list.ground(false).size(), 16u);
     EXPECT_TRUE(s.list.opaque(mesh_id::Box).empty());
-    // The sphere and the car's shadow are translucent, farthest first.
-    ASSERT_EQ(s.list.translucent().size(), 2u);
-    EXPECT_GE(s.list.translucent()[0].distance, s.list.translucent()[1].distance);
-    EXPECT_EQ(s.list.translucent()[1].mesh, mesh_id::Sphere);
+    // The car's four wheels, at its sides.
+    ASSERT_EQ(s.list.opaque(mesh_id::Wheel).size(), 4u);
+    for (const DrawInstance& w : s.list.opaque(mesh_id::Wheel))
+        EXPECT_NEAR(std::fabs(w.pos[2] - 5), 0.9f, 0.15f);
+    ASSERT_EQ(s.list.translucent().size(), 1u);
+    EXPECT_EQ(s.list.translucent()[0].mesh, mesh_id::Sphere);
 }
 
 TEST(CameraPick, FinishCameraThenTheCameraThenAnyCamThenADefault) {
