@@ -28,6 +28,7 @@
 #include "app/desktop/window.h"
 #include "app/sim/console.h"
 #include "app/sim/level_autopilot.h"
+#include "platform/ads/ad_network.h"
 #include "platform/engine/engine.h"
 #include "platform/input/driving_input.h"
 #include "platform/physics/physics_world.h"

@@ -261,7 +261,7 @@ void main() {
     vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
     v_uv = world.xz * 0.006 + vec2(u_time * 0.004, u_time * 0.0015);
     vec3 d = world - u_eye;
-    v_fog = exp2(-dot(d, d) * 0.0000045);
+    v_fog = exp2(-dot(d, d) * 0.00003);
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
@@ -308,31 +308,23 @@ void main() {
 }
 )";
 
-// The glow round a gate to drive through: a soft ring of light in the
-// gate's own plane, added to what is behind it.
+// The glow round a gate to drive through: its own shape again, a little
+// larger and fainter towards its rim, its light added to what is behind it.
 const char* kHaloVs = R"(
-out vec2 v_at;
 out vec3 v_color;
 void main() {
-    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 3 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0) * 1.25;
-    v_at = c;
-    vec3 s = i_scale.xyz;
-    vec3 local = s.z <= s.x && s.z <= s.y ? vec3(c.x * s.x, c.y * s.y, 0.0)
-               : s.x <= s.y ? vec3(0.0, c.y * s.y, c.x * s.z) : vec3(c.x * s.x, 0.0, c.y * s.z);
-    vec3 world = i_pos.xyz + qrot(i_rot, 0.5 * local);
-    v_color = i_color.rgb * (0.55 + 0.15 * sin(u_time * 5.0)) * fog_of(world);
+    vec3 local = a_pos * i_scale.xyz * 1.1;
+    vec3 world = i_pos.xyz + qrot(i_rot, local);
+    vec3 n = normalize(qrot(i_rot, a_normal / max(i_scale.xyz, vec3(0.001))));
+    float facing = abs(dot(n, normalize(u_eye - world)));
+    v_color = i_color.rgb * (0.3 + 0.1 * sin(u_time * 5.0)) * facing * fog_of(world);
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
 const char* kHaloFs = R"(
-in vec2 v_at;
 in vec3 v_color;
-void main() {
-    float r = length(v_at);
-    float g = exp(-pow((r - 0.8) * 7.0, 2.0)) + 0.25 * exp(-pow((r - 0.8) * 2.5, 2.0));
-    o_color = vec4(v_color * g, 1.0);
-}
+void main() { o_color = vec4(v_color, 1.0); }
 )";
 
 // Depth only, from the sun: what casts a shadow.
@@ -507,7 +499,8 @@ constexpr float kShadowDepth = 80;   // metres along the sun's rays
 constexpr GLsizei kInstanceStride = sizeof(bl::DrawInstance);
 constexpr GLsizei kParticleStride = 8 * sizeof(float);
 
-GlTexture make_image_texture(const bl::ImageData& img, bool repeat_u, bool repeat_v, bool mip) {
+GlTexture make_image_texture(const bl::ImageData& img, bool repeat_u, bool repeat_v, bool mip,
+                             float lod_bias = 0) {
     GlTexture t = make_texture();
     glBindTexture(GL_TEXTURE_2D, t.get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -518,6 +511,7 @@ GlTexture make_image_texture(const bl::ImageData& img, bool repeat_u, bool repea
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat_u ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat_v ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    if (lod_bias != 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, lod_bias);
     glBindTexture(GL_TEXTURE_2D, 0);
     return t;
 }
@@ -699,7 +693,9 @@ bool SceneRenderer::init(std::string& why) {
     particle_upload_.reserve(particle_capacity_ * 8);
 
     // The textures, made here so that no frame waits for one.
-    road_tex_ = make_image_texture(bl::textures::road(), false, true, true);
+    // The road is seen at a glancing angle: a sharper level than the steepest
+    // slope would pick keeps its lines from smearing into the asphalt.
+    road_tex_ = make_image_texture(bl::textures::road(), false, true, true, -1.2f);
     grass_tex_ = make_image_texture(bl::textures::grass(), true, true, true);
     cloud_tex_ = make_image_texture(bl::textures::clouds(), true, true, true);
     ripple_tex_ = make_image_texture(bl::textures::ripples(), true, true, true);
@@ -935,6 +931,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     opts.ground_tile = quality.ground_tile;
     opts.shadow_radius = quality.shadows ? kShadowRadius : 0;
     opts.focus = focus;
+    opts.sun = kSunDir.normalized();
     list_.collect(objects, shape_class, view_proj_, camera_.eye, opts);
     stats_.culled = list_.culled();
     low_sky_ = !list_.voids().empty();
@@ -1104,12 +1101,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     if (halos) {
         glBlendFunc(GL_ONE, GL_ONE);
         use(halo_);
-        for (const Range& r : glow_r_) {
-            if (r.count <= 0) continue;
-            point_instances(r.first);
-            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, r.count);
-            ++stats_.draw_calls;
-        }
+        for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, glow_r_[static_cast<std::size_t>(m)]);
     }
     glDisable(GL_BLEND);
     if (quality.particles && particles) draw_particles(*particles);

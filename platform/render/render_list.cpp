@@ -90,8 +90,7 @@ bool RenderList::visible(Vec3 c, float radius) const {
     return true;
 }
 
-void RenderList::add_ground(const DrawInstance& box, std::vector<DrawInstance>& far,
-                            std::vector<DrawInstance>* near, float tile) {
+void RenderList::add_ground(const DrawInstance& box, std::vector<DrawInstance>& out, float tile) {
     // The top face, cut into tiles: each is culled on its own and fogged at its corners.
     const Vec3 c = pos_of(box), size = size_of(box);
     const Quat r = rot_of(box);
@@ -99,7 +98,6 @@ void RenderList::add_ground(const DrawInstance& box, std::vector<DrawInstance>& 
     const int nz = std::clamp(static_cast<int>(std::ceil(size.z / tile)), 1, 256);
     const float tx = size.x / static_cast<float>(nx), tz = size.z / static_cast<float>(nz);
     const float radius = 0.5f * std::sqrt(tx * tx + tz * tz);
-    const float shadow = options_.shadow_radius;
     for (int i = 0; i < nx; ++i)
         for (int k = 0; k < nz; ++k) {
             const Vec3 local{-size.x / 2 + tx * (static_cast<float>(i) + 0.5f), size.y / 2,
@@ -116,8 +114,7 @@ void RenderList::add_ground(const DrawInstance& box, std::vector<DrawInstance>& 
             t.scale[0] = tx;
             t.scale[1] = 1;
             t.scale[2] = tz;
-            const bool in_shadow = near && shadow > 0 && (at - options_.focus).length() < shadow + radius;
-            (in_shadow ? *near : far).push_back(t);
+            out.push_back(t);
         }
 }
 
@@ -173,6 +170,41 @@ void RenderList::add_car(const SceneObject& o, const DrawInstance& body, int sty
         wheels.push_back(instance(hub, turn, {2 * w.half_width * size.x, d, d}, {1, 1, 1, 1}));
     }
     cars_.push_back({c, r, size});
+}
+
+void RenderList::split_shadowed() {
+    // Where the shadows of what stands near the focus may fall: each caster's
+    // shadow runs from it down the sun's rays to the ground a little below it.
+    footprints_.clear();
+    const Vec3 sun = options_.sun.y > 0.1f ? options_.sun.normalized() : Vec3{0, 1, 0};
+    for (auto* b : {&opaque_, &hazard_, &glow_})
+        for (const auto& v : *b)
+            for (const DrawInstance& d : v) {
+                const Vec3 c = pos_of(d);
+                const float r = 0.5f * size_of(d).length();
+                if ((c - options_.focus).length() > options_.shadow_radius + r) continue;
+                const Vec3 end = c - sun * ((r + 1.5f) / sun.y);
+                const Vec3 mid = (c + end) * 0.5f;
+                footprints_.push_back({mid.x, mid.y, mid.z, r + 0.5f * (end - c).length()});
+            }
+    if (footprints_.empty()) return;
+    auto touched = [&](const DrawInstance& d) {
+        const Quat r = rot_of(d);
+        const Vec3 half = size_of(d) * 0.5f;
+        for (const auto& f : footprints_) {
+            const Vec3 l = r.conjugate().rotate(Vec3{f[0], f[1], f[2]} - pos_of(d));
+            const Vec3 q{std::clamp(l.x, -half.x, half.x), std::clamp(l.y, -half.y, half.y),
+                         std::clamp(l.z, -half.z, half.z)};
+            if ((l - q).length() <= f[3]) return true;
+        }
+        return false;
+    };
+    for (auto [far, near] : {std::pair{&roads_, &roads_near_}, std::pair{&ground_, &ground_near_}}) {
+        auto keep =
+            std::partition(far->begin(), far->end(), [&](const DrawInstance& d) { return !touched(d); });
+        near->insert(near->end(), keep, far->end());
+        far->erase(keep, far->end());
+    }
 }
 
 void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassInfo& shape_class,
@@ -241,15 +273,13 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
                     d.pos[2] += down.z;
                     d.scale[1] += grow;
                 }
-                const bool near = options_.shadow_radius > 0 &&
-                                  (centre - options_.focus).length() < options_.shadow_radius + radius;
-                (near ? roads_near_ : roads_).push_back(d);
+                roads_.push_back(d);
             } else if (tiled && s.surface == Surface::Grass) {
-                add_ground(d, ground_, &ground_near_, options_.ground_tile);
+                add_ground(d, ground_, options_.ground_tile);
             } else if (tiled && s.surface == Surface::Void) {
-                add_ground(d, voids_, nullptr, options_.ground_tile * 4);
+                add_ground(d, voids_, options_.ground_tile * 4);
             } else if (tiled && s.surface == Surface::Water) {
-                add_ground(d, water_, nullptr, options_.ground_tile);
+                add_ground(d, water_, options_.ground_tile);
             } else if (s.surface == Surface::Glow) {
                 glow_[static_cast<std::size_t>(mesh)].push_back(d);
             } else if (s.color.a < 0.999f) {
@@ -281,6 +311,7 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
             }
         }
     }
+    if (options_.shadow_radius > 0) split_shadowed();
     std::sort(translucent_.begin(), translucent_.end(),
               [](const Translucent& a, const Translucent& b) { return a.distance > b.distance; });
     // Water tiles: farthest first, so that nearer water blends over the farther.

@@ -28,10 +28,12 @@ struct DrawInstance {
 struct CollectOptions {
     float max_distance = 700;  ///< metres from the eye; beyond, nothing is drawn
     float ground_tile = 24;    ///< metres: the ground is drawn as square tiles this wide
-    /// Shadows fall within this many metres of `focus` (0: no shadows): road
-    /// pieces and ground tiles there go to the `near` buckets.
+    /// Shadows are cast by what stands within this many metres of `focus` (0:
+    /// no shadows); the road pieces and ground tiles that its shadows may
+    /// reach, along `sun` (towards the sun), go to the `near` buckets.
     float shadow_radius = 0;
     Vec3 focus;
+    Vec3 sun{0, 1, 0};
 };
 
 /// The shapes of one frame, bucketed by how they are drawn (each bucket by
@@ -94,17 +96,18 @@ public:
 
 private:
     using Buckets = std::array<std::vector<DrawInstance>, mesh_id::count>;
-    void add_ground(const DrawInstance& box, std::vector<DrawInstance>& far, std::vector<DrawInstance>* near,
-                    float tile);
+    void add_ground(const DrawInstance& box, std::vector<DrawInstance>& out, float tile);
     void add_bridge(const DrawInstance& road);
     void add_car(const SceneObject& o, const DrawInstance& body, int style);
     bool visible(Vec3 centre, float radius) const;
+    void split_shadowed();
 
     Buckets opaque_, hazard_, glow_;
     std::vector<DrawInstance> roads_, roads_near_, ground_, ground_near_, voids_, water_;
     std::vector<Translucent> translucent_;
     std::vector<CarSeen> cars_;
     std::vector<Zone> zones_;
+    std::vector<std::array<float, 4>> footprints_;  // where shadows may fall: centre and radius
     std::size_t culled_ = 0;
     // Of the frame being collected.
     std::array<std::array<float, 4>, 6> planes_{};

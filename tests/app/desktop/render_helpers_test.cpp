@@ -7,8 +7,10 @@
 #include "platform/render/camera_pick.h"
 #include "platform/render/mat4.h"
 #include "platform/render/mesh_shape.h"
+#include "platform/render/particles.h"
 #include "platform/render/render_list.h"
 #include "platform/render/shape_meshes.h"
+#include "platform/render/textures.h"
 #include "tests/support/probe.h"
 
 namespace bl::test {
@@ -152,6 +154,137 @@ TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
         EXPECT_NEAR(std::fabs(w.pos[2] - 5), 0.9f, 0.15f);
     ASSERT_EQ(s.list.translucent().size(), 1u);
     EXPECT_EQ(s.list.translucent()[0].mesh, mesh_id::Sphere);
+}
+
+TEST(RenderList, RoadPiecesCarryTheirCutAndMarkingsAndRaisedOnesShowTheirHeight) {
+    Scene s;
+    auto road = [&](const std::string& name, Vec3 at, MeshShape::Surface surface) -> MeshShape& {
+        auto& shape = *s.shape(name, at, MeshShape::Kind::Box, {0.3f, 0.3f, 0.3f, 1}, {12, 0.4f, 10})
+                           .get_component<MeshShape>();
+        shape.surface = surface;
+        shape.mitre = 15;
+        shape.along = 42;
+        return shape;
+    };
+    road("Road", {0, -0.2f, 10}, MeshShape::Surface::Road);
+    road("Bridge", {20, -0.2f, 30}, MeshShape::Surface::Bridge);
+    s.collect({0, 3, -10});
+    ASSERT_EQ(s.list.roads(false).size(), 2u);
+    const DrawInstance& flat = s.list.roads(false)[0];
+    EXPECT_NEAR(flat.extra[0], std::tan(7.5f * 3.14159265f / 180), 1e-5f);
+    EXPECT_FLOAT_EQ(flat.extra[1], 42);
+    EXPECT_FLOAT_EQ(flat.extra[2], 0);
+    EXPECT_FLOAT_EQ(flat.scale[1], 0.4f);
+    // The raised one: deeper, its surface where it was; posts on its edges, a pier below.
+    const DrawInstance& high = s.list.roads(false)[1];
+    EXPECT_FLOAT_EQ(high.extra[2], 1);
+    EXPECT_GT(high.scale[1], 1);
+    EXPECT_NEAR(high.pos[1] + high.scale[1] / 2, 0, 1e-4f);
+    int posts = 0;
+    for (const DrawInstance& b : s.list.opaque(mesh_id::Box))
+        posts += b.pos[1] > 0 && std::fabs(b.pos[0] - 20) > 5;
+    EXPECT_GE(posts, 4);
+    ASSERT_EQ(s.list.opaque(mesh_id::Cylinder).size(), 1u);
+    EXPECT_LT(s.list.opaque(mesh_id::Cylinder)[0].pos[1], -10);
+}
+
+TEST(RenderList, ShadowsReachOnlyTheGroundNearWhatCastsThem) {
+    Scene s;
+    s.shape("Ground", {0, -0.5f, 100}, MeshShape::Kind::Box, {0, 1, 0, 1}, {200, 1, 200})
+        .get_component<MeshShape>()
+        ->surface = MeshShape::Surface::Grass;
+    s.shape("Block", {0, 1, 5});
+    CollectOptions o;
+    o.ground_tile = 20;
+    o.shadow_radius = 20;
+    o.focus = {0, 0, 5};
+    o.sun = Vec3{0.4f, 0.8f, -0.4f}.normalized();
+    Mat4 vp = Mat4::perspective(60, 16.0f / 9, 0.1f, 500) * Mat4::view({0, 5, -10}, Quat::euler(10, 0, 0));
+    s.list.collect(s.engine.objects(), s.engine.registry().of<MeshShape>(), vp, {0, 5, -10}, o);
+    ASSERT_FALSE(s.list.ground(true).empty());
+    EXPECT_LE(s.list.ground(true).size(), 4u);
+    EXPECT_GT(s.list.ground(false).size(), 10u);
+    for (const DrawInstance& t : s.list.ground(true)) EXPECT_LT(std::fabs(t.pos[2] - 5), 25);
+    // No shadows asked for: every tile is drawn plain.
+    o.shadow_radius = 0;
+    s.list.collect(s.engine.objects(), s.engine.registry().of<MeshShape>(), vp, {0, 5, -10}, o);
+    EXPECT_TRUE(s.list.ground(true).empty());
+}
+
+TEST(RenderList, WaterGatesAndFinishesAreZonesThatACarCanBeIn) {
+    Scene s;
+    auto& pool = *s.shape("Pool", {0, 0, 10}, MeshShape::Kind::Box, {0, 0, 1, 0.7f}, {4, 1, 6})
+                      .get_component<MeshShape>();
+    pool.surface = MeshShape::Surface::Water;
+    s.shape("Finish", {0, 2, 40}, MeshShape::Kind::Flag, {1, 1, 1, 1}, {12, 4, 1.5f});
+    s.shape("Behind", {0, 0, -40}, MeshShape::Kind::Ring, {0, 1, 1, 0.6f}, {12, 4, 1.5f})
+        .get_component<MeshShape>()
+        ->surface = MeshShape::Surface::Glow;
+    s.collect();
+    ASSERT_EQ(s.list.zones().size(), 3u);  // out of sight still counts
+    using ZK = RenderList::Zone::Kind;
+    EXPECT_EQ(s.list.zones()[0].kind, ZK::Water);
+    EXPECT_TRUE(s.list.zones()[0].holds({1.5f, 0.2f, 12.5f}));
+    EXPECT_FALSE(s.list.zones()[0].holds({2.5f, 0.2f, 12.5f}));
+    EXPECT_TRUE(s.list.zones()[0].holds({2.5f, 0.2f, 12.5f}, 0.6f));
+    EXPECT_EQ(s.list.zones()[1].kind, ZK::Finish);
+    EXPECT_EQ(s.list.zones()[2].kind, ZK::Gate);
+    EXPECT_FALSE(s.list.water().empty());
+}
+
+TEST(Particles, BurstsFillAFixedPoolAndFadeAway) {
+    ParticlePool pool(50);
+    Burst b;
+    b.count = 30;
+    b.life = 1;
+    b.gravity = 10;
+    pool.emit(b, {0, 5, 0});
+    EXPECT_EQ(pool.live().size(), 30u);
+    pool.emit(b, {0, 5, 0});
+    EXPECT_EQ(pool.live().size(), 50u);  // full: the oldest gave way
+    pool.update(0.2f);
+    for (const Particle& p : pool.live()) EXPECT_LT(p.position.y, 5 + 0.2f * b.spread + 0.01f);
+    for (int i = 0; i < 20; ++i) pool.update(0.1f);
+    EXPECT_TRUE(pool.live().empty());
+    EXPECT_EQ(pool.capacity(), 50u);
+}
+
+TEST(Textures, EachIsMadeAtItsSizeAndTheTilingOnesRepeatSeamlessly) {
+    struct Case {
+        ImageData img;
+        int w, h;
+        bool tiles;
+    };
+    Case cases[] = {{textures::road(), 128, 256, false},
+                    {textures::grass(), 128, 128, true},
+                    {textures::clouds(), 256, 256, true},
+                    {textures::ripples(), 64, 64, true},
+                    {textures::banner(), 256, 64, false}};
+    for (Case& c : cases) {
+        ASSERT_EQ(c.img.width, c.w);
+        ASSERT_EQ(c.img.height, c.h);
+        ASSERT_EQ(c.img.rgba.size(), static_cast<std::size_t>(c.w * c.h * 4));
+        if (!c.tiles) continue;
+        // Across the wrap, neighbours differ no more than neighbours inside do.
+        auto at = [&](int x, int y, int ch) {
+            return static_cast<int>(c.img.rgba[static_cast<std::size_t>((y * c.w + x) * 4 + ch)]);
+        };
+        double wrap = 0, inside = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int ch = 0; ch < 4; ++ch) {
+                wrap += std::abs(at(c.w - 1, y, ch) - at(0, y, ch));
+                inside += std::abs(at(c.w / 2, y, ch) - at(c.w / 2 - 1, y, ch));
+            }
+        EXPECT_LT(wrap, inside * 2 + c.h) << c.w << "x" << c.h;
+    }
+    // The road: red and white kerbs at its edges, grey asphalt in the middle of a lane.
+    const ImageData road = textures::road();
+    auto px = [&](int x, int y) { return &road.rgba[static_cast<std::size_t>((y * road.width + x) * 4)]; };
+    EXPECT_GT(px(2, 4)[0], 150);
+    EXPECT_LT(px(2, 4)[1], 80);
+    EXPECT_GT(px(2, 4 + 32)[1], 180);
+    EXPECT_LT(std::abs(px(40, 10)[0] - px(40, 10)[2]), 30);
+    EXPECT_LT(px(40, 10)[0], 140);
 }
 
 TEST(CameraPick, FinishCameraThenTheCameraThenAnyCamThenADefault) {
