@@ -308,16 +308,26 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         bool started = !level;
         auto last = std::chrono::steady_clock::now();
         double dt = 1.0 / 60;
-        const long budget = o.bench_frames * 4 + 2000;
-        for (long i = 0; static_cast<long>(t.times.size()) < o.bench_frames && i < budget && !front->quit();
-             ++i) {
+        // A run that never gets to drive (a level that cannot start) gives up in time.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60 + o.bench_frames / 20);
+        std::string longest_when = "none";
+        while (static_cast<long>(t.times.size()) < o.bench_frames && !front->quit()) {
+            if (std::chrono::steady_clock::now() > give_up) break;
+            // The finish's and the failure's advertisements are closed as a player closes them.
+            if (engine.suspended())
+                if (auto* net = engine.service<bl::ads::AdNetwork>()) net->close();
             const double cpu_start = cpu_seconds();
             present(dt);
             auto now = std::chrono::steady_clock::now();
             double frame = std::chrono::duration<double>(now - last).count();
             last = now;
             dt = std::min(frame, 0.1);
-            t.longest_after_start = std::max(t.longest_after_start, frame);
+            if (frame > t.longest_after_start) {
+                t.longest_after_start = frame;
+                longest_when = !started                  ? "in the countdown"
+                               : engine.find("Controlls") ? "while driving"
+                                                          : "after the drive";
+            }
             if (!level || engine.find("Controlls")) {
                 started = true;
                 t.times.push_back(frame);
@@ -355,8 +365,8 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         print_times("frame time", t);
         std::printf("over the bare window: %.2f ms a frame (%.1fx its median)\n", (med - bare_med) * 1000,
                     bare_med > 0 ? med / bare_med : 0);
-        std::printf("longest frame from the countdown on: %.2f ms; goal 50 ms\n",
-                    t.longest_after_start * 1000);
+        std::printf("longest frame from the countdown on: %.2f ms (%s); goal 50 ms\n", t.longest_after_start * 1000,
+                    longest_when.c_str());
         std::printf("goals %.0f fps median%s, no frame over 50 ms: %s\n", goal_med,
                     goal_p99 > 0 ? " and 30 fps at the 99th percentile" : "", met ? "met" : "MISSED");
         std::printf(

@@ -97,11 +97,14 @@ void Effects::update(bl::Engine& engine, const bl::RenderList& seen, float dt) {
     if (car && vc && dt > 0) {
         const bl::Vec3 p = car->transform().position();
         const bl::Quat r = car->transform().rotation();
-        const bl::Vec3 v = has_last_ ? (p - last_position_) * (1 / dt) : bl::Vec3{};
+        // The car's velocity from its forward speed, which the physics steps keep
+        // (positions move in whole steps, several or none in a frame).
+        const float speed = vc->speed();
+        const bl::Vec3 v = r.rotate(bl::Vec3::forward()) * speed;
         const bool teleported = has_last_ && (p - last_position_).length() > 4;
-        // A hard knock: the speed changed more in one frame than brakes or a landing can.
-        if (has_last_ && !teleported && (v - last_velocity_).length() > 7 && last_velocity_.length() > 6)
-            pool_.emit(sparks(), p + r.rotate({0, -0.2f, 2.0f}));
+        // A hard knock: the speed fell more in one frame than brakes or a landing can.
+        if (has_last_ && !teleported && std::fabs(last_speed_) > 6 && std::fabs(last_speed_ - speed) > 6)
+            pool_.emit(sparks(), p + r.rotate({0, -0.2f, 2.0f * (last_speed_ > 0 ? 1.0f : -1.0f)}));
         if (std::fabs(vc->speed()) > 5 && vc->wheels_on_ground() >= 2) {
             dust_due_ += dt * std::min(40.0f, std::fabs(vc->speed()) * 1.2f);
             for (; dust_due_ >= 1; dust_due_ -= 1) {
@@ -135,7 +138,7 @@ void Effects::update(bl::Engine& engine, const bl::RenderList& seen, float dt) {
             }
         }
         std::swap(inside_, inside_now_);
-        last_velocity_ = teleported ? bl::Vec3{} : v;
+        last_speed_ = speed;
         last_position_ = p;
         has_last_ = true;
     }

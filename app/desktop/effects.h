@@ -29,7 +29,8 @@ public:
 private:
     bl::ParticlePool pool_{256};
     const bl::SceneObject* car_ = nullptr;
-    bl::Vec3 last_position_, last_velocity_;
+    bl::Vec3 last_position_;
+    float last_speed_ = 0;
     bool has_last_ = false;
     float dust_due_ = 0;
     std::vector<const bl::SceneObject*> inside_, inside_now_;  // the zones the car is in
