@@ -1,5 +1,9 @@
 #include "game/registry.h"
 
+#include "game/ads/ads_classes.h"
+#include "game/level/level_classes.h"
+#include "game/menu/menu_classes.h"
+#include "game/promo/promo_classes.h"
 #include "platform/platform_classes.h"
 
 namespace game {

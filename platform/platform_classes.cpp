@@ -15,6 +15,7 @@ void register_platform_classes(Registry& r) {
     r.add<Image>("Image");
     r.add<RawImage>("RawImage");
     r.add<Button>("Button");
+    r.add<KeyShortcut>("KeyShortcut");
     r.add<AudioSource>("AudioSource");
     r.add<Rigidbody>("Rigidbody");
     r.add<BoxCollider>("BoxCollider");

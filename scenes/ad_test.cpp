@@ -12,7 +12,7 @@ namespace {
 
 constexpr bl::Color kBackdrop{0.08f, 0.09f, 0.12f, 1};
 
-constexpr int kLayer = 1;
+constexpr int kLayer = layer::hud;
 
 }  // namespace
 

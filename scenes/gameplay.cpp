@@ -13,11 +13,15 @@ namespace scenes {
 namespace {
 
 // Screen layout at the 1280 x 720 reference: anchors are fractions of the
-// screen (0,0 top left), sizes reference pixels. Panels draw over the HUD.
-constexpr int kHudLayer = 1;
-constexpr int kPanelLayer = 5;
-constexpr int kNoticeLayer = 8;
-constexpr int kLoadingLayer = 10;
+// screen (0,0 top left), sizes reference pixels; a panel's members are placed
+// around their panel. The layers are the shared order (ui_objects.h).
+constexpr int kHudLayer = layer::hud;
+constexpr int kNoticeLayer = layer::notice;
+constexpr int kPanelLayer = layer::panel;
+constexpr int kLoadingLayer = layer::loading;
+
+// The rows of the results panels: each notice has its own, where no button is.
+constexpr float kPanelNoticeRow = 0.80f;  // "NO VIDEO AVAILABLE", on either panel
 
 using Obj = bl::SceneBuilder::Obj;
 
@@ -146,77 +150,123 @@ void add_hud(bl::SceneBuilder& b) {
     label(hud, "TimerText", "00:59", 0.5f, 0.06f, 180, 56, kHudLayer, 1.8f);
     label(hud, "ModeGT", "GT MODE", 0.8f, 0.05f, 160, 40, kHudLayer);
     label(hud, "ModeMR", "MR MODE", 0.8f, 0.05f, 160, 40, kHudLayer).active(false);
-    level_button(hud, "PauseButton", "II", "PauseBtn", 0.95f, 0.07f, 72, 72, kHudLayer);
+    auto pause = level_button(hud, "PauseButton", "II", "PauseBtn", 0.95f, 0.07f, 72, 72, kHudLayer);
+    keys(pause, {bl::key::Escape, 'p'});
 
-    // On-screen driving controls; the input layer reads the buttons, which call nothing.
+    // On-screen driving controls; the input layer reads the buttons, which call
+    // nothing. Each lights up while its key is held.
     auto ctl = b.object("Controlls").active(false);
     place(ctl, 0.5f, 0.5f, 1280, 720, kHudLayer);
-    level_button(ctl, "SteerLeftButton", "<", "", 0.08f, 0.85f, 130, 130, kHudLayer);
-    level_button(ctl, "SteerRightButton", ">", "", 0.2f, 0.85f, 130, 130, kHudLayer);
-    level_button(ctl, "BrakeButton", "BRAKE", "", 0.8f, 0.85f, 130, 130, kHudLayer);
-    level_button(ctl, "AccelerateButton", "GAS", "", 0.92f, 0.85f, 130, 130, kHudLayer);
-    level_button(ctl, "CarResetButton", "RESET CAR", "Carreset", 0.5f, 0.92f, 200, 60, kHudLayer);
+    auto left = level_button(ctl, "SteerLeftButton", "<", "", 0.08f, 0.85f, 130, 130, kHudLayer);
+    keys(left, {bl::key::Left});
+    auto right = level_button(ctl, "SteerRightButton", ">", "", 0.2f, 0.85f, 130, 130, kHudLayer);
+    keys(right, {bl::key::Right});
+    auto brake = level_button(ctl, "BrakeButton", "BRAKE", "", 0.8f, 0.85f, 130, 130, kHudLayer);
+    keys(brake, {bl::key::Down});
+    auto gas = level_button(ctl, "AccelerateButton", "GAS", "", 0.92f, 0.85f, 130, 130, kHudLayer);
+    keys(gas, {bl::key::Up});
+    auto reset =
+        level_button(ctl, "CarResetButton", "RESET CAR", "Carreset", 0.5f, 0.92f, 200, 60, kHudLayer);
+    keys(reset, {'r'});
 
-    // The countdown, centred and large.
+    // The countdown, centred and large: a notice, so a panel (the pause menu) covers it.
     label(b, "CountThree", "3", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
     label(b, "CountTwo", "2", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
     label(b, "CountOne", "1", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
     label(b, "CountGo", "GO!", 0.5f, 0.4f, 400, 200, kNoticeLayer, 5).active(false);
 }
 
+/// A results or pause panel: a card over a backdrop that dims the race and
+/// keeps the HUD's buttons from the player while the panel is up.
+Obj results_panel(bl::SceneBuilder& b, const std::string& name, float w, float h) {
+    auto p = panel(b, name, w, h, kPanelLayer);
+    backdrop(p, name + "Backdrop", kPanelLayer - 1);
+    return p;
+}
+
 void add_menus(bl::SceneBuilder& b) {
-    auto pause = panel(b, "PauseMenu", 640, 560, kPanelLayer);
-    label(pause, "PauseTitle", "PAUSED", 0.5f, 0.18f, 400, 60, kPanelLayer, 1.6f);
-    level_button(pause, "ResumeButton", "RESUME", "Resume", 0.5f, 0.3f, 300, 64, kPanelLayer);
-    level_button(pause, "PauseRetryButton", "RETRY", "BtnRetry", 0.4f, 0.41f, 220, 64, kPanelLayer);
-    level_button(pause, "PauseGarageButton", "GARAGE", "Garage", 0.6f, 0.41f, 220, 64, kPanelLayer);
-    label(pause, "ControlsLabel", "CONTROLS", 0.5f, 0.52f, 300, 40, kPanelLayer);
-    level_button(pause, "ControlBackButton", "<", "ControlsDown", 0.38f, 0.6f, 64, 64, kPanelLayer);
-    label(pause, "ControlsText", "BUTTON", 0.5f, 0.6f, 220, 64, kPanelLayer, 1.2f);
-    level_button(pause, "ControlNextButton", ">", "Controlsup", 0.62f, 0.6f, 64, 64, kPanelLayer);
-    label(pause, "QualityLabel", "QUALITY", 0.5f, 0.7f, 300, 40, kPanelLayer);
-    level_button(pause, "QualityDownButton", "<", "QualityDown", 0.38f, 0.78f, 64, 64, kPanelLayer);
-    label(pause, "QualHigh", "HIGH", 0.5f, 0.78f, 220, 64, kPanelLayer, 1.2f);
-    label(pause, "QualLow", "LOW", 0.5f, 0.78f, 220, 64, kPanelLayer, 1.2f);
-    level_button(pause, "QualityUpButton", ">", "QualityUp", 0.62f, 0.78f, 64, 64, kPanelLayer);
+    auto pause = results_panel(b, "PauseMenu", 640, 560);
+    label(pause, "PauseTitle", "PAUSED", 0.5f, 0.17f, 400, 60, kPanelLayer, 1.6f);
+    auto resume = level_button(pause, "ResumeButton", "RESUME", "Resume", 0.5f, 0.28f, 300, 64, kPanelLayer);
+    keys(resume, {bl::key::Escape, 'p', bl::key::Return});
+    level_button(pause, "PauseRetryButton", "RETRY", "BtnRetry", 0.4f, 0.38f, 220, 64, kPanelLayer);
+    level_button(pause, "PauseGarageButton", "GARAGE", "Garage", 0.6f, 0.38f, 220, 64, kPanelLayer);
+    label(pause, "ControlsLabel", "CONTROLS", 0.5f, 0.48f, 300, 40, kPanelLayer);
+    level_button(pause, "ControlBackButton", "<", "ControlsDown", 0.38f, 0.555f, 64, 64, kPanelLayer);
+    label(pause, "ControlsText", "BUTTON", 0.5f, 0.555f, 220, 64, kPanelLayer, 1.2f);
+    level_button(pause, "ControlNextButton", ">", "Controlsup", 0.62f, 0.555f, 64, 64, kPanelLayer);
+    // What steers with the scheme chosen, in the words of the device at hand
+    // (the desktop front end fills it in: the mouse, a stick, the keys).
+    label(pause, "ControlsHint", "", 0.5f, 0.62f, 580, 30, kPanelLayer, 0.75f);
+    label(pause, "QualityLabel", "QUALITY", 0.5f, 0.69f, 300, 40, kPanelLayer);
+    level_button(pause, "QualityDownButton", "<", "QualityDown", 0.38f, 0.77f, 64, 64, kPanelLayer);
+    label(pause, "QualHigh", "HIGH", 0.5f, 0.77f, 220, 64, kPanelLayer, 1.2f);
+    label(pause, "QualLow", "LOW", 0.5f, 0.77f, 220, 64, kPanelLayer, 1.2f);
+    level_button(pause, "QualityUpButton", ">", "QualityUp", 0.62f, 0.77f, 64, 64, kPanelLayer);
 
     // The failed menu opens its revive offer with it (ReviveOffer); the offer's
     // countdown gives the player 5 s of game time to ask for the advertisement.
-    auto failed = panel(b, "FailedMenu", 720, 520, kPanelLayer);
+    auto failed = results_panel(b, "FailedMenu", 720, 600);
     failed.add("ReviveOffer");
-    label(failed, "FailedTitle", "LEVEL FAILED", 0.5f, 0.2f, 500, 70, kPanelLayer, 1.8f);
-    level_button(failed, "FailedRetryButton", "RETRY", "BtnRetry", 0.4f, 0.72f, 240, 64, kPanelLayer);
-    level_button(failed, "FailedGarageButton", "GARAGE", "Garage", 0.6f, 0.72f, 240, 64, kPanelLayer);
+    label(failed, "FailedTitle", "LEVEL FAILED", 0.5f, 0.17f, 500, 70, kPanelLayer, 1.8f);
     auto offer = failed.child("RevivePanel").active(false);
-    place(offer, 0.5f, 0.45f, 520, 200, kPanelLayer + 1);
-    level_button(offer, "ReviveButton", "REVIVE - WATCH A VIDEO", "revivevideoad", 0.5f, 0.42f, 420, 70,
+    place(offer, 0.5f, 0.41f, 520, 220, kPanelLayer + 1);
+    level_button(offer, "ReviveButton", "REVIVE - WATCH A VIDEO", "revivevideoad", 0.5f, 0.34f, 420, 70,
                  kPanelLayer + 1);
+    // The ring and its count sit under the button, clear of it.
     auto ring = offer.child("ReviveRing");
-    place(ring, 0.66f, 0.5f, 80, 80, kPanelLayer + 1);
+    place(ring, 0.5f, 0.47f, 80, 80, kPanelLayer + 1);
     ring.add("Image").set("fillAmount", 5.0f / 6.0f).set("color", bl::Color{0.2f, 0.85f, 0.4f, 1});
-    label(offer, "ReviveTimerText", "05", 0.66f, 0.5f, 80, 80, kPanelLayer + 2, 1.2f);
+    label(offer, "ReviveTimerText", "05", 0.5f, 0.47f, 80, 80, kPanelLayer + 2, 1.2f);
+    auto retry =
+        level_button(failed, "FailedRetryButton", "RETRY", "BtnRetry", 0.4f, 0.66f, 240, 64, kPanelLayer);
+    keys(retry, {bl::key::Return});
+    level_button(failed, "FailedGarageButton", "GARAGE", "Garage", 0.6f, 0.66f, 240, 64, kPanelLayer);
 
-    auto success = panel(b, "SuccessMenu", 720, 560, kPanelLayer);
-    label(success, "SuccessTitle", "LEVEL COMPLETE", 0.5f, 0.18f, 520, 70, kPanelLayer, 1.8f);
-    label(success, "TimeRewardLabel", "TIME BONUS", 0.42f, 0.32f, 260, 44, kPanelLayer);
-    label(success, "TimeRewardText", "0", 0.6f, 0.32f, 140, 44, kPanelLayer);
-    label(success, "NetEarningLabel", "LEVEL REWARD", 0.42f, 0.4f, 260, 44, kPanelLayer);
-    label(success, "NetEarningText", "0", 0.6f, 0.4f, 140, 44, kPanelLayer);
-    label(success, "EarningLabel", "TOTAL", 0.42f, 0.48f, 260, 44, kPanelLayer, 1.2f);
-    label(success, "EarningText", "0", 0.6f, 0.48f, 140, 44, kPanelLayer, 1.2f);
-    level_button(success, "Reward3xButton", "3X COINS - WATCH A VIDEO", "threeXReward", 0.5f, 0.6f, 460, 64,
+    auto success = results_panel(b, "SuccessMenu", 720, 600);
+    label(success, "SuccessTitle", "LEVEL COMPLETE", 0.5f, 0.16f, 520, 70, kPanelLayer, 1.8f);
+    label(success, "TimeRewardLabel", "TIME BONUS", 0.42f, 0.26f, 260, 40, kPanelLayer);
+    label(success, "TimeRewardText", "0", 0.6f, 0.26f, 140, 40, kPanelLayer);
+    label(success, "NetEarningLabel", "LEVEL REWARD", 0.42f, 0.32f, 260, 40, kPanelLayer);
+    label(success, "NetEarningText", "0", 0.6f, 0.32f, 140, 40, kPanelLayer);
+    label(success, "EarningLabel", "TOTAL", 0.42f, 0.385f, 260, 44, kPanelLayer, 1.2f);
+    label(success, "EarningText", "0", 0.6f, 0.385f, 140, 44, kPanelLayer, 1.2f);
+    // Its own row between the total and the 3x button: it shows while the
+    // panel's buttons are in use, so it covers none of them.
+    auto added = success.child("Added3x").active(false);
+    place(added, 0.5f, 0.46f, 520, 44, kPanelLayer + 1);
+    added.add("Image").set("color", bl::Color{0.12f, 0.45f, 0.2f, 0.9f});
+    label(added, "Added3xText", "3X COINS ADDED!", 0.5f, 0.46f, 500, 44, kPanelLayer + 1, 1.2f);
+    level_button(success, "Reward3xButton", "3X COINS - WATCH A VIDEO", "threeXReward", 0.5f, 0.55f, 460, 64,
                  kPanelLayer);
-    level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.74f, 240, 64, kPanelLayer);
-    level_button(success, "SuccessGarageButton", "GARAGE", "Garage", 0.6f, 0.74f, 240, 64, kPanelLayer);
+    auto next =
+        level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.66f, 240, 64, kPanelLayer);
+    keys(next, {bl::key::Return});
+    level_button(success, "SuccessGarageButton", "GARAGE", "Garage", 0.6f, 0.66f, 240, 64, kPanelLayer);
+}
+
+/// A short notice of the level's HUD in its row (kNoticeRows).
+Obj hud_notice(bl::SceneBuilder& b, const std::string& name, const std::string& text, int row,
+               float font = 1.4f) {
+    const float y = kNoticeRows[row];
+    auto n = panel(b, name, 560, 70, kNoticeLayer, 0.5f, y);
+    label(n, name + "Text", text, 0.5f, y, 540, 64, kNoticeLayer, font);
+    return n;
 }
 
 void add_notices(bl::SceneBuilder& b) {
-    auto chance = panel(b, "OneChancePanel", 560, 120, kNoticeLayer, 0.5f, 0.3f);
-    label(chance, "OneChanceText", "ONE MORE CHANCE!", 0.5f, 0.3f, 520, 100, kNoticeLayer, 1.6f);
-    auto noad = panel(b, "AdNotAvailable", 620, 110, kNoticeLayer, 0.5f, 0.82f);
-    label(noad, "AdNotAvailableText", "NO VIDEO AVAILABLE RIGHT NOW", 0.5f, 0.82f, 600, 90, kNoticeLayer);
-    auto added = panel(b, "Added3x", 560, 110, kNoticeLayer, 0.5f, 0.82f);
-    label(added, "Added3xText", "3X COINS ADDED!", 0.5f, 0.82f, 520, 90, kNoticeLayer, 1.4f);
+    hud_notice(b, "OneChancePanel", "ONE MORE CHANCE!", 1);
+
+    // The notice that no advertisement is available shows over the failed
+    // menu or the success screen, in the row both keep free for it; placed
+    // as their member, so it stays in that row at any window shape.
+    auto row = b.object("PanelNotices");
+    place(row, 0.5f, 0.5f, 720, 600, kPanelLayer + 3);
+    auto noad = row.child("AdNotAvailable").active(false);
+    place(noad, 0.5f, kPanelNoticeRow, 620, 48, kPanelLayer + 3);
+    noad.add("Image").set("color", bl::Color{0.45f, 0.12f, 0.1f, 0.9f});
+    label(noad, "AdNotAvailableText", "NO VIDEO AVAILABLE RIGHT NOW", 0.5f, kPanelNoticeRow, 600, 48,
+          kPanelLayer + 3);
 
     auto loading = panel(b, "LoadingScreen", 1280, 720, kLoadingLayer);
     label(loading, "LoadingTitle", "LOADING...", 0.5f, 0.45f, 500, 80, kLoadingLayer, 1.6f);
@@ -224,10 +274,21 @@ void add_notices(bl::SceneBuilder& b) {
     place(bar, 0.5f, 0.6f, 700, 28, kLoadingLayer);
     bar.add("Image").set("fillAmount", 0.0f).set("color", bl::Color{0.25f, 0.8f, 0.35f, 1});
 
-    auto advert = panel(b, "LoadingAdvertPanel", 1280, 720, kLoadingLayer);
-    label(advert, "LoadingAdvertText", "LOADING ADVERT...", 0.5f, 0.5f, 600, 80, kLoadingLayer, 1.4f);
-    auto unused = panel(b, "LoadingAdvert", 1280, 720, kLoadingLayer);
-    label(unused, "LoadingAdvertNote", "PLEASE WAIT", 0.5f, 0.5f, 600, 80, kLoadingLayer, 1.4f);
+    auto advert = panel(b, "LoadingAdvertPanel", 1280, 720, kLoadingLayer + 2);
+    label(advert, "LoadingAdvertText", "LOADING ADVERT...", 0.5f, 0.5f, 600, 80, kLoadingLayer + 2, 1.4f);
+    auto unused = panel(b, "LoadingAdvert", 1280, 720, kLoadingLayer + 1);
+    label(unused, "LoadingAdvertNote", "PLEASE WAIT", 0.5f, 0.5f, 600, 80, kLoadingLayer + 1, 1.4f);
+}
+
+void add_music(bl::SceneBuilder& b) {
+    // The race has its music too, under the engine and the cues; the level
+    // controller's listener volume follows the music switch.
+    auto music = b.object("LevelMusic");
+    music.add("AudioSource")
+        .set("clip", bl::make_clip("music"))
+        .set("loop", true)
+        .set("playOnAwake", true)
+        .set("volume", 0.4f);
 }
 
 }  // namespace
@@ -241,6 +302,7 @@ bl::SceneData gameplay() {
     add_notices(b);
     add_controller(b);
     add_world(b);
+    add_music(b);
     return std::move(b).build();
 }
 

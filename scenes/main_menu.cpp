@@ -25,15 +25,16 @@ constexpr std::array<int, kCars> kPrices{0, 2000, 3500, 5000, 7000, 9000, 12000,
 constexpr bl::Color kBackdrop{0.05f, 0.06f, 0.09f, 0.92f};
 constexpr bl::Color kLockTint{0.16f, 0.14f, 0.13f, 0.97f};
 
-// UI layers, back to front.
-constexpr int kLayerShowroom = 1;
-constexpr int kLayerPanel = 2;
-constexpr int kLayerLevels = 3;
-constexpr int kLayerLock = 4;
-constexpr int kLayerSettings = 5;
-constexpr int kLayerQuit = 8;
-constexpr int kLayerLoading = 10;
-constexpr int kLayerAdvert = 12;
+// UI layers, back to front, in the shared order (ui_objects.h).
+constexpr int kLayerShowroom = layer::hud;
+constexpr int kLayerPanel = layer::panel;
+constexpr int kLayerLevels = layer::panel + 1;
+constexpr int kLayerLock = layer::panel + 2;
+constexpr int kLayerCoins = layer::panel + 5;  // the balance stays in sight over the mode panels
+constexpr int kLayerSettings = layer::dialog;
+constexpr int kLayerQuit = layer::dialog + 2;
+constexpr int kLayerLoading = layer::loading;
+constexpr int kLayerAdvert = layer::loading + 2;
 
 /// A full-screen panel, optionally with a backdrop that covers what lies below.
 bl::SceneBuilder::Obj panel(bl::SceneBuilder& b, const std::string& name, int layer, bool backdrop) {
@@ -102,11 +103,22 @@ std::vector<std::string> add_car_select(bl::SceneBuilder& b) {
     button(cs, "NextButton", ">", menu("NextCar"), 0.92f, 0.5f, 110, 110, kLayerShowroom);
     label(cs, "PriceLabel", "PRICE", 0.5f, 0.78f, 200, 36, kLayerShowroom);
     label(cs, "CarValue", "0", 0.5f, 0.83f, 240, 44, kLayerShowroom, 1.3f);
-    button(cs, "BuyBtn", "BUY", menu("BuyCar"), 0.5f, 0.92f, 260, 72, kLayerShowroom);
+    // In place of the price while the car shown is owned (ShowroomAnswers).
+    label(cs, "OwnedLabel", "OWNED", 0.5f, 0.81f, 240, 50, kLayerShowroom, 1.4f).active(false);
+    // Says what the buy button could not do, over the car and clear of every button.
+    label(cs, "NotEnoughCoins", "", 0.5f, 0.70f, 560, 44, kLayerShowroom, 1.1f)
+        .active(false)
+        .add("Image")
+        .set("color", bl::Color{0.45f, 0.12f, 0.1f, 0.9f});
+    // The buy button asks the showroom's answers first, which pass it on to BuyCar.
+    auto buy = button(cs, "BuyBtn", "BUY", bl::on_click("ShowroomAnswers", "Buy"), 0.5f, 0.92f, 260, 72,
+                      kLayerShowroom);
+    keys(buy, {bl::key::Return});
     // Selecting is also the play button of the menu: it clicks and refreshes
     // the cross-promotion banners on the way to the mode selection.
-    wired_button(cs, "SelectBtn", "SELECT", {}, {}, {menu("SelectCar"), menu("Playbtn")}, 0.5f, 0.92f, 260,
-                 72, kLayerShowroom);
+    auto select = wired_button(cs, "SelectBtn", "SELECT", {}, {}, {menu("SelectCar"), menu("Playbtn")}, 0.5f,
+                               0.92f, 260, 72, kLayerShowroom);
+    keys(select, {bl::key::Return});
 
     std::vector<std::string> sheets;
     for (int i = 0; i < kCars; ++i) {
@@ -133,6 +145,10 @@ std::vector<std::string> add_level_panel(bl::SceneBuilder& b, const std::string&
     auto p = panel(b, panel_name, kLayerLevels, false);
     p.active(false);
     label(p, prefix + "LevelsTitle", prefix + " LEVELS", 0.62f, 0.15f, 300, 40, kLayerLevels, 1.1f);
+    // Back one screen: the mode choice stays, without this mode's levels.
+    auto back = wired_button(p, prefix + "LevelsBack", "BACK", {}, {panel_name}, {}, 0.86f, 0.15f, 160, 56,
+                             kLayerLevels);
+    keys(back, {bl::key::Escape});
     std::vector<std::string> locks;
     auto cell = [](int level, float& x, float& y) {
         x = 0.40f + static_cast<float>(level % 5) * 0.11f;
@@ -162,10 +178,13 @@ void add_mode_select(bl::SceneBuilder& b) {
     auto ms = panel(b, "ModeSelect", kLayerPanel, true);
     ms.active(false);
     label(ms, "ModeTitle", "CHOOSE A MODE", 0.5f, 0.08f, 500, 60, kLayerPanel, 1.5f);
-    button(ms, "ModeGTBtn", "GT MODE", menu("ModeGT"), 0.15f, 0.35f, 280, 110, kLayerPanel);
+    auto gt = button(ms, "ModeGTBtn", "GT MODE", menu("ModeGT"), 0.15f, 0.35f, 280, 110, kLayerPanel);
+    keys(gt, {bl::key::Return});
     button(ms, "ModeMRBtn", "MR MODE", menu("ModeMR"), 0.15f, 0.55f, 280, 110, kLayerPanel);
-    wired_button(ms, "ModeBackBtn", "BACK", {"CarSelect"}, {"ModeSelect", "ModeGTLevels", "ModeMRLevels"}, {},
-                 0.15f, 0.88f, 200, 70, kLayerPanel);
+    auto back =
+        wired_button(ms, "ModeBackBtn", "BACK", {"CarSelect"}, {"ModeSelect", "ModeGTLevels", "ModeMRLevels"},
+                     {}, 0.15f, 0.88f, 200, 70, kLayerPanel);
+    keys(back, {bl::key::Escape});
 }
 
 void add_settings(bl::SceneBuilder& b) {
@@ -188,7 +207,9 @@ void add_settings(bl::SceneBuilder& b) {
     label(s, "musicoff", "OFF", 0.50f, 0.56f, 120, 50, kLayerSettings);
     button(s, "Musupbtn", "TURN ON", menu("MusUp"), 0.64f, 0.56f, 200, 64, kLayerSettings);
     button(s, "MusDownbtn", "TURN OFF", menu("Musdown"), 0.64f, 0.56f, 200, 64, kLayerSettings);
-    wired_button(s, "SettingsClose", "CLOSE", {}, {"Settings"}, {}, 0.5f, 0.78f, 220, 70, kLayerSettings);
+    auto close =
+        wired_button(s, "SettingsClose", "CLOSE", {}, {"Settings"}, {}, 0.5f, 0.78f, 220, 70, kLayerSettings);
+    keys(close, {bl::key::Escape, bl::key::Return});
 }
 
 void add_more_games(bl::SceneBuilder& b) {
@@ -208,7 +229,8 @@ void add_quit(bl::SceneBuilder& b) {
     q.active(false);
     label(q, "QuitText", "QUIT THE GAME?", 0.5f, 0.40f, 600, 70, kLayerQuit, 1.5f);
     button(q, "QuitYes", "YES", menu("quityes"), 0.40f, 0.58f, 200, 80, kLayerQuit);
-    wired_button(q, "QuitNo", "NO", {}, {"quit"}, {}, 0.60f, 0.58f, 200, 80, kLayerQuit);
+    auto no = wired_button(q, "QuitNo", "NO", {}, {"quit"}, {}, 0.60f, 0.58f, 200, 80, kLayerQuit);
+    keys(no, {bl::key::Escape, bl::key::Return});
 }
 
 void add_loading_screens(bl::SceneBuilder& b) {
@@ -246,11 +268,11 @@ bl::SceneData main_menu() {
 
     auto coin_label = b.object("CoinsLabel");
     coin_label.add("Text").set("text", "COINS");
-    place(coin_label, 0.90f, 0.025f, 120, 24, kLayerLock, 0.7f);
+    place(coin_label, 0.90f, 0.025f, 120, 24, kLayerCoins, 0.7f);
     auto coins = b.object("TotalScore");
     coins.add("Text").set("text", "0");
     // Over the mode panels too: the balance stays in sight until the level loads.
-    place(coins, 0.90f, 0.065f, 220, 44, kLayerLock, 1.3f);
+    place(coins, 0.90f, 0.065f, 220, 44, kLayerCoins, 1.3f);
 
     std::vector<std::string> sheets = add_car_select(b);
     add_mode_select(b);
@@ -300,6 +322,12 @@ bl::SceneData main_menu() {
         .set("volDownbtn", bl::ref("volDownbtn"))
         .set("Musupbtn", bl::ref("Musupbtn"))
         .set("MusDownbtn", bl::ref("MusDownbtn"));
+
+    b.object("ShowroomAnswers")
+        .add("ShowroomAnswers")
+        .set("NotEnough", bl::ref("NotEnoughCoins"))
+        .set("Owned", bl::ref("OwnedLabel"))
+        .set("PriceTexts", bl::names({"PriceLabel", "CarValue"}));
 
     add_menu_ads_objects(b);
     add_menu_promo_objects(b, *b.existing("CarSelect"), *b.existing("quit"));

@@ -9,9 +9,9 @@ namespace scenes {
 
 namespace {
 
-// Over the menu's panels and its settings, under its loading screens and the
-// loading-advert panel.
-constexpr int kLayerConsent = 9;
+// Over the menu's panels and its other dialogs, under its loading screens and
+// the loading-advert panel.
+constexpr int kLayerConsent = layer::dialog + 4;
 constexpr bl::Color kBackdrop{0.04f, 0.05f, 0.08f, 0.95f};
 constexpr bl::Color kCard{0.13f, 0.15f, 0.20f, 1};
 constexpr bl::Color kMark{0.20f, 0.80f, 0.35f, 1};
@@ -74,7 +74,9 @@ void add_menu_ads_objects(bl::SceneBuilder& b) {
           kLayerConsent, 0.9f)
         .active(false);
 
-    consent_button(dialog, "ConsentContinueButton", "CONTINUE", "Continue", 0.62f, 0.84f, 300, 64);
+    auto go_on =
+        consent_button(dialog, "ConsentContinueButton", "CONTINUE", "Continue", 0.62f, 0.84f, 300, 64);
+    keys(go_on, {bl::key::Return});
     consent_button(dialog, "ConsentPrivacyButton", "PRIVACY POLICY", "OnClickPrivacyPolicy", 0.38f, 0.84f,
                    300, 64);
 }

@@ -15,8 +15,8 @@ namespace {
 constexpr int kMainViews = 3;
 constexpr int kBackscreenViews = 3;
 constexpr bl::Vec2 kMainAnchors[kMainViews] = {{0.11f, 0.22f}, {0.11f, 0.75f}, {0.89f, 0.75f}};
-constexpr int kShowroomBannerLayer = 1;  // the showroom's own
-constexpr int kQuitBannerLayer = 8;      // the quit dialog's own
+constexpr int kShowroomBannerLayer = layer::hud;     // the showroom's own
+constexpr int kQuitBannerLayer = layer::dialog + 2;  // the quit dialog's own
 
 void add_view(bl::SceneBuilder::Obj& parent, const std::string& name, int banner, bool backscreen,
               bl::Vec2 anchor, int layer) {

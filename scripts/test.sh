@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check-style.sh
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 for preset in dev asan; do

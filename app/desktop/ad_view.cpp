@@ -28,7 +28,7 @@ using bl::ads::AdKind;
 using bl::ads::AdPosition;
 
 // Density-independent pixels of the SDK: a 1280 x 720 screen is 640 x 360 of them.
-void banner_rect(const bl::ads::BannerView& b, float w, float h, float dp, ImVec2& p0, ImVec2& p1) {
+void place_banner(const bl::ads::BannerView& b, float w, float h, float dp, ImVec2& p0, ImVec2& p1) {
     bl::ads::AdSize size = b.size();
     float bw = static_cast<float>(size.width) * dp, bh = static_cast<float>(size.height) * dp;
     if (size.smart) {
@@ -68,7 +68,7 @@ void draw_banner(ImDrawList* dl, const Gui& gui, ImVec2 p0, ImVec2 p1, int seria
     const float text_x = p0.x + h * 1.35f;
     const float text_end = pill ? p1.x - pw - h * 0.35f : p1.x - h * 0.2f;
     char line[96];
-    std::snprintf(line, sizeof line, "Stunt Racer %d - free on the store", (serial % 7) + 2);
+    std::snprintf(line, sizeof line, "Stunt Racer %d - play free", (serial % 7) + 2);
     ImFont* f = gui.font_for(px);
     ImVec2 sz = f->CalcTextSizeA(px, FLT_MAX, 0, line);
     if (sz.x > text_end - text_x && sz.x > 0) {
@@ -92,17 +92,49 @@ void draw_banner(ImDrawList* dl, const Gui& gui, ImVec2 p0, ImVec2 p1, int seria
 }
 }  // namespace
 
+const std::vector<Box>& AdView::place_banners(bl::Engine& engine, float w, float h) {
+    placed_.clear();
+    visible_.clear();
+    auto* net = engine.service<bl::ads::AdNetwork>();
+    if (!net) return placed_;
+    const float dp = 2 * std::min(w / 1280.0f, h / 720.0f);
+    auto box = [&](const bl::ads::BannerView& b) {
+        ImVec2 p0, p1;
+        place_banner(b, w, h, dp, p0, p1);
+        return Box{p0.x, p0.y, p1.x, p1.y};
+    };
+    for (const auto& b : net->placed_banners()) placed_.push_back(box(*b));
+    for (const auto& b : net->visible_banners()) visible_.emplace_back(box(*b), b->serial());
+    return placed_;
+}
+
+bool AdView::close_by_key() {
+    if (!covering_ || !close_shown_) return false;
+    close_wanted_ = true;
+    return true;
+}
+
+bool AdView::close_rect(Box& out) const {
+    if (!close_shown_) return false;
+    out = close_;
+    return true;
+}
+
+bool AdView::banner_rect(Box& out) const {
+    if (visible_.empty()) return false;
+    out = visible_.front().first;
+    return true;
+}
+
 void AdView::draw(bl::Engine& engine, ImDrawList* dl, const std::vector<Pointer>& pointers, float w,
                   float h) {
-    covering_ = over_ = false;
+    covering_ = over_ = close_shown_ = false;
     auto* net = engine.service<bl::ads::AdNetwork>();
     if (!net) return;
     const float s = std::min(w / 1280.0f, h / 720.0f);
-    const float dp = 2 * s;
-    for (const auto& b : net->visible_banners()) {
-        ImVec2 p0, p1;
-        banner_rect(*b, w, h, dp, p0, p1);
-        draw_banner(dl, gui_, p0, p1, b->serial());
+    for (const auto& [bx, serial] : visible_) {
+        ImVec2 p0{bx.x0, bx.y0}, p1{bx.x1, bx.y1};
+        draw_banner(dl, gui_, p0, p1, serial);
         for (const Pointer& p : pointers) over_ = over_ || inside(p, p0, p1);
     }
     auto on = net->on_screen();
@@ -148,6 +180,8 @@ void AdView::draw(bl::Engine& engine, ImDrawList* dl, const std::vector<Pointer>
     if (!rewarded && watched < kCloseAfter) return;
     const float r = 30 * s;
     ImVec2 c{w - 56 * s, 56 * s};
+    close_ = Box::centred(c.x, c.y, 2 * r, 2 * r);
+    close_shown_ = true;
     bool hover = false;
     for (const Pointer& p : pointers) {
         const bool on_it = (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) < r * r * 1.8f;

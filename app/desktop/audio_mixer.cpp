@@ -1,6 +1,7 @@
 #include "app/desktop/audio_mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,20 @@ namespace desktop {
 namespace {
 constexpr double kAhead = 0.07;         // seconds of sound kept queued
 constexpr std::size_t kMaxVoices = 24;  // older one-shots give way beyond this
+
+// ALSA prints every step of a failed open (eight lines without a card) to
+// standard error itself. SDL loads it at run time, so its error handler is
+// reached the same way; the game says what matters in one line of its own.
+extern "C" void drop_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    static void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;  // no ALSA on this machine: nothing to quiet
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
+        set(&drop_alsa_message);
+}
 }  // namespace
 
 AudioMixer::~AudioMixer() {
@@ -23,12 +38,15 @@ AudioMixer::~AudioMixer() {
     if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool AudioMixer::open(std::string& why) {
+bool AudioMixer::open(std::string& note) {
+    quiet_alsa();
+    std::string why;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         // No sound card or server: the dummy driver keeps the timing honest.
+        why = SDL_GetError();
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            why = SDL_GetError();
+            note = std::string("no sound: ") + SDL_GetError();
             return false;
         }
     }
@@ -40,14 +58,16 @@ bool AudioMixer::open(std::string& why) {
     want.callback = nullptr;  // queued from the main thread
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
     if (device_ == 0) {
+        why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
     }
     if (device_ == 0) {
-        why = SDL_GetError();
+        note = std::string("no sound: ") + SDL_GetError();
         return false;
     }
+    if (!why.empty()) note = "no sound device (" + why + "): playing without sound";
     SDL_PauseAudioDevice(device_, 0);
     keep_loaded_libraries();
     buffer_.reserve(4096);

@@ -26,9 +26,11 @@ public:
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-    /// Opens an output device, or SDL's dummy driver when there is none; false
-    /// with `why` when not even that opens (the game then runs silent).
-    bool open(std::string& why);
+    /// Opens an output device, or SDL's dummy driver when there is none (the
+    /// game then plays silent and `note` says why, in one line); false with
+    /// `note` when not even that opens. The sound library's own complaints
+    /// about a missing card never reach the terminal.
+    bool open(std::string& note);
     bool is_open() const { return device_ != 0; }
     std::string driver() const;
 

@@ -218,7 +218,7 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     sim::Console console(ao, console_out, std::cerr);
     Settings settings;
     FrontEnd::Config config;
-    config.open_links = false;
+    config.opener = "brisklane-check-opens-no-links";  // a benchmark opens no links
     auto front = FrontEnd::create(console.app(), *window, settings, config, why);
     if (!front) {
         std::cerr << "brisklane: cannot draw: " << why << "\n";

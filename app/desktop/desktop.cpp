@@ -62,6 +62,7 @@ int run_play(const Options& o) {
     spec.width = o.width.value_or(settings.window_width);
     spec.height = o.height.value_or(settings.window_height);
     spec.fullscreen = o.width ? false : settings.fullscreen;
+    spec.fit_screen = true;
     auto window = Window::open(spec, why);
     if (!window) {
         std::cerr << "brisklane: " << why << "\n";

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/engine/engine.h"
+#include "platform/ui/ui.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -20,50 +21,84 @@ constexpr float kReturnRate = 3.0f;  // full-scale units per second back to cent
 bool holds_steer(const std::string& n) { return n.find("Steer") != std::string::npos; }
 }  // namespace
 
-DrivingControls::DrivingControls(const bl::Registry& registry) : rect_cls_(&registry.of<bl::UiRect>()) {}
+DrivingControls::DrivingControls(const bl::Registry& registry)
+    : rect_cls_(&registry.of<bl::UiRect>()), button_cls_(&registry.of<bl::Button>()) {
+    steer_.reserve(4);
+}
 
 void DrivingControls::prepare(const std::vector<bl::SceneObject*>& objects,
-                              std::vector<const bl::SceneObject*>& hidden) {
+                              std::vector<const bl::SceneObject*>& hidden, bool keys_driving) {
     panel_ = nullptr;
+    level_ = false;
+    steer_.clear();
     wheel_scheme_ = bl::VehicleController::wheel_steering && !bl::VehicleController::accelerometer_steering;
     tilt_scheme_ = bl::VehicleController::accelerometer_steering;
+    hidden_ = keys_driving;
     for (const bl::SceneObject* o : objects)
-        if (o->name() == "Controlls" && o->active_in_hierarchy()) {
-            panel_ = o;
+        if (o->name() == "Controlls") {
+            level_ = true;
+            if (o->active_in_hierarchy()) panel_ = o;
             break;
         }
-    if (!panel_ || (!wheel_scheme_ && !tilt_scheme_)) return;
-    float sx = 0, sy = 0;
-    int n = 0;
+    if (!panel_) return;
     for (const bl::SceneObject* o : objects) {
-        if (!holds_steer(o->name())) continue;
         bool inside = false;
         for (const bl::SceneObject* p = o->parent(); p && !inside; p = p->parent()) inside = p == panel_;
         if (!inside) continue;
-        hidden.push_back(o);
-        for (auto& c : o->components())
-            if (c->alive() && &c->class_info() == rect_cls_) {
-                const auto& r = static_cast<const bl::UiRect&>(*c);
-                sx += r.anchor.x;
-                sy += r.anchor.y;
-                ++n;
-            }
-    }
-    if (n > 0) {
-        cx_ = sx / static_cast<float>(n);
-        cy_ = sy / static_cast<float>(n);
+        const bool steer = holds_steer(o->name());
+        if (steer) steer_.push_back(o);
+        if (keys_driving) {
+            for (auto& c : o->components())
+                if (c->alive() && &c->class_info() == button_cls_ &&
+                    !static_cast<const bl::Button&>(*c).onClick)
+                    hidden.push_back(o);
+        } else if (steer && (wheel_scheme_ || tilt_scheme_)) {
+            hidden.push_back(o);
+        }
     }
 }
 
-void DrivingControls::draw(ImDrawList* dl, const std::vector<Pointer>& pointers, float width, float height,
-                           float tilt, float keys_steer, float dt) {
+std::string DrivingControls::steering_hint(bool stick) const {
+    if (tilt_scheme_)
+        return stick ? "TILT: THE LEFT STICK STEERS" : "TILT: THE MOUSE'S LEFT-RIGHT POSITION STEERS";
+    if (wheel_scheme_) return "STEERING: DRAG THE WHEEL, OR THE ARROW KEYS";
+    return stick ? "BUTTONS: THE STICK OR THE D-PAD STEERS" : "BUTTONS: THE ARROW KEYS OR A / D STEER";
+}
+
+bool DrivingControls::wheel_rect(Box& out) const {
+    if (!wheel_drawn_) return false;
+    out = wheel_box_;
+    return true;
+}
+
+void DrivingControls::draw(ImDrawList* dl, const std::vector<Pointer>& pointers, UiView& ui, float tilt,
+                           float keys_steer, float dt, bool visible) {
+    wheel_drawn_ = false;
     if (!panel_ || (!wheel_scheme_ && !tilt_scheme_)) {
         grab_id_ = -1;
         wheel_ = 0;
         return;
     }
-    const float s = std::min(width / 1280.0f, height / 720.0f);
-    const ImVec2 c{cx_ * width, cy_ * height - 20 * s};
+    if (hidden_ || !visible) {
+        // Off the screen, the wheel still follows the keys that steer it.
+        grab_id_ = -1;
+        const float step = kReturnRate * dt;
+        wheel_ += std::clamp(keys_steer - wheel_, -step, step);
+        return;
+    }
+    // The middle of the steering buttons it stands in for.
+    float sx = 0, sy = 0;
+    int n = 0;
+    for (const bl::SceneObject* o : steer_) {
+        Box b;
+        if (!ui.place(*o, b)) continue;
+        sx += b.cx();
+        sy += b.cy();
+        ++n;
+    }
+    if (n == 0) return;
+    const float s = ui.scale();
+    const ImVec2 c{sx / static_cast<float>(n), sy / static_cast<float>(n) - 20 * s};
     const float r = kWheelRadius * s;
     if (tilt_scheme_) {
         // A gauge: an arc with a needle at the tilt.
@@ -80,6 +115,8 @@ void DrivingControls::draw(ImDrawList* dl, const std::vector<Pointer>& pointers,
         return;
     }
     // The wheel: grabbed by a pointer that goes down on it, turned by its angle around the centre.
+    wheel_box_ = Box::centred(c.x, c.y, 2 * r, 2 * r);
+    wheel_drawn_ = true;
     for (const Pointer& p : pointers) {
         const float dx = p.x - c.x, dy = p.y - c.y;
         const float ang = std::atan2(dy, dx);

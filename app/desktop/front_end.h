@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,7 +47,9 @@ class FrontEnd {
 public:
     struct Config {
         bool audio = true;
-        bool open_links = true;  ///< hand opened links to xdg-open (off in checks)
+        /// The program that opens links (checks give one that does not exist:
+        /// a link then shows the toast a player without an opener would see).
+        std::string opener = "xdg-open";
     };
     /// Null with `why` when the renderer cannot start.
     static std::unique_ptr<FrontEnd> create(app::App& app, Window& window, Settings& settings, Config config,
@@ -54,15 +57,27 @@ public:
     ~FrontEnd();
 
     /// Handles one SDL event; false when it asks to quit (the window closed).
+    ///
+    /// Keys are the window's before they are the game's: the help and a
+    /// full-screen advertisement take them first (Escape closes either), then
+    /// a button on screen whose shortcut answers the key (Escape and P pause
+    /// and resume, Escape goes back a screen and closes a dialog). Outside a
+    /// race, or while a panel or dialog is up, the arrows and Tab move the
+    /// focus and Enter presses it, and keys no button takes stay away from
+    /// what lies under the dialog. Everything else reaches the game.
     bool handle(const SDL_Event& e);
+    /// Hands the game what the player pressed since the last frame (clicks,
+    /// an advertisement's close); step() does this first.
+    void deliver();
     /// One frame of `real_dt` seconds.
     void step(double real_dt);
     /// Draws the frame into the bound frame buffer of `width` x `height` pixels.
     void render(int width, int height);
     /// The player asked to leave (the window closed, or the game quit).
     bool quit() const;
-    /// The help overlay (F1).
-    void set_help(bool on) { help_ = on; }
+    /// The help overlay (F1). It pauses a race while it is shown.
+    void set_help(bool on);
+    bool help() const { return help_; }
     /// Holds the accelerator (the benchmark drives with it).
     void hold_accelerator(bool on) { bench_throttle_ = on; }
     /// Lets `pilot` set the driving input each frame
@@ -80,6 +95,28 @@ public:
     /// in the picture just rendered (ask before the next step: a step may
     /// destroy what was drawn); false when it was not drawn.
     bool drawn_centre(std::string_view name, float& x, float& y) const;
+    /// Everything the player can press in the picture just rendered, one
+    /// rect each, in window units: the game's buttons that nothing covers,
+    /// the steering wheel, an advertisement's close button, the help.
+    std::vector<DrawnRect> pressable() const;
+    /// Where the named object's UI was drawn in the picture just rendered, false when it was not.
+    bool drawn_rect(std::string_view name, Box& out) const { return ui_->rect_of(name, out); }
+    /// The first banner of the picture just rendered, false when none showed.
+    bool banner_rect(Box& out) const { return ads_->banner_rect(out); }
+    /// The part of the window the game's UI kept to in that picture.
+    const Box& safe_area() const { return area_; }
+    /// The toast on screen in that picture, or empty.
+    std::string toast_shown() const;
+    /// Where that toast was drawn, false when none was.
+    bool toast_rect(Box& out) const {
+        if (!toast_drawn_) return false;
+        out = toast_box_;
+        return true;
+    }
+    /// The button the keyboard's focus is on, or empty.
+    std::string focused() const { return ui_->focused(); }
+    /// The on-screen driving buttons are off the screen: the player drives with keys or a pad.
+    bool driving_by_keys() const;
     /// Moves the mouse to (x, y) in window units and presses or releases its
     /// left button, as SDL would report it.
     void mouse_at(float x, float y, bool down);
@@ -92,11 +129,21 @@ public:
     FrontEnd(Key, app::App& app, Window& window, Settings& settings, Config config);
 
 private:
+    /// What a key press does before the game sees it; true when it was taken.
+    bool take_key(int sdl_key, bool shift, bool repeat);
+    /// The same for a game controller's button.
+    bool take_pad_button(int button);
+    /// The UI listens to the arrows and Enter: outside a race, or under a panel.
+    bool menu_keys() const;
+    void pointer_activity();
+    void driving_activity();
+    void show_toast(std::string text);
     void feed_driving();
     void draw_help(float w, float h);
     void draw_toast(float w, float h);
     void open_links();
     void play_cues();
+    void fill_hints();
 
     app::App& app_;
     Window& window_;
@@ -114,6 +161,19 @@ private:
     std::vector<bl::SceneObject*> objects_;
     std::vector<const bl::SceneObject*> hidden_;
     std::vector<std::string> notes_;
+    std::vector<int> swallowed_keys_;  // SDL keys whose press the window took: their release is its too
+    std::uint32_t swallowed_pad_ = 0;  // the same for controller buttons, a bit each
+    Box area_;
+    Box help_box_;
+    Box toast_box_;
+    bool help_paused_ = false;  // the help set the time scale to 0
+    float paused_scale_ = 1;
+    // Which device drives: pointers show the on-screen driving buttons, keys
+    // and pads hide them a moment after they start to drive.
+    bool keys_driving_ = false;
+    double keys_since_ = 0;
+    float mouse_x_ = -1, mouse_y_ = -1;
+    float mouse_travel_ = 0;
     std::array<bool, 6> cue_on_{};  // which cue objects were shown in the last picture
     bool help_ = false;
     bool closed_ = false;
@@ -126,7 +186,10 @@ private:
     // A toast of the Android helper's stand-in: its serial and when it showed.
     std::uint64_t toast_serial_ = 0;
     double toast_since_ = -1;
+    double toast_length_ = 0;
     std::string toast_text_;
+    bool toast_drawn_ = false;
+    bool toast_from_bridge_ = false;
 };
 
 }  // namespace desktop

@@ -42,9 +42,29 @@ int InputRouter::game_key(int k) {
         case SDLK_LEFT: return bl::key::Left;
         default: break;
     }
-    if (k >= SDLK_F1 && k <= SDLK_F12) return 282 + (k - SDLK_F1);  // F11 is bl::key::F11 (292)
+    if (k == SDLK_TAB) return bl::key::Tab;
+    if (k >= SDLK_F1 && k <= SDLK_F12) return bl::key::F1 + (k - SDLK_F1);
     if (k > 32 && k < 127) return k;
     return -1;
+}
+
+std::vector<int> InputRouter::game_codes(int sdl_keycode) const {
+    std::vector<int> out;
+    if (int own = game_key(sdl_keycode); own >= 0) out.push_back(own);
+    for (int a = 0; a < action_count; ++a)
+        for (int b : bound_[static_cast<std::size_t>(a)])
+            if (b == sdl_keycode && std::find(out.begin(), out.end(), kActionKey[a]) == out.end())
+                out.push_back(kActionKey[a]);
+    return out;
+}
+
+bool InputRouter::drives(int sdl_keycode) const {
+    for (int a = 0; a < action_count; ++a) {
+        if (static_cast<Action>(a) == Action::pause) continue;
+        for (int b : bound_[static_cast<std::size_t>(a)])
+            if (b == sdl_keycode) return true;
+    }
+    return false;
 }
 
 void InputRouter::bind(const Settings& settings) {

@@ -56,6 +56,11 @@ public:
     std::string keys_of(Action a) const;
     /// The bl::key code of an SDL keycode, or -1 when the game has none for it.
     static int game_key(int sdl_keycode);
+    /// The game key codes a press of `sdl_keycode` stands for: its own, and
+    /// the game key of each action it is bound to (P, bound to pause, is Escape too).
+    std::vector<int> game_codes(int sdl_keycode) const;
+    /// `sdl_keycode` is bound to a driving action (not pause).
+    bool drives(int sdl_keycode) const;
 
 private:
     void press_action(bl::Engine& engine, int action, bool down);

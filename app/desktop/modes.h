@@ -9,6 +9,10 @@
 #include "app/desktop/options.h"
 #include "app/desktop/window.h"
 
+namespace sim {
+class Console;
+}
+
 namespace desktop {
 
 /// Whether there is a display to open a window on; else `why` says what is missing.
@@ -27,6 +31,15 @@ struct CheckWindow {
 /// prints one line and returns the exit status (2 for an unreadable
 /// scenario, 1 for no window), else 0.
 int open_check(const Options& o, bool hidden, std::ifstream& script, CheckWindow& out);
+
+class FrontEnd;
+
+/// The console lines of a check that go through the window: `key` (the
+/// window's own key handling), `window frames N` (frames as the window plays
+/// them: input, step, picture), and the queries `rects`, `rect banner|area|@NAME`
+/// (`@Toast` the window's toast), `window toast`, `focus`, `help` and
+/// `driving buttons`.
+void add_window_lines(sim::Console& console, FrontEnd& front, const WindowSpec& spec);
 
 int run_play(const Options& o);
 int run_screenshot(const Options& o);

@@ -3,6 +3,7 @@
 // frame off screen and saves it as a PNG.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "app/desktop/window.h"
 #include "app/sim/console.h"
 #include "platform/image/image_decode.h"
+#include "platform/input/keyboard.h"
 
 namespace desktop {
 
@@ -49,6 +51,101 @@ int open_check(const Options& o, bool hidden, std::ifstream& script, CheckWindow
     return 0;
 }
 
+namespace {
+
+/// The SDL key of a console key name, or 0.
+SDL_Keycode sdl_key(const std::string& name) {
+    auto code = bl::key_code(name);
+    if (!code) return 0;
+    switch (*code) {
+        case bl::key::Up: return SDLK_UP;
+        case bl::key::Down: return SDLK_DOWN;
+        case bl::key::Left: return SDLK_LEFT;
+        case bl::key::Right: return SDLK_RIGHT;
+        default: break;
+    }
+    if (*code >= bl::key::F1 && *code < bl::key::F1 + 12) return SDLK_F1 + (*code - bl::key::F1);
+    return *code;  // letters, digits, Escape, Return, Tab and Space share their codes with SDL
+}
+
+std::string rect_line(const std::string& name, const Box& b) {
+    auto i = [](float v) { return std::to_string(static_cast<long>(std::lround(v))); };
+    return name + " " + i(b.x0) + " " + i(b.y0) + " " + i(b.width()) + " " + i(b.height());
+}
+
+}  // namespace
+
+void add_window_lines(sim::Console& console, FrontEnd& front, const WindowSpec& spec) {
+    auto picture = [&front, &spec] { front.render(spec.width, spec.height); };
+    // Keys go through the window's own handling, as a player's would: what is
+    // on screen decides what they do.
+    console.add_command("key", [&front, picture](sim::Console& c, const sim::Console::Args& a) {
+        if (a.size() != 2) sim::Console::fail("key needs down|up|tap NAME");
+        const SDL_Keycode k = sdl_key(a[1].text);
+        if (k == 0) sim::Console::fail("unknown key " + a[1].text);
+        auto send = [&](bool down) {
+            picture();
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = k;
+            front.handle(e);
+            front.deliver();
+        };
+        const std::string& how = a[0].text;
+        if (how == "down") send(true);
+        else if (how == "up") send(false);
+        else if (how == "tap") {
+            send(true);
+            front.step(c.frame_length());
+            send(false);
+        } else sim::Console::fail("key needs down, up or tap");
+    });
+    console.add_command("window frames", [&front, picture](sim::Console& c, const sim::Console::Args& a) {
+        if (a.size() != 1) sim::Console::fail("window frames needs N");
+        const long n = sim::Console::parse_long(a[0]);
+        if (n < 1 || n > 100000) sim::Console::fail("N must be 1 to 100000");
+        for (long i = 0; i < n; ++i) {
+            picture();
+            front.step(c.frame_length());
+        }
+    });
+    console.add_listing("rects", [&front, picture](sim::Console& c, const sim::Console::Args&) {
+        picture();
+        for (const DrawnRect& r : front.pressable()) c.out() << rect_line(r.name, r.box) << "\n";
+    });
+    console.add_query("rect", [&front, picture](sim::Console&, const sim::Console::Args& a) -> std::string {
+        if (a.size() != 1) sim::Console::fail("rect needs banner, area or @NAME");
+        // A pressable object's rect, else where the object was drawn (a notice, say).
+        picture();
+        Box b;
+        if (a[0].text == "banner") return front.banner_rect(b) ? rect_line("banner", b) : "none";
+        if (a[0].text == "area") return rect_line("area", front.safe_area());
+        if (!a[0].text.starts_with("@")) sim::Console::fail("rect needs banner, area or @NAME");
+        const std::string name = a[0].text.substr(1);
+        if (name == "Toast") return front.toast_rect(b) ? rect_line(name, b) : "none";
+        for (const DrawnRect& r : front.pressable())
+            if (r.name == name) return rect_line(name, r.box);
+        return front.drawn_rect(name, b) ? rect_line(name, b) : "none";
+    });
+    console.add_query("window toast", [&front, picture](sim::Console&, const sim::Console::Args&) {
+        picture();
+        const std::string t = front.toast_shown();
+        return t.empty() ? std::string("none") : sim::quote(t);
+    });
+    console.add_query("focus", [&front, picture](sim::Console&, const sim::Console::Args&) {
+        picture();
+        const std::string f = front.focused();
+        return f.empty() ? std::string("none") : f;
+    });
+    console.add_query("help", [&front](sim::Console&, const sim::Console::Args&) {
+        return std::string(front.help() ? "shown" : "hidden");
+    });
+    console.add_query("driving buttons", [&front](sim::Console&, const sim::Console::Args&) {
+        return std::string(front.driving_by_keys() ? "hidden" : "shown");
+    });
+}
+
 int run_screenshot(const Options& o) {
     std::string why;
     std::ifstream script;
@@ -73,7 +170,9 @@ int run_screenshot(const Options& o) {
     }
     FrontEnd::Config config;
     config.audio = false;
-    config.open_links = false;
+    // A check opens no links: its opener does not exist, so a link shows the
+    // toast of a machine without one.
+    config.opener = "brisklane-check-opens-no-links";
     auto front = FrontEnd::create(console.app(), *check.window, settings, config, why);
     if (!front) {
         std::cerr << "brisklane: cannot draw: " << why << "\n";
@@ -108,6 +207,7 @@ int run_screenshot(const Options& o) {
         if (frames < 1 || frames > 100000) sim::Console::fail("FRAMES must be 1 to 100000");
         press(c, a, frames);
     });
+    add_window_lines(console, *front, spec);
     if (o.quality != Options::Quality::unset) front->choose_quality(o.quality == Options::Quality::high);
     // Effects start from what the pictures show: a few frames drawn as they
     // are played let the dust rise before a picture is taken.

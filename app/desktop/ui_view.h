@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/desktop/texture_cache.h"
+#include "app/desktop/ui_layout.h"
 
 struct ImDrawList;
 struct ImFont;
@@ -18,6 +20,8 @@ class Button;
 class Image;
 class RawImage;
 class UiRect;
+class KeyShortcut;
+class Keyboard;
 class Registry;
 struct ClassInfo;
 }  // namespace bl
@@ -35,16 +39,23 @@ struct Pointer {
     bool released = false;  ///< went up in this frame
 };
 
+/// Something the player can press, where the last picture drew it.
+struct DrawnRect {
+    std::string name;
+    Box box;
+};
+
 /// Draws the game's on-screen UI with ImGui's draw lists and turns pointers
-/// into button clicks.
+/// and keys into button clicks.
 ///
 /// What is drawn: every active object with a bl::UiRect, and every active
 /// descendant of one that carries a widget but no bl::UiRect of its own (it
 /// shares the rect of its nearest ancestor that has one). Elements draw in
-/// the order (layer, scene order), so a child lies over its parent. A rect's
-/// anchor is the centre as a fraction of the window; its size is in pixels of
-/// a 1280 x 720 screen, scaled by min(width / 1280, height / 720); a size of
-/// 0 fits the content.
+/// the order (layer, scene order), so a child lies over its parent. Where a
+/// rect lies is place_rect's rule (ui_layout.h): fractions of the safe area
+/// the front end gives (the window without its banner strips), a group's
+/// members around their group, backdrops over the whole window; a size of 0
+/// fits the content.
 ///
 /// Widgets on one object, back to front:
 ///  - bl::RawImage: its texture stretched over the rect with its tint; no
@@ -63,25 +74,62 @@ struct Pointer {
 /// is clicked when the pointer is released over the button it went down on;
 /// the click is delivered by deliver_clicks(), outside the drawing, since a
 /// handler may load a scene. A button under a held pointer counts as held
-/// (the on-screen pedals).
+/// (the on-screen pedals), and one whose bl::KeyShortcut key is held draws
+/// as held.
+///
+/// The keyboard: a button is pressable when a press at its centre would
+/// reach it (nothing that takes clicks lies over it). press_key() presses the
+/// topmost pressable button whose shortcut answers a key; the focus moves
+/// over the pressable buttons that are bound to a handler and interactable,
+/// and shows as a ring.
 class UiView {
 public:
     UiView(const bl::Registry& registry, TextureCache& textures, const Gui& gui);
 
-    /// Draws into ImGui's background list for a screen of `width` x `height`
-    /// window units. Objects in `hidden` (and their descendants) are left out.
+    /// Draws into ImGui's background list for a window of `width` x `height`
+    /// units whose UI keeps to `area`. Objects in `hidden` (and their
+    /// descendants) are left out. `keys` shows which shortcut keys are held.
     void draw(const std::vector<bl::SceneObject*>& objects, const std::vector<Pointer>& pointers, float width,
-              float height, const std::vector<const bl::SceneObject*>& hidden);
-    /// Clicks the buttons released on in the last draw, if they still live.
+              float height, const Box& area, const bl::Keyboard& keys,
+              const std::vector<const bl::SceneObject*>& hidden);
+    /// Clicks the buttons released on (or pressed from the keyboard) since the
+    /// last delivery, if they still live.
     void deliver_clicks();
     /// A button of that object name is held by a pointer this frame.
     bool held(std::string_view name) const;
     /// Some pointer is over an element that takes clicks.
     bool pointer_over_ui() const { return over_ui_; }
     /// The rect of the named object's last drawing (window units), false if it was not drawn.
-    bool rect_of(std::string_view name, float& cx, float& cy, float& w, float& h) const;
+    bool rect_of(std::string_view name, Box& out) const;
+    /// Where the object's rect lies with the last drawing's window and area,
+    /// drawn or not (a steering button the wheel replaces); false without a rect.
+    bool place(const bl::SceneObject& object, Box& out);
     /// The scale of the reference screen in this frame.
     float scale() const { return scale_; }
+
+    /// The buttons a player can press in the last picture.
+    void pressable(std::vector<DrawnRect>& out) const;
+    /// The boxes of everything the last picture drew but its backdrops and
+    /// full-screen containers: where a notice of the front end's would clash.
+    void occupied(std::vector<Box>& out) const;
+    /// The last picture has a backdrop over the whole window that takes
+    /// clicks: a panel or dialog holds the player's attention.
+    bool modal() const { return modal_; }
+
+    // --- Keyboard -------------------------------------------------------------
+    /// Presses the topmost pressable button whose shortcut answers `code`;
+    /// false when none does.
+    bool press_key(int code);
+    /// Moves the focus to the nearest focusable button in the direction
+    /// (`dx`, `dy`: -1, 0 or 1); the first press of a key shows it.
+    void move_focus(int dx, int dy);
+    /// The next (or previous) focusable button in reading order, wrapping.
+    void cycle_focus(bool forward);
+    /// Presses the focused button; false when nothing has the focus.
+    bool press_focus();
+    void clear_focus();
+    /// The focused button's object name, or empty.
+    std::string focused() const;
 
 private:
     struct Element {
@@ -91,9 +139,11 @@ private:
         bl::Button* button;
         const bl::Image* image;
         const bl::RawImage* raw;
+        const bl::KeyShortcut* keys;
         int layer;
         std::size_t order;
-        float x0, y0, x1, y1;  // pixels
+        Box box;  // pixels
+        bool pressable;
     };
     struct Target {
         std::weak_ptr<const void> life;
@@ -102,9 +152,20 @@ private:
     };
     void collect(const std::vector<bl::SceneObject*>& objects,
                  const std::vector<const bl::SceneObject*>& hidden);
-    void layout(Element& e) const;
+    void layout(Element& e);
+    const bl::UiRect* rect_on(const bl::SceneObject& o) const;
+    /// The placed box of `group`, an object with a rect smaller than the screen.
+    Box group_box(const bl::SceneObject& group, const bl::UiRect& rect);
+    /// The nearest ancestor of `o` whose rect makes a group, or null.
+    const bl::SceneObject* group_of(const bl::SceneObject& o, const bl::UiRect*& rect) const;
     int hit(float x, float y) const;
-    void draw_element(ImDrawList* dl, const Element& e, bool hovered, bool pressed) const;
+    bool takes_clicks(const Element& e) const;
+    bool focusable(const Element& e) const;
+    int focus_index() const;
+    void set_focus(int element);
+    void queue_click(bl::Button* b);
+    void draw_element(ImDrawList* dl, const Element& e, bool hovered, bool pressed, bool focus,
+                      bool lit) const;
     void draw_text(ImDrawList* dl, const Element& e, const std::string& text, float alpha) const;
 
     const bl::ClassInfo* rect_cls_;
@@ -112,15 +173,21 @@ private:
     const bl::ClassInfo* button_cls_;
     const bl::ClassInfo* image_cls_;
     const bl::ClassInfo* raw_cls_;
+    const bl::ClassInfo* keys_cls_;
     TextureCache& textures_;
     const Gui& gui_;
     std::vector<Element> elements_;
-    std::vector<std::pair<int, Target>> pressed_;  // pointer id -> button it went down on
+    std::vector<std::pair<const bl::SceneObject*, Box>> groups_;  // this picture's placed groups
+    std::vector<std::pair<int, Target>> pressed_;                 // pointer id -> button it went down on
     std::vector<Target> clicks_;
     std::vector<std::string> held_;
     std::size_t held_count_ = 0;
+    Target focus_;
     bool over_ui_ = false;
-    float width_ = 1280, height_ = 720, scale_ = 1;
+    bool modal_ = false;
+    Box window_{0, 0, kRefW, kRefH};
+    Box area_{0, 0, kRefW, kRefH};
+    float scale_ = 1;
 };
 
 }  // namespace desktop

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 extern char** environ;
 
@@ -30,7 +32,7 @@ bool openable_url(std::string_view url) {
     return true;
 }
 
-UrlOpener::~UrlOpener() { reap(); }
+UrlOpener::~UrlOpener() { (void)reap(); }
 
 bool UrlOpener::open(const std::string& url, std::string& why) {
     if (!openable_url(url)) {
@@ -42,26 +44,35 @@ bool UrlOpener::open(const std::string& url, std::string& why) {
         why = "too many links are still opening";
         return false;
     }
-    std::string prog = "xdg-open";
+    std::string prog = program_;
     std::string arg = url;
     char* argv[] = {prog.data(), arg.data(), nullptr};
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ);
     if (rc != 0) {
-        why = std::string("cannot start xdg-open: ") + std::strerror(rc);
+        why = rc == ENOENT ? prog + " is not installed" : "cannot start " + prog + ": " + std::strerror(rc);
         return false;
     }
     children_[count_++] = pid;
     return true;
 }
 
-void UrlOpener::reap() {
+std::vector<std::string> UrlOpener::reap() {
+    std::vector<std::string> failed;
     for (int i = 0; i < count_;) {
         int status = 0;
         pid_t r = waitpid(children_[i], &status, WNOHANG);
+        if (r == children_[i] && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            // xdg-open's own statuses: 3 no tool for the link, 4 the tool failed.
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            failed.push_back(code == 3 || code == 4
+                                 ? "no program here opens web links"
+                                 : program_ + " failed (status " + std::to_string(code) + ")");
+        }
         if (r == children_[i] || r < 0) children_[i] = children_[--count_];
         else ++i;
     }
+    return failed;
 }
 
 }  // namespace desktop

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -58,6 +59,20 @@ SdlSession::~SdlSession() {
     if (started_) SDL_Quit();
 }
 
+void fit_window(int& width, int& height, int& x, int& y, int ux, int uy, int uw, int uh,
+                const WindowFrame& frame) {
+    const int room_w = uw - frame.left - frame.right, room_h = uh - frame.top - frame.bottom;
+    width = std::max(std::min(width, room_w), 320);
+    height = std::max(std::min(height, room_h), 180);
+    x = ux + frame.left + std::max(0, (room_w - width) / 2);
+    y = uy + frame.top + std::max(0, (room_h - height) / 2);
+}
+
+namespace {
+// The usable area of the display the window opens on; false when SDL cannot say.
+bool usable_area(SDL_Rect& r) { return SDL_GetDisplayUsableBounds(0, &r) == 0 && r.w > 0 && r.h > 0; }
+}  // namespace
+
 std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -69,13 +84,29 @@ std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
     if (spec.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (spec.fullscreen && !spec.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     auto w = std::make_unique<Window>(Key{});
-    w->window_ = SDL_CreateWindow("Brisklane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.width,
-                                  spec.height, flags);
+    int width = spec.width, height = spec.height;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect usable{};
+    const bool fit = spec.fit_screen && !spec.fullscreen && !spec.hidden && usable_area(usable);
+    // The frame is known once the window is up; until then a guess of none.
+    if (fit) fit_window(width, height, x, y, usable.x, usable.y, usable.w, usable.h, WindowFrame{});
+    w->window_ = SDL_CreateWindow("Brisklane", x, y, width, height, flags);
     if (!w->window_) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->window_, 320, 180);
+    WindowFrame frame;
+    if (fit &&
+        SDL_GetWindowBordersSize(w->window_, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
+        (frame.top | frame.left | frame.bottom | frame.right) != 0) {
+        // A title bar the size of the first guess did not allow for: the whole
+        // window, bar included, goes into the usable area.
+        int fw = spec.width, fh = spec.height, fx = 0, fy = 0;
+        fit_window(fw, fh, fx, fy, usable.x, usable.y, usable.w, usable.h, frame);
+        if (fw != width || fh != height) SDL_SetWindowSize(w->window_, fw, fh);
+        SDL_SetWindowPosition(w->window_, fx, fy);
+    }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
         why = std::string("cannot get an OpenGL 3.3 context: ") + SDL_GetError();

@@ -31,7 +31,22 @@ struct WindowSpec {
     bool fullscreen = false;
     bool hidden = false;  ///< for renders that never reach the screen
     bool vsync = true;
+    /// Shrink the window, frame and title bar included, into the screen's
+    /// usable area (without panels and docks) when it would not fit.
+    bool fit_screen = false;
 };
+
+/// A window's frame: what the window manager adds around the drawn area, in pixels.
+struct WindowFrame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+/// Where a window of `width` x `height` (the drawn area) goes so that it and
+/// its `frame` lie within the usable area at (`ux`, `uy`) of `uw` x `uh`:
+/// shrunk where it would stick out (never below 320 x 180), then centred.
+/// `x`, `y` are the drawn area's top left.
+void fit_window(int& width, int& height, int& x, int& y, int ux, int uy, int uw, int uh,
+                const WindowFrame& frame);
 
 /// A resizable window with an OpenGL 3.3 core context current on this thread.
 class Window {

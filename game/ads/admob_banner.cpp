@@ -107,14 +107,14 @@ void AdmobManager::DestroyBannerAd() {
     if (auto* tier = first_banner()) (*tier)->destroy();
 }
 
-void AdmobManager::HandleAdLoaded(Sender, Args) { log("HandleAdLoaded event received "); }
+void AdmobManager::HandleAdLoaded(const Sender&, const Args&) { log("HandleAdLoaded event received "); }
 
-void AdmobManager::HandleAdFailedToLoad(Sender, Args) {
+void AdmobManager::HandleAdFailedToLoad(const Sender&, const Args&) {
     log("HandleFailedToReceiveAd event received with message: ");
     bannerNo = next_ad_tier(bannerNo);
     RequestBanner();
 }
 
-void AdmobManager::HandleAdOpened(Sender, Args) { log("HandleAdOpened event received"); }
+void AdmobManager::HandleAdOpened(const Sender&, const Args&) { log("HandleAdOpened event received"); }
 
-void AdmobManager::HandleAdClosed(Sender, Args) { log("HandleAdClosed event received"); }
+void AdmobManager::HandleAdClosed(const Sender&, const Args&) { log("HandleAdClosed event received"); }

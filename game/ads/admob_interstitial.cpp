@@ -1,8 +1,7 @@
 // Interstitials: the three tiers, their requests and the sequences that show
 // them behind the current scene's loading-advert panel.
+#include "game/ads/ad_scene.h"
 #include "game/ads/admob_manager.h"
-#include "game/level/game_manager.h"
-#include "game/menu/main_menu_manager.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
@@ -78,21 +77,24 @@ bl::Routine AdmobManager::wait_advert(int t) {
 
 void AdmobManager::show_loading_advert_panel(bool on) {
     // The panel is looked up anew each time: the scene may have changed.
-    bl::SceneObject* panel = nullptr;
-    if (engine().prefs().get_int(keys::MainMenu) == 1) {
-        if (MainMenuManager* menu = MainMenuManager::Instance.get()) panel = menu->loading_advert_panel;
-    } else {
-        if (GameManager* level = GameManager::Instance.get()) panel = level->loading_advert_panel;
-    }
-    if (panel) panel->set_active(on);
+    const auto kind =
+        engine().prefs().get_int(keys::MainMenu) == 1 ? AdScene::Kind::Menu : AdScene::Kind::Level;
+    AdScene* scene = AdScene::current(kind);
+    if (bl::SceneObject* panel = scene ? scene->advert_panel() : nullptr) panel->set_active(on);
 }
 
-void AdmobManager::HandleInterstitialLoaded(Sender, Args) { log("HandleInterstitialLoaded event received"); }
+void AdmobManager::HandleInterstitialLoaded(const Sender&, const Args&) {
+    log("HandleInterstitialLoaded event received");
+}
 
-void AdmobManager::HandleInterstitialFailedToLoad(Sender, Args) {
+void AdmobManager::HandleInterstitialFailedToLoad(const Sender&, const Args&) {
     log("HandleInterstitialFailedToLoad event received with message: ");
 }
 
-void AdmobManager::HandleInterstitialOpened(Sender, Args) { log("HandleInterstitialOpened event received"); }
+void AdmobManager::HandleInterstitialOpened(const Sender&, const Args&) {
+    log("HandleInterstitialOpened event received");
+}
 
-void AdmobManager::HandleInterstitialClosed(Sender, Args) { log("HandleInterstitialClosed event received"); }
+void AdmobManager::HandleInterstitialClosed(const Sender&, const Args&) {
+    log("HandleInterstitialClosed event received");
+}

@@ -86,10 +86,10 @@ public:
     void ShowInterstitial();
     /// (Re)creates and loads the interstitial of the tier in `intersNo`.
     void RequestInterstitial(bool showInstantly);
-    void HandleInterstitialLoaded(Sender sender, Args args);
-    void HandleInterstitialFailedToLoad(Sender sender, Args args);
-    void HandleInterstitialOpened(Sender sender, Args args);
-    void HandleInterstitialClosed(Sender sender, Args args);
+    void HandleInterstitialLoaded(const Sender& sender, const Args& args);
+    void HandleInterstitialFailedToLoad(const Sender& sender, const Args& args);
+    void HandleInterstitialOpened(const Sender& sender, const Args& args);
+    void HandleInterstitialClosed(const Sender& sender, const Args& args);
 
     // --- Banners (admob_banner.cpp) -------------------------------------------------
     /// A banner of the tier in `bannerNo`, of the editor's size at its position.
@@ -102,10 +102,10 @@ public:
     void ShowBannerAd();
     void HideBannerAd();
     void DestroyBannerAd();
-    void HandleAdLoaded(Sender sender, Args args);
-    void HandleAdFailedToLoad(Sender sender, Args args);
-    void HandleAdOpened(Sender sender, Args args);
-    void HandleAdClosed(Sender sender, Args args);
+    void HandleAdLoaded(const Sender& sender, const Args& args);
+    void HandleAdFailedToLoad(const Sender& sender, const Args& args);
+    void HandleAdOpened(const Sender& sender, const Args& args);
+    void HandleAdClosed(const Sender& sender, const Args& args);
 
     // --- Rewarded ads (admob_rewarded.cpp) --------------------------------------------
     /// Shows the first loaded rewarded tier, else the first held rewarded
@@ -119,17 +119,17 @@ public:
     /// Loads a rewarded interstitial for the tier in `rewardInterBasedVideoNo`.
     void RequestRewardedInterstitialVideo();
     void ShowRewardedInterstitialAd();
-    void HandleRewardedAdLoaded(Sender sender, Args args);
-    void HandleRewardedAdFailedToLoad(Sender sender, Args args);
-    void HandleRewardedAdOpening(Sender sender, Args args);
-    void HandleRewardedAdFailedToShow(Sender sender, Args args);
-    void HandleUserEarnedReward(Sender sender, Args args);
-    void HandleRewardedAdClosed(Sender sender, Args args);
+    void HandleRewardedAdLoaded(const Sender& sender, const Args& args);
+    void HandleRewardedAdFailedToLoad(const Sender& sender, const Args& args);
+    void HandleRewardedAdOpening(const Sender& sender, const Args& args);
+    void HandleRewardedAdFailedToShow(const Sender& sender, const Args& args);
+    void HandleUserEarnedReward(const Sender& sender, const Args& args);
+    void HandleRewardedAdClosed(const Sender& sender, const Args& args);
 
     static void describe(bl::ClassBuilder<AdmobManager>& c);
 
 private:
-    using Handler = void (AdmobManager::*)(Sender, Args);
+    using Handler = void (AdmobManager::*)(const Sender&, const Args&);
 
     // Core (admob_manager.cpp).
     bl::ads::AdNetwork* sdk() const;
@@ -164,12 +164,12 @@ private:
     std::shared_ptr<bl::ads::RewardedInterstitialAd> first_rewarded_interstitial() const;
     void RegisterRewardEvents();
     void AdLoadCallback(std::shared_ptr<bl::ads::RewardedInterstitialAd> ad,
-                        std::optional<bl::ads::AdError> error);
+                        const std::optional<bl::ads::AdError>& error);
     void userEarnedRewardCallback(const bl::ads::Reward& reward);
-    void HandleAdFailedToPresent(Sender sender, Args args);
-    void HandleAdDidPresent(Sender sender, Args args);
-    void HandleAdDidDismiss(Sender sender, Args args);
-    void HandlePaidEvent(Sender sender, Args args);
+    void HandleAdFailedToPresent(const Sender& sender, const Args& args);
+    void HandleAdDidPresent(const Sender& sender, const Args& args);
+    void HandleAdDidDismiss(const Sender& sender, const Args& args);
+    void HandlePaidEvent(const Sender& sender, const Args& args);
     void AllRewardsOnWatchingRewardedAds();
     void GiveReward();
     void close3x();

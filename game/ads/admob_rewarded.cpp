@@ -1,17 +1,18 @@
 // Rewarded ads and rewarded interstitials, and the rewards they pay into the
 // level scene through the reward flags.
+#include "game/ads/ad_scene.h"
 #include "game/ads/admob_manager.h"
-#include "game/level/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
-#include "platform/ui/ui.h"
 
 namespace keys = game::keys;
 
 namespace {
 constexpr const char* kTestRewardedId = "ca-app-pub-3940256099942544/5224354917";
 constexpr int kTripleRewardCoins = 3000;
+
+AdScene* level_scene() { return AdScene::current(AdScene::Kind::Level); }
 }  // namespace
 
 std::shared_ptr<bl::ads::RewardedAd>* AdmobManager::rewarded_tier(int t) {
@@ -93,31 +94,32 @@ void AdmobManager::ShowRewardBasedVideo() {
     RequestRewardedInterstitialVideo();
 }
 
-void AdmobManager::HandleRewardedAdLoaded(Sender, Args) { log("HandleRewardedAdLoaded event received"); }
+void AdmobManager::HandleRewardedAdLoaded(const Sender&, const Args&) {
+    log("HandleRewardedAdLoaded event received");
+}
 
-void AdmobManager::HandleRewardedAdFailedToLoad(Sender, Args) {
+void AdmobManager::HandleRewardedAdFailedToLoad(const Sender&, const Args&) {
     log("HandleRewardedAdFailedToLoad event received with message: ");
     rewardBasedVideoNo = next_ad_tier(rewardBasedVideoNo);
     // Reported whenever it happens in the level scene, also for follow-up requests.
-    if (GameManager* level = GameManager::Instance.get()) {
-        level->LevelFailed();
-        level->stopmsgad();
-    }
+    if (AdScene* level = level_scene()) level->rewarded_ad_failed();
 }
 
-void AdmobManager::HandleRewardedAdOpening(Sender, Args) { log("HandleRewardedAdOpening event received"); }
+void AdmobManager::HandleRewardedAdOpening(const Sender&, const Args&) {
+    log("HandleRewardedAdOpening event received");
+}
 
-void AdmobManager::HandleRewardedAdFailedToShow(Sender, Args) {
+void AdmobManager::HandleRewardedAdFailedToShow(const Sender&, const Args&) {
     log("HandleRewardedAdFailedToShow event received with message: ");
 }
 
-void AdmobManager::HandleUserEarnedReward(Sender, Args) {
+void AdmobManager::HandleUserEarnedReward(const Sender&, const Args&) {
     AllRewardsOnWatchingRewardedAds();
     RequestRewardedVideo();
     log("Reward");
 }
 
-void AdmobManager::HandleRewardedAdClosed(Sender, Args) {
+void AdmobManager::HandleRewardedAdClosed(const Sender&, const Args&) {
     log("HandleRewardedAdClosed event received");
     // The flags as they stand now: the reward of this advertisement, if earned,
     // was paid before its close came.
@@ -125,10 +127,7 @@ void AdmobManager::HandleRewardedAdClosed(Sender, Args) {
     const int yescalled = prefs.get_int(keys::yescalled);
     const int triple = prefs.get_int(keys::ThreeX);
     if (yescalled == 0 && triple == 0) {
-        if (GameManager* level = GameManager::Instance.get()) {
-            level->LevelFailed();
-            if (level->failedrevivePanel) level->failedrevivePanel->set_active(false);
-        }
+        if (AdScene* level = level_scene()) level->rewarded_ad_closed_unrewarded();
     } else if (yescalled == 0 && triple == 1) {
         invoke("close3x", 2.0f);
     }
@@ -142,11 +141,9 @@ void AdmobManager::GiveReward() {
     bl::PrefStore& prefs = engine().prefs();
     if (prefs.get_int(keys::ThreeX) == 1) {
         prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + kTripleRewardCoins);
-        GameManager* level = GameManager::Instance.get();
-        if (level && level->Earning) level->Earning->text = "4000";
         prefs.set_int(keys::yescalled, 0);
         prefs.set_int(keys::Reviveme, 0);
-        if (level) level->Added3xCoins();
+        if (AdScene* level = level_scene()) level->triple_reward_paid();
         invoke("close3x", 0.1f);
     }
     // After a tripled reward "Reviveme" is 0: both flags set pay the coins only.
@@ -171,13 +168,13 @@ void AdmobManager::RequestRewardedInterstitialVideo() {
     ads->load_rewarded_interstitial(
         adUnitId, bl::ads::AdRequest::Builder().build(),
         [this, life = life_token()](std::shared_ptr<bl::ads::RewardedInterstitialAd> ad,
-                                    std::optional<bl::ads::AdError> error) {
-            if (!life.expired()) AdLoadCallback(std::move(ad), std::move(error));
+                                    const std::optional<bl::ads::AdError>& error) {
+            if (!life.expired()) AdLoadCallback(std::move(ad), error);
         });
 }
 
 void AdmobManager::AdLoadCallback(std::shared_ptr<bl::ads::RewardedInterstitialAd> ad,
-                                  std::optional<bl::ads::AdError> error) {
+                                  const std::optional<bl::ads::AdError>& error) {
     if (error || !ad) return;
     // The tier the pointer names now, which may differ from the one asked for.
     auto* tier = rewarded_interstitial_tier(rewardInterBasedVideoNo);
@@ -200,22 +197,21 @@ void AdmobManager::ShowRewardedInterstitialAd() {
 
 void AdmobManager::userEarnedRewardCallback(const bl::ads::Reward&) { AllRewardsOnWatchingRewardedAds(); }
 
-void AdmobManager::HandleAdFailedToPresent(Sender, Args) {
+void AdmobManager::HandleAdFailedToPresent(const Sender&, const Args&) {
     log("Rewarded interstitial ad has failed to present.");
     rewardInterBasedVideoNo = next_ad_tier(rewardInterBasedVideoNo);
     RequestRewardedInterstitialVideo();
-    if (GameManager* level = GameManager::Instance.get()) {
-        level->LevelFailed();
-        level->stopmsgad();
-    }
+    if (AdScene* level = level_scene()) level->rewarded_ad_failed();
 }
 
-void AdmobManager::HandleAdDidPresent(Sender, Args) { log("Rewarded interstitial ad has presented."); }
+void AdmobManager::HandleAdDidPresent(const Sender&, const Args&) {
+    log("Rewarded interstitial ad has presented.");
+}
 
-void AdmobManager::HandleAdDidDismiss(Sender, Args) {
+void AdmobManager::HandleAdDidDismiss(const Sender&, const Args&) {
     log("Rewarded interstitial ad has dismissed presentation.");
 }
 
-void AdmobManager::HandlePaidEvent(Sender, Args) {
+void AdmobManager::HandlePaidEvent(const Sender&, const Args&) {
     log("Rewarded interstitial ad has received a paid event.");
 }

@@ -1,15 +1,13 @@
+#include "game/ads/ads_classes.h"
+
 #include "game/ads/admob_manager.h"
 #include "game/ads/admob_test_call.h"
-#include "game/menu/ads_personlize.h"
-#include "game/registry.h"
 
 namespace game {
 
 void register_ads_classes(bl::Registry& r) {
     r.add<AdmobManager>("AdmobManager");
     r.add<AdmobTestCall>("AdmobTestCall");
-    // The consent dialog sits in the menu scene but belongs with the advertising.
-    r.add<AdsPersonlize>("AdsPersonlize");
 }
 
 }  // namespace game

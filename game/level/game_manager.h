@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/ads/ad_scene.h"
 #include "platform/engine/component.h"
 #include "platform/engine/reflect.h"
 
@@ -20,7 +21,7 @@ class Text;
 /// The code is split by concern: game_manager_run.cpp (start-up, clock,
 /// outcomes, navigation), game_manager_rewards.cpp (revive, 3x, notices) and
 /// game_manager_settings.cpp (control scheme, quality).
-class GameManager final : public bl::Component {
+class GameManager final : public bl::Component, private AdScene {
 public:
     /// The live controller of the current level scene; empty in other scenes.
     static bl::Slot<GameManager> Instance;
@@ -114,6 +115,11 @@ private:
     bl::Routine LoadingBarInScene();
     bl::Routine LoadingBar();
     bl::Routine load_with_bar(const char* scene);
+    // What the ad manager asks of this scene (game_manager_rewards.cpp).
+    bl::SceneObject* advert_panel() const override { return loading_advert_panel; }
+    void rewarded_ad_failed() override;
+    void rewarded_ad_closed_unrewarded() override;
+    void triple_reward_paid() override;
     // Rewards.
     void notice_check();
     void revive_poll();

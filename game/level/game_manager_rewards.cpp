@@ -75,6 +75,21 @@ bl::Routine GameManager::stopadmsg() {
 
 void GameManager::Added3xCoins() { start_routine(add3xcoins()); }
 
+void GameManager::rewarded_ad_failed() {
+    LevelFailed();
+    stopmsgad();
+}
+
+void GameManager::rewarded_ad_closed_unrewarded() {
+    LevelFailed();
+    show(failedrevivePanel, false);
+}
+
+void GameManager::triple_reward_paid() {
+    if (Earning) Earning->text = "4000";
+    Added3xCoins();
+}
+
 bl::Routine GameManager::add3xcoins() {
     show(added3x, true);
     co_await bl::wait_seconds(3.0f);

@@ -47,6 +47,7 @@ void GameManager::Start() {
     bl::PrefStore& prefs = engine().prefs();
     prefs.set_int(keys::MainMenu, 0);
     if (Instance.empty()) Instance.set(this);
+    AdScene::attach(AdScene::Kind::Level, *this, *this);
     game::reward_flags::on_level_start(prefs);
     start_quality();
     int music = prefs.get_int(keys::Musiconoff);

@@ -1,3 +1,5 @@
+#include "game/level/level_classes.h"
+
 #include "game/level/car_manager.h"
 #include "game/level/finisherscript.h"
 #include "game/level/forcee.h"
@@ -9,7 +11,6 @@
 #include "game/level/saw_script.h"
 #include "game/level/starter_script.h"
 #include "game/level/up_down.h"
-#include "game/registry.h"
 
 namespace game {
 

@@ -18,6 +18,7 @@ void MainMenuManager::Awake() {
     // A controller destroyed with an earlier menu scene reads as empty, so
     // every load of the menu publishes its own.
     if (Instance.empty()) Instance.set(this);
+    AdScene::attach(AdScene::Kind::Menu, *this, *this);
 }
 
 void MainMenuManager::Start() {

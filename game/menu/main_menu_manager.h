@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/ad_scene.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/component.h"
 #include "platform/engine/reflect.h"
@@ -24,7 +25,7 @@ struct AsyncLoad;
 /// frame update, quitting), main_menu_manager_showroom.cpp (browse, buy,
 /// select) and main_menu_manager_selection.cpp (modes, levels, loading,
 /// switches, links).
-class MainMenuManager final : public bl::Component {
+class MainMenuManager final : public bl::Component, private AdScene {
 public:
     /// The live controller of the current menu scene; empty in other scenes.
     static bl::Slot<MainMenuManager> Instance;
@@ -101,6 +102,8 @@ public:
     static void describe(bl::ClassBuilder<MainMenuManager>& c);
 
 private:
+    /// What the ad manager asks of this scene.
+    bl::SceneObject* advert_panel() const override { return loading_advert_panel; }
     /// Shows or hides a panel or button the scene may have left unset.
     static void show(bl::SceneObject* o, bool on);
     // Showroom.

@@ -1,7 +1,8 @@
+#include "game/promo/promo_classes.h"
+
 #include "game/promo/ias_handler.h"
 #include "game/promo/ias_manager.h"
 #include "game/promo/jar_loader.h"
-#include "game/registry.h"
 
 namespace game {
 

@@ -373,4 +373,13 @@ std::vector<std::shared_ptr<BannerView>> AdNetwork::visible_banners() const {
     return out;
 }
 
+std::vector<std::shared_ptr<BannerView>> AdNetwork::placed_banners() const {
+    std::vector<std::shared_ptr<BannerView>> out;
+    for (auto& w : banners_)
+        if (auto b = w.lock();
+            b && (b->state() == AdState::showing || (b->state() == AdState::loading && b->visible())))
+            out.push_back(std::move(b));
+    return out;
+}
+
 }  // namespace bl::ads

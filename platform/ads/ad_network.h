@@ -101,6 +101,10 @@ public:
     std::size_t pending_loads() const { return pending_.size(); }
     /// Banners loaded and visible, in creation order (for the front end to draw).
     std::vector<std::shared_ptr<BannerView>> visible_banners() const;
+    /// Banners that hold their place on screen: visible, or loading while not
+    /// hidden (a layout keeps the place free so that it does not jump when the
+    /// banner arrives), in creation order.
+    std::vector<std::shared_ptr<BannerView>> placed_banners() const;
     /// SDK calls since the last drain, without the console's `ads: ` prefix.
     std::vector<std::string> drain_calls();
     /// At most this many calls are kept between drains; older ones are dropped.

@@ -425,11 +425,15 @@ void Engine::delayed_pass() {
 }
 
 void Engine::run_frame(double real_dt) {
+    // The steps are numbered as docs/frame-order.md numbers them.
     in_frame_ = true;
+    // 1. Clocks.
     ++clock_.frame;
     clock_.real_time += real_dt;
+    // 2. Services, also while suspended.
     for (std::size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].second.service) hooks_[i].second.service();
+    // 3. Suspension: real time passed, game time did not.
     if (suspended_) {
         clock_.delta_time = 0;
         keyboard_.end_frame();
@@ -437,10 +441,11 @@ void Engine::run_frame(double real_dt) {
         in_frame_ = false;
         return;
     }
+    // 4. Game time.
     clock_.delta_time = static_cast<float>(real_dt) * clock_.time_scale;
     clock_.game_time += clock_.delta_time;
 
-    // 1. Background loads move on; one that reached its switch point takes over.
+    // 5. Background loads move on; one that reached its switch point takes over.
     if (!async_loads_.empty()) {
         auto op = async_loads_.front();
         if (op->progress >= kLoadReady) {
@@ -454,28 +459,29 @@ void Engine::run_frame(double real_dt) {
             op->progress = std::min(kLoadReady, op->progress + kLoadStep);
         }
     }
-    // 2. Physics and its contacts.
+    // 6. Physics and its contacts.
     for (std::size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].second.physics) hooks_[i].second.physics(clock_.delta_time);
-    // 3. Scene-start steps of components enabled since the last frame.
+    // 7. Scene-start steps of components enabled since the last frame.
     start_pass();
-    // 4. Frame steps.
+    // 8. Frame steps.
     update_pass();
-    // 5. Delayed calls that are due.
+    // 9. Delayed calls that are due.
     delayed_pass();
-    // 6. Timed sequences whose waits are over.
+    // 10. Timed sequences whose waits are over.
     scheduler_.resume_due();
-    // 7. End-of-frame waits.
+    // 11. End-of-frame waits.
     scheduler_.resume_end_of_frame();
-    // 8. A scene load asked for during the frame.
+    // 12. A scene load asked for during the frame.
     if (!pending_load_.empty()) {
         std::string name = std::exchange(pending_load_, {});
         in_frame_ = false;
         switch_scene(name);
         in_frame_ = true;
     }
-    // 9. Deferred destruction, last.
+    // 13. Deferred destruction, last.
     collect_destroyed();
+    // 14. Key edges cleared; the frame's preference writes go to the writer.
     keyboard_.end_frame();
     prefs_.end_frame();
     in_frame_ = false;

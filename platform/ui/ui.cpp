@@ -20,6 +20,14 @@ void Button::describe(ClassBuilder<Button>& c) {
         .op("click", &Button::click);
 }
 
+void KeyShortcut::describe(ClassBuilder<KeyShortcut>& c) { c.field("keys", &KeyShortcut::keys); }
+
+bool KeyShortcut::answers(int code) const {
+    for (int k : keys)
+        if (k == code) return true;
+    return false;
+}
+
 namespace {
 struct EngineNames final : Resolver {
     const Engine& e;

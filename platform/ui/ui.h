@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/assets.h"
 #include "platform/engine/component.h"
@@ -41,6 +42,18 @@ public:
     /// Clicks the button as a player would; false when nothing was called.
     bool click();
     static void describe(ClassBuilder<Button>& c);
+};
+
+/// The keys that press the button on the same object, as a click would,
+/// while the button is on screen and nothing lies over it; a held key also
+/// shows the button held (an on-screen pedal lights up under its key). Key
+/// codes are those of platform/input/keyboard.h.
+class KeyShortcut final : public Component {
+public:
+    std::vector<int> keys;
+
+    bool answers(int code) const;
+    static void describe(ClassBuilder<KeyShortcut>& c);
 };
 
 template <> struct FieldTraits<std::shared_ptr<const Binding>> : PlainTraits<std::shared_ptr<const Binding>> {

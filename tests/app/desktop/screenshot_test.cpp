@@ -6,7 +6,11 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/image/image_decode.h"
 #include "tests/app/desktop/run_process.h"
@@ -119,19 +123,134 @@ TEST(DesktopScreenshot, EachCheckSceneRendersItsOwnPictureAtEachSizeAndQuality) 
                 << scene << " looks the same at both qualities at " << kShots[i].size;
 }
 
-// The window's own pointer path: presses land on what is drawn on top, the
-// on-screen pedal drives, the pause button pauses (see the scenario).
-TEST(DesktopScreenshot, TapsThroughTheWindowPlayAsAPlayerDoes) {
+// Through the window's own pointer and keys, as a player plays: presses land
+// on what is drawn on top, the on-screen pedal drives, the pause button
+// pauses (taps); the menus from the keyboard, Escape one screen back, the quit
+// question only in the showroom (menu_keys); Escape and P pause a race, the
+// help pauses it, an interstitial closes on Escape (race_keys).
+TEST(DesktopScreenshot, PointerAndKeysThroughTheWindowPlayAsAPlayerDoes) {
+    auto xvfb = on_path("xvfb-run");
+    if (!xvfb) GTEST_SKIP() << "xvfb-run is not installed";
+    for (const char* scenario : {"taps", "menu_keys", "race_keys"}) {
+        TempDir dir;
+        const std::string script =
+            std::string(BRISKLANE_SOURCE_DIR) + "/tests/app/desktop/scenarios/" + scenario + ".sim";
+        Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "p.png").string(),
+                                           "--script", script, "--data-dir", dir.path().string()}),
+                        window_env(), {}, 100);
+        ASSERT_FALSE(r.timed_out) << scenario;
+        EXPECT_EQ(r.status, 0) << scenario << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << scenario << "\n" << r.out;
+    }
+}
+
+struct Rect {
+    std::string name;
+    long x = 0, y = 0, w = 0, h = 0;
+    bool overlaps(const Rect& o) const {
+        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
+    bool inside(const Rect& o) const {
+        return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << r.name << " " << r.x << " " << r.y << " " << r.w << " " << r.h;
+}
+
+bool parse_rect(const std::string& text, Rect& r) {
+    std::istringstream in(text);
+    return static_cast<bool>(in >> r.name >> r.x >> r.y >> r.w >> r.h);
+}
+
+/// One screen of a layout scenario: the banner, what can be pressed, and the
+/// other rects it asked for (notices, cards).
+struct Screen {
+    std::optional<Rect> banner;
+    std::vector<Rect> pressable;
+    std::vector<Rect> drawn;
+};
+
+/// Each `rect banner` line starts a screen; `rects` lines and `rect @NAME`
+/// answers belong to the screen they follow.
+std::vector<Screen> screens_of(const std::string& out) {
+    std::vector<Screen> screens;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        Rect r;
+        if (line.starts_with("rect banner = ")) {
+            screens.emplace_back();
+            if (parse_rect(line.substr(14), r)) screens.back().banner = r;
+        } else if (line.starts_with("rect @") && !screens.empty()) {
+            const auto eq = line.find(" = ");
+            if (eq != std::string::npos && parse_rect(line.substr(eq + 3), r))
+                screens.back().drawn.push_back(r);
+        } else if (!screens.empty() && parse_rect(line, r) && line.find(" = ") == std::string::npos) {
+            screens.back().pressable.push_back(r);
+        }
+    }
+    return screens;
+}
+
+// At each window shape, with a banner shown: nothing a player can press lies
+// under the banner or on another pressable thing, and the notices and cards
+// the scenario names lie clear of both. A card's texts stay on their card.
+TEST(DesktopScreenshot, NothingPressableLiesUnderTheBannerOrOnAnotherAtAnyWindowSize) {
     auto xvfb = on_path("xvfb-run");
     if (!xvfb) GTEST_SKIP() << "xvfb-run is not installed";
     TempDir dir;
-    const std::string script = std::string(BRISKLANE_SOURCE_DIR) + "/tests/app/desktop/scenarios/taps.sim";
-    Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "taps.png").string(),
-                                       "--script", script, "--data-dir", dir.path().string()}),
-                    window_env(), {}, 100);
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+    const std::pair<int, int> sizes[] = {{1280, 720}, {1920, 1080}, {640, 900}};
+    const char* scenarios[] = {"layout_menu", "layout_level"};
+    for (const char* scenario : scenarios)
+        for (auto [w, h] : sizes) {
+            const std::string size = std::to_string(w) + "x" + std::to_string(h);
+            const std::string what = std::string(scenario) + " at " + size;
+            const std::string script =
+                std::string(BRISKLANE_SOURCE_DIR) + "/tests/app/desktop/scenarios/" + scenario + ".sim";
+            Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "l.png").string(),
+                                               "--script", script, "--windowed", size}),
+                            window_env(), {}, 100);
+            ASSERT_FALSE(r.timed_out) << what;
+            ASSERT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
+            const std::vector<Screen> screens = screens_of(r.out);
+            EXPECT_EQ(screens.size(), 4u) << what << "\n" << r.out;
+            const Rect window{"window", 0, 0, w, h};
+            for (std::size_t n = 0; n < screens.size(); ++n) {
+                const Screen& sc = screens[n];
+                const std::string at = what + ", screen " + std::to_string(n + 1);
+                ASSERT_TRUE(sc.banner) << at << ": no banner on screen";
+                EXPECT_FALSE(sc.pressable.empty()) << at << ": nothing to press";
+                for (std::size_t i = 0; i < sc.pressable.size(); ++i) {
+                    const Rect& a = sc.pressable[i];
+                    EXPECT_TRUE(a.inside(window)) << at << ": " << a << " leaves the window";
+                    EXPECT_FALSE(a.overlaps(*sc.banner)) << at << ": " << a << " lies under " << *sc.banner;
+                    for (std::size_t k = i + 1; k < sc.pressable.size(); ++k)
+                        EXPECT_FALSE(a.overlaps(sc.pressable[k]))
+                            << at << ": " << a << " and " << sc.pressable[k];
+                }
+                for (const Rect& d : sc.drawn) {
+                    if (d.name.find('_') != std::string::npos) continue;  // a card's text: checked below
+                    EXPECT_TRUE(d.inside(window)) << at << ": " << d << " leaves the window";
+                    EXPECT_FALSE(d.overlaps(*sc.banner)) << at << ": " << d << " lies under the banner";
+                    for (const Rect& p : sc.pressable)
+                        EXPECT_FALSE(d.overlaps(p)) << at << ": " << d << " covers " << p;
+                    // Two notices never share room; a count on its own ring lies wholly on it.
+                    for (const Rect& o : sc.drawn)
+                        if (&o != &d && o.name.find('_') == std::string::npos && !o.inside(d) &&
+                            !d.inside(o)) {
+                            EXPECT_FALSE(d.overlaps(o)) << at << ": " << d << " and " << o;
+                        }
+                }
+                // Texts named after their card ("CarSpec_1_TopSpeed" on "CarSpec_1") stay on it.
+                for (const Rect& t : sc.drawn)
+                    for (const Rect& card : sc.drawn)
+                        if (t.name.starts_with(card.name + "_")) {
+                            EXPECT_TRUE(t.inside(card)) << at << ": " << t << " spills out of " << card;
+                        }
+            }
+        }
 }
 
 }  // namespace

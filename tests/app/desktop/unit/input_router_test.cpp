@@ -123,6 +123,19 @@ TEST_F(InputRouterTest, TheMouseTiltsOnlyWhenAskedAndKeysOverrideIt) {
     EXPECT_FLOAT_EQ(router.intent(true).tilt, 1.0f);
 }
 
+TEST_F(InputRouterTest, AKeyStandsForItsOwnCodeAndItsActionsGameKey) {
+    // P is bound to pause, so the window treats it as Escape too (it pauses
+    // and resumes a race); W is a driving key, P and Tab are not.
+    EXPECT_EQ(router.game_codes(SDLK_p), (std::vector<int>{'p', bl::key::Escape}));
+    EXPECT_EQ(router.game_codes(SDLK_w), (std::vector<int>{'w', bl::key::Up}));
+    EXPECT_EQ(router.game_codes(SDLK_TAB), (std::vector<int>{bl::key::Tab}));
+    EXPECT_EQ(router.game_codes(SDLK_F1), (std::vector<int>{bl::key::F1}));
+    EXPECT_TRUE(router.drives(SDLK_w));
+    EXPECT_TRUE(router.drives(SDLK_SPACE));
+    EXPECT_FALSE(router.drives(SDLK_p));
+    EXPECT_FALSE(router.drives(SDLK_TAB));
+}
+
 TEST_F(InputRouterTest, RebindingMovesAnActionToOtherKeys) {
     Settings s;
     s.keys[static_cast<std::size_t>(Action::accelerate)] = {"I", "No Such Key"};

@@ -1,4 +1,4 @@
-// The front end's drawing helpers that need no OpenGL: the procedural meshes,
+// The drawing helpers that need no OpenGL: the procedural meshes,
 // the render list and the camera choice.
 #include <gtest/gtest.h>
 

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/engine/reflect.h"
+
+namespace game {
+
+/// Adds this subsystem's component classes to the registry.
+void register_promo_classes(bl::Registry& r);
+
+}  // namespace game

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The tree's style, checked: every C++ file formatted as .clang-format says,
+# and (with a build folder's compile_commands.json) clean under .clang-tidy.
+#   scripts/check-style.sh                  formatting only
+#   scripts/check-style.sh build/dev        formatting, then clang-tidy on every source
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -t files < <(git ls-files '*.cpp' '*.h')
+clang-format --dry-run -Werror "${files[@]}"
+echo "style: ${#files[@]} files formatted"
+[ $# -ge 1 ] || exit 0
+build=$1
+jobs=$(nproc)
+# The layer probes include what they may not, on purpose.
+mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/layering/')
+# GCC's own flags in the compile commands are unknown to clang; clang's
+# -Wconversion also takes in sign conversions, which the build leaves out.
+printf '%s\n' "${sources[@]}" |
+  xargs -P "$jobs" -n 8 clang-tidy -p "$build" --quiet \
+    --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-sign-conversion
+echo "style: ${#sources[@]} sources clean under clang-tidy"
