@@ -64,6 +64,19 @@ std::string shot_name(const std::string& scene, const Shot& s) {
     return scene + "_" + s.size + "_" + s.quality + ".png";
 }
 
+/// The share of pixels where two pictures differ by more than a rounding.
+double changed_share(const bl::ImageData& a, const bl::ImageData& b) {
+    std::size_t changed = 0;
+    const std::size_t n = a.rgba.size() / 4;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgba[i * 4 + c]) - int(b.rgba[i * 4 + c])) > 3) {
+                ++changed;
+                break;
+            }
+    return static_cast<double>(changed) / static_cast<double>(n);
+}
+
 TEST(DesktopScreenshot, EachCheckSceneRendersItsOwnPictureAtEachSizeAndQuality) {
     auto xvfb = on_path("xvfb-run");
     if (!xvfb) GTEST_SKIP() << "xvfb-run is not installed";
@@ -114,13 +127,18 @@ TEST(DesktopScreenshot, EachCheckSceneRendersItsOwnPictureAtEachSizeAndQuality) 
                           3.0)
                     << kScenes[i] << " and " << kScenes[k] << " look the same at " << s.size << " "
                     << s.quality;
-    // The two qualities draw different pictures of the same moment.
-    for (const char* scene : kScenes)
+    // The two qualities draw different pictures of the same moment: much of
+    // the picture where the world is in view, a little where a dialog or a
+    // panel covers and dims most of it.
+    for (const char* scene : kScenes) {
+        const std::string name = scene;
+        const bool covered = name == "consent" || name == "success" || name == "revive_ad";
         for (std::size_t i = 0; i < kShots.size(); i += 2)
-            EXPECT_GT(mean_difference(*pics[shot_name(scene, kShots[i])].image,
-                                      *pics[shot_name(scene, kShots[i + 1])].image),
-                      0.5)
+            EXPECT_GT(changed_share(*pics[shot_name(scene, kShots[i])].image,
+                                    *pics[shot_name(scene, kShots[i + 1])].image),
+                      covered ? 0.002 : 0.05)
                 << scene << " looks the same at both qualities at " << kShots[i].size;
+    }
 }
 
 // Through the window's own pointer and keys, as a player plays: presses land
