@@ -261,7 +261,7 @@ void main() {
     vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
     v_uv = world.xz * 0.006 + vec2(u_time * 0.004, u_time * 0.0015);
     vec3 d = world - u_eye;
-    v_fog = exp2(-dot(d, d) * 0.00003);
+    v_fog = exp2(-dot(d, d) * 0.0001);
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
