@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "sim") {
         return sim::sim_main(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     }
+    if (!args.empty() && args[0] == "course") {
+        return sim::course_main(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    }
 #ifdef BRISKLANE_HAS_DESKTOP
     // The desktop front end reads its own arguments (--help and --version too).
     return desktop::desktop_main(args);
@@ -20,6 +23,7 @@ int main(int argc, char** argv) {
     for (auto& a : args) {
         if (a == "--help" || a == "-h") {
             std::cout << "usage: brisklane sim [--data-dir DIR] [--seed N] [FILE]   run a scenario headless\n"
+                         "       brisklane course check FILE...   drive each course file with the autopilot\n"
                          "       brisklane --help | --version\n"
                          "(this build has no desktop front end)\n";
             return 0;

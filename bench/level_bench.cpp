@@ -7,7 +7,9 @@
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
+#include "scenes/level_courses.h"
 #include "scenes/scenes.h"
+#include "tests/support/shipped_courses.h"
 
 namespace {
 
@@ -17,10 +19,11 @@ namespace keys = game::keys;
 /// in-memory store, no platform services (no physics, no ads).
 struct LevelBench {
     std::unique_ptr<bl::PrefStore> prefs = bl::PrefStore::in_memory();
+    scenes::LevelCourses courses{bl::test::shipped_courses()};
     bl::Engine engine{game::game_registry(), *prefs};
     explicit LevelBench(int gt_level) {
         engine.log().set_echo(false);
-        scenes::register_game_scenes(engine);
+        scenes::register_game_scenes(engine, courses);
         prefs->set_int(keys::GTMODE, 1);
         prefs->set_int(keys::CurrentGTLevel, gt_level);
         prefs->set_int(keys::CarID, 4);
@@ -62,8 +65,9 @@ BENCHMARK(BM_LevelSceneLoad)->Unit(benchmark::kMillisecond);
 
 // The first load also builds the scene data: the courses laid out from their pieces.
 void BM_LevelSceneData(benchmark::State& state) {
+    const scenes::LevelCourses courses{bl::test::shipped_courses()};
     for (auto _ : state) {
-        bl::SceneData d = scenes::gameplay();
+        bl::SceneData d = scenes::gameplay(courses);
         benchmark::DoNotOptimize(d.objects.data());
     }
 }

@@ -9,6 +9,8 @@
 #include "platform/input/driving_input.h"
 #include "platform/physics/physics_world.h"
 #include "scenes/courses.h"
+#include "scenes/level_courses.h"
+#include "tests/support/shipped_courses.h"
 
 namespace {
 
@@ -18,9 +20,10 @@ using scenes::CourseMode;
 std::pair<CourseMode, int> busiest_level() {
     std::pair<CourseMode, int> best{CourseMode::GT, 0};
     std::size_t most = 0;
+    const auto shipped = bl::test::shipped_courses();
     for (CourseMode m : {CourseMode::GT, CourseMode::MR})
         for (int i = 0; i < scenes::kLevelsPerMode; ++i) {
-            std::size_t n = scenes::layout_course(m, i).items.size();
+            std::size_t n = scenes::layout_course(shipped->level(m, i)).items.size();
             if (n > most) most = n, best = {m, i};
         }
     return best;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/assets.h"
@@ -19,6 +20,9 @@ inline constexpr int kLevelsPerMode = 19;
 /// and the level clock it has to beat.
 struct CoursePath {
     std::vector<bl::Vec3> waypoints;
+    /// For each waypoint, the piece that laid it (an index into the course's
+    /// pieces): -1 for the start pad, the number of pieces for the finish.
+    std::vector<int> pieces;
     float time_limit_s = 59;  ///< seconds of game time
 };
 
@@ -44,35 +48,58 @@ struct Piece {
     Kind kind = Kind::Straight;
     float a = 0;
     float b = 0;
+    int line = 0;  ///< the line of its course file that holds it (0: none)
 };
 
-/// The course data of one level: road width and its pieces (the start pad and
-/// the finish with its run-out are added by the layout).
+/// The word that names a kind of piece in a course file ("straight", "gap").
+std::string_view piece_word(Piece::Kind kind);
+
+/// A course: its name, mode, road width and pieces (the start pad and the
+/// finish with its run-out are added by the layout).
 struct CourseData {
+    std::string name;
+    CourseMode mode = CourseMode::GT;
     float width = 12;  ///< metres
     std::vector<Piece> pieces;
 };
-const CourseData& course_data(CourseMode mode, int index);
 
 /// One object of a laid-out course, in the level's (world) frame.
 struct CourseItem {
-    enum class Role { Road, Ground, Checkpoint, Dead, Hurdle, Finish, CarPlacer, FinishCam };
+    enum class Role {
+        Road,
+        Ground,
+        Checkpoint,
+        Dead,
+        Hurdle,
+        Finish,
+        CarPlacer,
+        FinishCam,
+        Pillar,   ///< solid, and no obstacle: a car bumps into it
+        Void,     ///< the level's floor: a car below `position.y` has left the world (a dead zone)
+        Scenery,  ///< seen, never touched
+    };
     Role role = Role::Road;
     std::string name;  ///< unique within the level ("Road_3"); the scene prefixes the level name
     bl::Vec3 position;
     bl::Quat rotation;
-    bl::Vec3 size{1, 1, 1};  ///< collider and shape extents (metres)
-    bl::Vec3 center;         ///< collider and shape offset in the object's frame
-    int shape = 0;           ///< bl::MeshShape::Kind as int
+    bl::Vec3 size{1, 1, 1};  ///< shape extents (metres); the collider's too unless `collider_size` is set
+    bl::Vec3 center;  ///< shape offset in the object's frame; the collider's unless `collider_size` is set
+    bl::Vec3 collider_size;  ///< when not zero, the collider's own extents (a gate that reaches up high, a
+                             ///< road piece that overlaps the next)
+    bl::Vec3 collider_center;
+    int shape = 0;  ///< bl::MeshShape::Kind as int
     bl::Color color;
-    int surface = 0;      ///< bl::MeshShape::Surface as int
-    bl::Vec3 shape_size;  ///< the drawn extents where they differ from the collider's (else zero)
-    float mitre = 0;      ///< degrees between a road piece's end faces (positive: bending right)
-    float along = 0;      ///< metres of road before this piece
+    int surface = 0;    ///< bl::MeshShape::Surface as int
+    float mitre = 0;    ///< degrees between a road piece's end faces (positive: bending right)
+    float along = 0;    ///< metres of road before this piece
+    std::string cause;  ///< a dead zone's: what the player reads when it ends the attempt
     // A moving prop: its class and settings ("" for none).
     std::string prop;                      ///< "SawScript", "RotatorY", "RotatorZ" or "UpDown"
     float prop_speed = 0;                  ///< RotatorY/Z degrees per second; UpDown phase degrees per second
     float prop_min_y = 0, prop_max_y = 0;  ///< UpDown heights (world metres)
+    /// The piece that placed it (an index into the course's pieces); -1 for
+    /// the start pad, the finish and the surroundings.
+    int piece = -1;
 };
 
 /// A course laid out in space: every object and the path through it.
@@ -80,10 +107,8 @@ struct CourseLayout {
     std::vector<CourseItem> items;
     CoursePath path;
 };
-CourseLayout layout_course(CourseMode mode, int index);
-
-/// The path of a level (the same as `layout_course(mode, index).path`).
-CoursePath course_path(CourseMode mode, int index);
+/// Lays out a course (a shipped one or one read from a file).
+CourseLayout layout_course(const CourseData& course);
 
 /// The level object's name: "GT_0".."GT_18", "MR_0".."MR_18".
 std::string level_name(CourseMode mode, int index);

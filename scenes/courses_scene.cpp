@@ -6,26 +6,38 @@ namespace scenes {
 
 namespace {
 
-void shape_and_box(bl::SceneBuilder::Obj& o, const CourseItem& it, bool trigger) {
-    const bool drawn_apart = !(it.shape_size == bl::Vec3{});
+void shape_only(bl::SceneBuilder::Obj& o, const CourseItem& it) {
     auto& shape = o.add("MeshShape")
                       .set("kind", it.shape)
-                      .set("size", drawn_apart ? it.shape_size : it.size)
+                      .set("size", it.size)
                       .set("offset", it.center)
                       .set("color", it.color);
     if (it.surface != 0) shape.set("surface", it.surface);
     if (it.mitre != 0) shape.set("mitre", it.mitre);
     if (it.along != 0) shape.set("along", it.along);
-    o.add("BoxCollider").set("size", it.size).set("center", it.center).set("isTrigger", trigger);
+}
+
+void shape_and_box(bl::SceneBuilder::Obj& o, const CourseItem& it, bool trigger) {
+    shape_only(o, it);
+    const bool own = !(it.collider_size == bl::Vec3{});
+    o.add("BoxCollider")
+        .set("size", own ? it.collider_size : it.size)
+        .set("center", own ? it.collider_center : it.center)
+        .set("isTrigger", trigger);
+}
+
+/// A dead zone says what ended the attempt.
+void dead_zone(bl::SceneBuilder::Obj& o, const CourseItem& it) {
+    o.tag("Dead");
+    if (!it.cause.empty()) o.add("DeadZone").set("cause", it.cause);
 }
 
 }  // namespace
 
-void add_level_objects(bl::SceneBuilder& b, CourseMode mode, int index, bool active,
+void add_level_objects(bl::SceneBuilder& b, const std::string& level, const CourseData& course, bool active,
                        const std::vector<bl::Color>& car_colors) {
-    const std::string level = level_name(mode, index);
     auto root = b.object(level).active(active);
-    CourseLayout layout = layout_course(mode, index);
+    CourseLayout layout = layout_course(course);
 
     std::vector<std::string> dummies;
     for (std::size_t k = 0; k < car_colors.size(); ++k)
@@ -41,13 +53,19 @@ void add_level_objects(bl::SceneBuilder& b, CourseMode mode, int index, bool act
         o.at(it.position).rot(it.rotation);
         switch (it.role) {
             case R::Road:
-            case R::Ground: shape_and_box(o, it, false); break;
+            case R::Ground:
+            case R::Pillar: shape_and_box(o, it, false); break;
+            case R::Scenery: shape_only(o, it); break;
+            case R::Void:
+                dead_zone(o, it);
+                o.add("WorldFloor").set("height", it.position.y);
+                break;
             case R::Checkpoint:
                 o.tag("CheckPoint");
                 shape_and_box(o, it, true);
                 break;
             case R::Dead:
-                o.tag("Dead");
+                dead_zone(o, it);
                 shape_and_box(o, it, true);
                 break;
             case R::Hurdle:

@@ -8,10 +8,10 @@
 
 namespace scenes {
 
-/// Adds one level as scene data: a root object named `level_name(mode, index)`
-/// holding its laid-out course, the finish with its display cars and finish
-/// camera, and "CarPlacer". `car_colors` gives the nine display cars' paint.
-void add_level_objects(bl::SceneBuilder& b, CourseMode mode, int index, bool active,
+/// Adds one level as scene data: a root object named `level` holding its
+/// laid-out course, the finish with its display cars and finish camera, and
+/// "CarPlacer". `car_colors` gives the nine display cars' paint.
+void add_level_objects(bl::SceneBuilder& b, const std::string& level, const CourseData& course, bool active,
                        const std::vector<bl::Color>& car_colors);
 
 }  // namespace scenes

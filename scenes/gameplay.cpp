@@ -5,6 +5,7 @@
 #include "scenes/car_specs.h"
 #include "scenes/courses.h"
 #include "scenes/courses_scene.h"
+#include "scenes/level_courses.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_objects.h"
 
@@ -40,9 +41,13 @@ Obj level_button(Obj& parent, const std::string& name, const std::string& label,
                   h, layer);
 }
 
-std::vector<std::string> level_names(CourseMode mode) {
+/// The level objects by level index. A course from a file stands in for
+/// every level of both modes, so whichever level the keys choose, it plays.
+std::vector<std::string> level_names(CourseMode mode, const CourseData* file) {
     std::vector<std::string> out;
-    for (int k = 0; k < kLevelsPerMode; ++k) out.push_back(level_name(mode, k));
+    out.reserve(kLevelsPerMode);
+    for (int k = 0; k < kLevelsPerMode; ++k)
+        out.push_back(file ? std::string(kFileCourseLevel) : level_name(mode, k));
     return out;
 }
 
@@ -52,13 +57,13 @@ std::vector<std::string> car_names() {
     return out;
 }
 
-void add_controller(bl::SceneBuilder& b) {
+void add_controller(bl::SceneBuilder& b, const CourseData* file) {
     auto click = b.object("ClickSound").active(false);
     click.add("AudioSource").set("clip", bl::make_clip("click")).set("playOnAwake", true).set("volume", 1.0f);
     auto gm = b.object("GameManager");
     gm.add("GameManager")
-        .set("GTLevels", bl::names(level_names(CourseMode::GT)))
-        .set("MRLevels", bl::names(level_names(CourseMode::MR)))
+        .set("GTLevels", bl::names(level_names(CourseMode::GT, file)))
+        .set("MRLevels", bl::names(level_names(CourseMode::MR, file)))
         .set("cars", bl::names(car_names()))
         .set("PauseMenu", bl::ref("PauseMenu"))
         .set("Controlls", bl::ref("Controlls"))
@@ -94,10 +99,11 @@ void add_controller(bl::SceneBuilder& b) {
         .set("seconds", 59.0f)
         .set("minutes", 0.0f)
         .set("secs", 5.0f)
-        .set("secsImage", bl::ref("ReviveRing"));
+        .set("secsImage", bl::ref("ReviveRing"))
+        .set("courseFromFile", file != nullptr);
 }
 
-void add_world(bl::SceneBuilder& b) {
+void add_world(bl::SceneBuilder& b, const LevelCourses& courses) {
     // After the controller in scene order: it starts once the chosen car is active.
     auto cam = b.object("Camera").at({0, 4.3f, -8});
     cam.add("SmoothFollow").set("distance", 8.0f).set("height", 3.5f);
@@ -136,20 +142,39 @@ void add_world(bl::SceneBuilder& b) {
     }
 
     std::vector<bl::Color> paint;
+    paint.reserve(kCarSpecs.size());
     for (const CarSpec& s : kCarSpecs) paint.push_back(s.color);
+    if (const CourseData* file = courses.from_file()) {
+        // Shown from the start: with no mode chosen the controller leaves it so.
+        add_level_objects(b, std::string(kFileCourseLevel), *file, true, paint);
+        return;
+    }
     // Every level starts hidden: the controller shows the one of the chosen mode.
-    for (int k = 0; k < kLevelsPerMode; ++k) add_level_objects(b, CourseMode::GT, k, false, paint);
-    for (int k = 0; k < kLevelsPerMode; ++k) add_level_objects(b, CourseMode::MR, k, false, paint);
+    for (CourseMode mode : {CourseMode::GT, CourseMode::MR})
+        for (int k = 0; k < kLevelsPerMode; ++k)
+            add_level_objects(b, level_name(mode, k), courses.shipped().level(mode, k), false, paint);
 }
 
-void add_hud(bl::SceneBuilder& b) {
+void add_hud(bl::SceneBuilder& b, const CourseData* file) {
     auto hud = b.object("HUD");
     place(hud, 0.5f, 0.5f, 1280, 720, kHudLayer);
-    label(hud, "LevelLabel", "LEVEL", 0.06f, 0.05f, 120, 40, kHudLayer);
-    label(hud, "LevelText", "1", 0.13f, 0.05f, 60, 40, kHudLayer, 1.4f);
+    if (file) {
+        // A course from a file shows its name where a level shows its number;
+        // the controller still writes the number into the hidden text.
+        label(hud, "CourseNameText", file->name, 0.2f, 0.05f, 460, 40, kHudLayer);
+        label(hud, "LevelText", "1", 0.13f, 0.05f, 60, 40, kHudLayer, 1.4f).active(false);
+    } else {
+        label(hud, "LevelLabel", "LEVEL", 0.06f, 0.05f, 120, 40, kHudLayer);
+        label(hud, "LevelText", "1", 0.13f, 0.05f, 60, 40, kHudLayer, 1.4f);
+    }
     label(hud, "TimerText", "00:59", 0.5f, 0.06f, 180, 56, kHudLayer, 1.8f);
-    label(hud, "ModeGT", "GT MODE", 0.8f, 0.05f, 160, 40, kHudLayer);
-    label(hud, "ModeMR", "MR MODE", 0.8f, 0.05f, 160, 40, kHudLayer).active(false);
+    auto speed = label(hud, "SpeedText", "0 KM/H", 0.1f, 0.12f, 220, 44, kHudLayer, 1.3f);
+    speed.add("Speedometer").set("text", bl::ref("SpeedText"));
+    // Whichever mode the keys name, a course from a file is of its own mode.
+    const char* gt_label = file && file->mode == CourseMode::MR ? "MR MODE" : "GT MODE";
+    const char* mr_label = file && file->mode == CourseMode::GT ? "GT MODE" : "MR MODE";
+    label(hud, "ModeGT", gt_label, 0.8f, 0.05f, 160, 40, kHudLayer);
+    label(hud, "ModeMR", mr_label, 0.8f, 0.05f, 160, 40, kHudLayer).active(false);
     auto pause = level_button(hud, "PauseButton", "II", "PauseBtn", 0.95f, 0.07f, 72, 72, kHudLayer);
     keys(pause, {bl::key::Escape, 'p'});
 
@@ -184,7 +209,7 @@ Obj results_panel(bl::SceneBuilder& b, const std::string& name, float w, float h
     return p;
 }
 
-void add_menus(bl::SceneBuilder& b) {
+void add_menus(bl::SceneBuilder& b, const CourseData* file) {
     auto pause = results_panel(b, "PauseMenu", 640, 560);
     label(pause, "PauseTitle", "PAUSED", 0.5f, 0.17f, 400, 60, kPanelLayer, 1.6f);
     auto resume = level_button(pause, "ResumeButton", "RESUME", "Resume", 0.5f, 0.28f, 300, 64, kPanelLayer);
@@ -209,6 +234,8 @@ void add_menus(bl::SceneBuilder& b) {
     auto failed = results_panel(b, "FailedMenu", 720, 600);
     failed.add("ReviveOffer");
     label(failed, "FailedTitle", "LEVEL FAILED", 0.5f, 0.17f, 500, 70, kPanelLayer, 1.8f);
+    // What ended the attempt that failed the level, under the title.
+    label(failed, "FailedReason", "", 0.5f, 0.25f, 440, 40, kPanelLayer, 1.2f);
     auto offer = failed.child("RevivePanel").active(false);
     place(offer, 0.5f, 0.41f, 520, 220, kPanelLayer + 1);
     level_button(offer, "ReviveButton", "REVIVE - WATCH A VIDEO", "revivevideoad", 0.5f, 0.34f, 420, 70,
@@ -224,7 +251,8 @@ void add_menus(bl::SceneBuilder& b) {
     level_button(failed, "FailedGarageButton", "GARAGE", "Garage", 0.6f, 0.66f, 240, 64, kPanelLayer);
 
     auto success = results_panel(b, "SuccessMenu", 720, 600);
-    label(success, "SuccessTitle", "LEVEL COMPLETE", 0.5f, 0.16f, 520, 70, kPanelLayer, 1.8f);
+    label(success, "SuccessTitle", file ? "COURSE COMPLETE" : "LEVEL COMPLETE", 0.5f, 0.16f, 520, 70,
+          kPanelLayer, 1.8f);
     label(success, "TimeRewardLabel", "TIME BONUS", 0.42f, 0.26f, 260, 40, kPanelLayer);
     label(success, "TimeRewardText", "0", 0.6f, 0.26f, 140, 40, kPanelLayer);
     label(success, "NetEarningLabel", "LEVEL REWARD", 0.42f, 0.32f, 260, 40, kPanelLayer);
@@ -237,11 +265,22 @@ void add_menus(bl::SceneBuilder& b) {
     place(added, 0.5f, 0.46f, 520, 44, kPanelLayer + 1);
     added.add("Image").set("color", bl::Color{0.12f, 0.45f, 0.2f, 0.9f});
     label(added, "Added3xText", "3X COINS ADDED!", 0.5f, 0.46f, 500, 44, kPanelLayer + 1, 1.2f);
+    // A course from a file pays nothing, so there is nothing to triple; and
+    // it has no next level: the player may drive it again instead.
     level_button(success, "Reward3xButton", "3X COINS - WATCH A VIDEO", "threeXReward", 0.5f, 0.55f, 460, 64,
-                 kPanelLayer);
-    auto next =
-        level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.66f, 240, 64, kPanelLayer);
-    keys(next, {bl::key::Return});
+                 kPanelLayer)
+        .active(!file);
+    if (file) {
+        label(success, "NoCoinsText", "A COURSE FROM A FILE PAYS NO COINS", 0.5f, 0.55f, 560, 44,
+              kPanelLayer);
+        auto again =
+            level_button(success, "NextButton", "PLAY AGAIN", "BtnRetry", 0.4f, 0.66f, 240, 64, kPanelLayer);
+        keys(again, {bl::key::Return});
+    } else {
+        auto next = level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.66f, 240, 64,
+                                 kPanelLayer);
+        keys(next, {bl::key::Return});
+    }
     level_button(success, "SuccessGarageButton", "GARAGE", "Garage", 0.6f, 0.66f, 240, 64, kPanelLayer);
 }
 
@@ -291,17 +330,34 @@ void add_music(bl::SceneBuilder& b) {
         .set("volume", 0.4f);
 }
 
+/// What ended an attempt and a passed checkpoint: a short notice in the top
+/// row of the HUD's notices, one row above ONE MORE CHANCE!.
+void add_run_notices(bl::SceneBuilder& b) {
+    hud_notice(b, "RunNotice", "", 0, 1.5f);
+    auto sound = b.object("CheckpointSound");
+    sound.add("AudioSource").set("clip", bl::make_clip("checkpoint")).set("volume", 0.8f);
+    auto notices = b.object("LevelNotices");
+    notices.add("LevelNotices")
+        .set("panel", bl::ref("RunNotice"))
+        .set("text", bl::ref("RunNoticeText"))
+        .set("checkpointSound", bl::ref("CheckpointSound"))
+        .set("failedMenu", bl::ref("FailedMenu"))
+        .set("failedReason", bl::ref("FailedReason"));
+}
+
 }  // namespace
 
-bl::SceneData gameplay() {
-    bl::SceneBuilder b("GamePlay");
+bl::SceneData gameplay(const LevelCourses& courses) {
+    bl::SceneBuilder b{std::string(kLevelScene)};
+    const CourseData* file = courses.from_file();
     // Component references resolve against objects already built, so the
     // screens come first, then the controller, then the world it sets up.
-    add_hud(b);
-    add_menus(b);
+    add_hud(b, file);
+    add_menus(b, file);
     add_notices(b);
-    add_controller(b);
-    add_world(b);
+    add_run_notices(b);
+    add_controller(b, file);
+    add_world(b, courses);
     add_music(b);
     return std::move(b).build();
 }

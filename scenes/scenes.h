@@ -5,11 +5,14 @@
 
 namespace scenes {
 
-/// Registers every scene of the game by name.
-void register_game_scenes(bl::Engine& engine);
+class LevelCourses;
+
+/// Registers every scene of the game by name. The level scene lays out the
+/// courses of `courses`, which must outlive the engine's use of the scenes.
+void register_game_scenes(bl::Engine& engine, const LevelCourses& courses);
 
 bl::SceneData main_menu();
-bl::SceneData gameplay();
+bl::SceneData gameplay(const LevelCourses& courses);
 bl::SceneData ad_test();
 
 // The menu scene is put together by its subsystems: each adds its own objects.

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/core/data_folder.h"
 #include "game/registry.h"
+#include "scenes/level_courses.h"
 #include "scenes/scenes.h"
 
 namespace app {
@@ -28,6 +30,15 @@ std::filesystem::path make_temp_dir() {
 }  // namespace
 
 App::App(AppOptions options) : options_(std::move(options)) {
+    // First what the game ships: without it there is nothing to run, and
+    // nothing is made that would need cleaning up.
+    std::shared_ptr<const scenes::ShippedCourses> shipped = options_.courses;
+    if (!shipped) {
+        std::string error;
+        shipped = load_shipped_courses(error);
+        if (!shipped) throw StartError(error);
+    }
+    courses_ = std::make_shared<scenes::LevelCourses>(std::move(shipped));
     if (options_.data_dir.empty()) {
         data_dir_ = make_temp_dir();
         temporary_ = true;
@@ -40,7 +51,11 @@ App::App(AppOptions options) : options_(std::move(options)) {
     prefs_ = bl::PrefStore::open(data_dir_, &notes_);
     engine_ = std::make_unique<bl::Engine>(game::game_registry(), *prefs_, options_.seed);
     for (auto& n : notes_) engine_->log().write(n);
-    scenes::register_game_scenes(*engine_);
+    engine_->provide(courses_);
+    scenes::register_game_scenes(*engine_, *courses_);
+    engine_->on_scene_switch([this](const std::string& scene) {
+        if (courses_->scene_switched(scene)) engine_->forget_scene_data(scenes::kLevelScene);
+    });
     install_net_services(*this);
     install_promo_services(*this);
     install_ads_services(*this);
@@ -55,6 +70,11 @@ App::~App() {
         std::error_code ec;
         std::filesystem::remove_all(data_dir_, ec);
     }
+}
+
+void App::play_course(scenes::CourseData course) {
+    courses_->play(std::move(course));
+    engine_->forget_scene_data(scenes::kLevelScene);
 }
 
 void App::start(std::string_view scene) {

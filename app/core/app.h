@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,19 @@
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 
+namespace scenes {
+class ShippedCourses;
+class LevelCourses;
+struct CourseData;
+}  // namespace scenes
+
 namespace app {
+
+/// The app cannot run: what the game ships is missing or damaged. The
+/// message names the file.
+struct StartError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct AppOptions {
     /// The persistent data directory; empty: a fresh temporary one, removed at exit.
@@ -19,6 +32,9 @@ struct AppOptions {
     /// Whether the front end shows a window (the simulated ad network then
     /// takes its fill rate and latency from settings instead of the console).
     bool interactive = false;
+    /// The shipped courses, read already; null: read from the data folder
+    /// (a missing or refused one throws StartError).
+    std::shared_ptr<const scenes::ShippedCourses> courses;
 };
 
 /// The default persistent data directory: $XDG_DATA_HOME/brisklane, else
@@ -41,6 +57,11 @@ public:
     const AppOptions& options() const { return options_; }
     /// Notes from opening the data directory and the store (moved-aside files).
     const std::vector<std::string>& notes() const { return notes_; }
+    /// The courses the level scene lays out (also the engine's service).
+    scenes::LevelCourses& courses() { return *courses_; }
+    /// The next load of the level scene plays `course` (read from a file) in
+    /// place of the level the keys choose; it pays no coins and unlocks nothing.
+    void play_course(scenes::CourseData course);
 
     /// Starts the app with `scene` as its first scene.
     void start(std::string_view scene);
@@ -54,6 +75,7 @@ private:
     bool temporary_ = false;
     std::vector<std::string> notes_;
     std::unique_ptr<bl::PrefStore> prefs_;
+    std::shared_ptr<scenes::LevelCourses> courses_;
     std::unique_ptr<bl::Engine> engine_;
     bool started_ = false;
     bool shut_down_ = false;

@@ -216,6 +216,7 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     ao.data_dir = o.data_dir;
     std::ostringstream console_out;
     sim::Console console(ao, console_out, std::cerr);
+    if (!o.script.empty()) console.set_base_folder(o.script.parent_path());
     Settings settings;
     FrontEnd::Config config;
     config.opener = "brisklane-check-opens-no-links";  // a benchmark opens no links

@@ -4,14 +4,18 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <system_error>
 
 #include "app/core/app.h"
+#include "app/core/data_folder.h"
 #include "app/desktop/front_end.h"
 #include "app/desktop/modes.h"
 #include "app/desktop/settings.h"
 #include "app/desktop/window.h"
+#include "scenes/course_file.h"
+#include "scenes/level_courses.h"
 
 namespace desktop {
 
@@ -32,6 +36,22 @@ bool display_available(std::string& why) {
 
 int run_play(const Options& o) {
     std::string why;
+    // What the game will play comes first: a bad file or a broken
+    // installation is said before any window opens.
+    std::optional<scenes::CourseData> course;
+    if (!o.course.empty()) {
+        scenes::CourseRead r = scenes::read_course_file(o.course);
+        if (!r.course) {
+            std::cerr << r.error << "\n";
+            return 2;
+        }
+        course = std::move(r.course);
+    }
+    auto shipped = app::load_shipped_courses(why);
+    if (!shipped) {
+        std::cerr << "brisklane: cannot start: " << why << "\n";
+        return 1;
+    }
     if (!display_available(why)) {
         std::cerr << "brisklane: " << why << "; to run the game headless use 'brisklane sim'\n";
         return 1;
@@ -72,6 +92,7 @@ int run_play(const Options& o) {
     ao.data_dir = data;
     ao.seed = std::random_device{}();
     ao.interactive = true;
+    ao.courses = shipped;
     app::App app(ao);
     for (const auto& n : app.notes()) std::cerr << "brisklane: " << n << "\n";
     auto front = FrontEnd::create(app, *window, settings, FrontEnd::Config{}, why);
@@ -80,7 +101,13 @@ int run_play(const Options& o) {
         return 1;
     }
     for (const auto& n : front->notes()) std::cerr << "brisklane: " << n << "\n";
-    app.start("MainMenu");
+    if (course) {
+        // Straight into the course with the chosen car; the garage leads to the menu as ever.
+        app.play_course(std::move(*course));
+        app.start(scenes::kLevelScene);
+    } else {
+        app.start("MainMenu");
+    }
 
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -117,14 +144,19 @@ int desktop_main(const std::vector<std::string>& args) {
         std::cerr << "brisklane: " << p.error << "\n";
         return 2;
     }
-    switch (p.options.mode) {
-        case Options::Mode::help: print_usage(std::cout); return 0;
-        case Options::Mode::version: std::cout << "brisklane " << BRISKLANE_VERSION << "\n"; return 0;
-        case Options::Mode::screenshot: return run_screenshot(p.options);
-        case Options::Mode::bench: return run_bench(p.options, entered);
-        case Options::Mode::play: break;
+    try {
+        switch (p.options.mode) {
+            case Options::Mode::help: print_usage(std::cout); return 0;
+            case Options::Mode::version: std::cout << "brisklane " << BRISKLANE_VERSION << "\n"; return 0;
+            case Options::Mode::screenshot: return run_screenshot(p.options);
+            case Options::Mode::bench: return run_bench(p.options, entered);
+            case Options::Mode::play: break;
+        }
+        return run_play(p.options);
+    } catch (const app::StartError& e) {
+        std::cerr << "brisklane: cannot start: " << e.what() << "\n";
+        return 1;
     }
-    return run_play(p.options);
 }
 
 }  // namespace desktop

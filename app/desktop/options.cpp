@@ -27,6 +27,9 @@ bool parse_size(const std::string& s, int& w, int& h) {
 
 void print_usage(std::ostream& out) {
     out << "usage: brisklane [--data-dir DIR] [--windowed WxH]   play in a window\n"
+           "       brisklane --course FILE [--data-dir DIR] [--windowed WxH]   play a course file in a "
+           "window\n"
+           "       brisklane course check FILE...   drive each course file with the autopilot, headless\n"
            "       brisklane sim [--data-dir DIR] [--seed N] [FILE]   run a scenario headless\n"
            "       brisklane --screenshot FILE.png [--script SCENARIO] [--windowed WxH] [--data-dir DIR]\n"
            "                 [--quality low|high]\n"
@@ -95,6 +98,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!take("a scenario file")) return r;
             if (value.empty()) return fail("--script needs a scenario file");
             o.script = value;
+        } else if (a == "--course") {
+            if (!take("a course file")) return r;
+            if (value.empty()) return fail("--course needs a course file");
+            o.course = value;
         } else if (a == "--bench-frames") {
             if (!take("a number of frames")) return r;
             long n = 0;
@@ -119,6 +126,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     if (o.bare && o.mode != Options::Mode::bench) return fail("--bare goes with --bench-frames");
     if (o.quality != Options::Quality::unset && o.mode == Options::Mode::play)
         return fail("--quality goes with --screenshot or --bench-frames (in play, the pause menu sets it)");
+    if (!o.course.empty() && o.mode != Options::Mode::play)
+        return fail(
+            "--course goes with playing in the window (in a scenario, the line 'course FILE' plays one)");
     if (!o.script.empty() && o.mode == Options::Mode::play)
         return fail(
             "--script goes with --screenshot or --bench-frames (to play a scenario headless: brisklane sim)");

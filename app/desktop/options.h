@@ -27,6 +27,7 @@ struct Options {
     /// time); unset: the stored choice, or both for the benchmark.
     enum class Quality { unset, low, high };
     Quality quality = Quality::unset;
+    std::filesystem::path course;  ///< a course file to play at once instead of the menu
 };
 
 /// The options, or the one line that says what is wrong with the arguments.

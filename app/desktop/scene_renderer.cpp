@@ -115,7 +115,7 @@ void main() {
 #endif
 #ifdef PRINTED
     bool cloth = a_glow > 3.5 && abs(a_normal.z) > 0.5;
-    float u = (a_pos.x + 0.44) / 0.88;
+    float u = (a_pos.x + 0.45) / 0.95;
     v_uv = vec2(a_normal.z > 0.0 ? 1.0 - u : u, (0.46 - a_pos.y) / 0.24);
     v_printed = cloth ? 1.0 : 0.0;
 #endif

@@ -161,6 +161,7 @@ int run_screenshot(const Options& o) {
     app::AppOptions ao;
     ao.data_dir = o.data_dir;  // empty: a fresh temporary directory
     sim::Console console(ao, std::cout, std::cerr);
+    if (!o.script.empty()) console.set_base_folder(o.script.parent_path());
     // A check reads the settings only of a data directory it is pointed at.
     Settings settings;
     if (!o.data_dir.empty()) {

@@ -245,6 +245,12 @@ void Console::await(const std::string& line, const Args& w) {
     out_ << "ok after " << frames << " frames\n";
 }
 
+std::filesystem::path Console::resolve_path(const std::string& path) const {
+    std::filesystem::path p(path);
+    if (p.is_relative() && !base_.empty()) return base_ / p;
+    return p;
+}
+
 void Console::run_frames(long n) {
     for (long i = 0; i < n; ++i) engine().run_frame(dt_);
 }
@@ -360,8 +366,14 @@ int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
             return 2;
         }
     }
-    Console console(opts, out, err);
-    return console.run(f.is_open() ? static_cast<std::istream&>(f) : std::cin);
+    try {
+        Console console(opts, out, err);
+        if (f.is_open()) console.set_base_folder(std::filesystem::path(file).parent_path());
+        return console.run(f.is_open() ? static_cast<std::istream&>(f) : std::cin);
+    } catch (const app::StartError& e) {
+        err << "brisklane sim: cannot start: " << e.what() << "\n";
+        return 1;
+    }
 }
 
 }  // namespace sim

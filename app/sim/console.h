@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -59,6 +60,10 @@ public:
     bl::Engine& engine() { return app_->engine(); }
     std::ostream& out() { return out_; }
     [[noreturn]] static void fail(const std::string& reason) { throw LineError(reason); }
+    /// A file a line names: a relative path is taken from the scenario's own
+    /// folder when the scenario is a file, else from the working directory.
+    std::filesystem::path resolve_path(const std::string& path) const;
+    void set_base_folder(std::filesystem::path folder) { base_ = std::move(folder); }
     /// Runs `n` frames of the current frame length.
     void run_frames(long n);
     double frame_length() const { return dt_; }
@@ -98,6 +103,7 @@ private:
     std::ostream& err_;
     std::unique_ptr<app::App> app_;
     std::map<std::string, Entry, std::less<>> entries_;
+    std::filesystem::path base_;
     double dt_ = 1.0 / 60.0;
     int line_no_ = 0;
     bool failed_ = false;
@@ -119,5 +125,10 @@ void add_driving_commands(Console& c);
 
 /// `brisklane sim [--data-dir DIR] [--seed N] [FILE]`; returns the exit status.
 int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+/// `brisklane course check FILE...`: drives each course with the autopilot
+/// in the level scene, headless; returns the exit status (0 every course
+/// finished, 1 one was not, 2 one was refused or the command is wrong).
+int course_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sim

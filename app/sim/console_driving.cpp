@@ -1,16 +1,16 @@
-// The console's driving: `drive [SECONDS]` lets the autopilot drive the player
-// car along its level's path; `driven` tells how the last drive ended and
-// `speed` reads the player car's speed.
+// The console's driving: `drive [flat] [SECONDS]` lets the autopilot drive the
+// player car along its level's path (`flat`: throttle held fully down, never
+// braking, as a beginner drives); `driven` tells how the last drive ended,
+// `speed` reads the player car's speed and `teleport X Y Z` puts it at rest
+// somewhere.
 #include <cmath>
 #include <memory>
 #include <string>
 
 #include "app/sim/console.h"
 #include "app/sim/level_autopilot.h"
-#include "game/level/car_manager.h"
-#include "game/level/game_manager.h"
-#include "platform/input/driving_input.h"
-#include "platform/physics/physics_world.h"
+#include "platform/camera/smooth_follow.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace sim {
@@ -28,73 +28,45 @@ DriveRecord& record(bl::Engine& e) {
     return e.provide(std::make_shared<DriveRecord>());
 }
 
-void drive(Console& c, const Console::Args& a) {
-    if (a.size() > 1) Console::fail("drive needs [SECONDS]");
+void drive(Console& c, const Console::Args& args) {
+    Console::Args a = args;
+    const bool flat = !a.empty() && !a[0].quoted && a[0].text == "flat";
+    if (flat) a.erase(a.begin());
+    if (a.size() > 1) Console::fail("drive needs [flat] [SECONDS]");
     double limit = a.empty() ? -1 : Console::parse_double(a[0]);
     if (!a.empty() && !(limit >= 0)) Console::fail("SECONDS must not be negative");
-    bl::Engine& e = c.engine();
-    auto* world = e.service<bl::PhysicsWorld>();
-    auto* input = e.service<bl::DrivingInput>();
-    if (!world || !input) Console::fail("this app runs without physics");
-    GameManager* gm = GameManager::Instance.get();
-    if (!gm) Console::fail("drive needs the level scene");
+    std::string error;
+    DriveOutcome d = drive_level(
+        c.engine(), limit, c.frame_length(), [&c] { c.run_frames(1); }, error, flat);
+    if (!error.empty()) Console::fail(error);
+    record(c.engine()) = {d.outcome, d.seconds};
+}
+
+/// The player car at rest at a world position, upright with its heading kept.
+void teleport(Console& c, const Console::Args& a) {
+    if (a.size() != 3) Console::fail("teleport needs X Y Z");
+    bl::Vec3 to{static_cast<float>(Console::parse_double(a[0])),
+                static_cast<float>(Console::parse_double(a[1])),
+                static_cast<float>(Console::parse_double(a[2]))};
+    if (!std::isfinite(to.x) || !std::isfinite(to.y) || !std::isfinite(to.z))
+        Console::fail("X Y Z must be finite numbers");
     bl::SceneObject& car = c.player();
-    auto* vc = car.get_component<bl::VehicleController>();
-    if (!vc) Console::fail("the player car has no VehicleController");
-    if (c.frame_length() <= 0) Console::fail("frames of length 0 never add up to seconds");
-
-    const scenes::CoursePath path = level_path(e);
-    // Without SECONDS: the countdown still to come, the clock, and a little more;
-    // the clock running out fails the level well before that.
-    if (limit < 0)
-        limit = (gm->Starttime ? 0.0 : 6.0) + gm->minutes * 60.0 + gm->seconds + path.time_limit_s + 5.0;
-
-    bl::Autopilot pilot = level_autopilot(e, path, *vc);
-
-    CarManager* cm = CarManager::Instance.get();
-    const bool failed_before = cm && cm->failedonce;
-    const bool menu_before = gm->FailedMenu && gm->FailedMenu->active_self();
-    auto& rec = record(e);
-    rec = {"time", 0};
-    const double start = e.time();
-    // Frames stand still while paused: give up after as many frames as the time would take twice over.
-    long budget = static_cast<long>(2 * limit / c.frame_length()) + 600;
-    while (e.time() - start < limit - 1e-9 && budget-- > 0) {
-        cm = CarManager::Instance.get();
-        gm = GameManager::Instance.get();
-        if (!gm || !cm) {
-            rec.outcome = "none";
-            break;
-        }
-        if (cm->success) {
-            rec.outcome = "finish";
-            break;
-        }
-        const bool menu = gm->FailedMenu && gm->FailedMenu->active_self();
-        if ((cm->failedonce && !failed_before) || (menu && !menu_before)) {
-            rec.outcome = "failed";
-            break;
-        }
-        bl::SceneObject* player = e.find_with_tag("Player");
-        if (!player) break;
-        if (gm->Starttime) {
-            auto* pvc = player->get_component<bl::VehicleController>();
-            if (pvc)
-                pilot.update(drive_state_of(*player, *pvc),
-                             static_cast<float>(c.frame_length() * e.time_scale()), *input);
-        } else {
-            input->clear();
-        }
-        c.run_frames(1);
+    bl::Transform& t = car.transform();
+    const float yaw = bl::SmoothFollow::heading_of(t.rotation());
+    // Moved by its transform, the body keeps its place in the world (and the
+    // car's sequences run on); zeroed, its motion goes with it.
+    t.set_pose(to, bl::Quat::angle_axis(yaw, bl::Vec3::up()));
+    if (auto* rb = car.get_component<bl::Rigidbody>()) {
+        rb->velocity = {};
+        rb->angularVelocity = {};
     }
-    rec.seconds = e.time() - start;
-    input->clear();
 }
 
 }  // namespace
 
 void add_driving_commands(Console& console) {
     console.add_command("drive", drive);
+    console.add_command("teleport", teleport);
     console.add_query("driven", [](Console& c, const Console::Args&) { return record(c.engine()).outcome; });
     console.add_query("speed", [](Console& c, const Console::Args&) {
         auto* vc = c.player().get_component<bl::VehicleController>();

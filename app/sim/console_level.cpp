@@ -1,13 +1,24 @@
 // Queries of the level scene: the follow camera, the steering switches and
-// the player car's engine torque.
+// the player car's engine torque; and `course FILE`, a course from a file
+// for the next load of the level scene.
 #include "app/sim/console.h"
 #include "platform/camera/smooth_follow.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "scenes/course_file.h"
 
 namespace sim {
 
 void add_level_commands(Console& c) {
+    c.add_command(
+        "course",
+        [](Console& con, const Console::Args& a) {
+            if (a.size() != 1) Console::fail("course needs FILE");
+            scenes::CourseRead r = scenes::read_course_file(con.resolve_path(a[0].text));
+            if (!r.course) Console::fail(r.error);
+            con.app().play_course(std::move(*r.course));
+        },
+        true);
     c.add_query("camera", [](Console& con, const Console::Args& a) -> std::string {
         if (!a.empty()) Console::fail("camera takes no arguments");
         bl::SceneObject* cam = con.engine().find_any("Camera");

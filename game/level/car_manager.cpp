@@ -1,7 +1,9 @@
 #include "game/level/car_manager.h"
 
+#include "game/level/dead_zone.h"
 #include "game/level/finisherscript.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_notices.h"
 #include "game/state/pref_keys.h"
 #include "game/state/progression.h"
 #include "platform/camera/smooth_follow.h"
@@ -22,6 +24,16 @@ bl::SceneObject* controls() {
 void set_kinematic(bl::SceneObject& car, bool k) {
     if (auto* rb = car.get_component<bl::Rigidbody>()) rb->set_kinematic(k);
 }
+/// The level's notices, when the scene has them.
+LevelNotices* notices(bl::Engine& e) {
+    bl::SceneObject* o = e.find(LevelNotices::kObjectName);
+    return o ? o->get_component<LevelNotices>() : nullptr;
+}
+/// What the player reads when a dead zone ends the attempt.
+std::string cause_of(bl::SceneObject& dead) {
+    auto* zone = dead.get_component<DeadZone>();
+    return zone && !zone->cause.empty() ? zone->cause : "FELL OFF";
+}
 }  // namespace
 
 void CarManager::Awake() {
@@ -41,6 +53,10 @@ void CarManager::set_main_camera_target(bl::Transform* t) {
         if (auto* follow = cam->get_component<bl::SmoothFollow>()) follow->target = t;
 }
 
+void CarManager::attempt_ended(const std::string& cause) {
+    if (LevelNotices* n = notices(engine())) n->AttemptEnded(cause);
+}
+
 void CarManager::first_failure() {
     set_main_camera_target(nullptr);
     show(controls(), false);
@@ -53,23 +69,29 @@ void CarManager::OnTriggerEnter(bl::SceneObject& other) {
     if (other.compare_tag("Finish") && !success) {
         set_main_camera_target(nullptr);
         if (auto* fin = other.get_component<Finisherscript>()) fin->start_routine(fin->show());
-        if (GameManager* gm = GameManager::Instance.get()) gm->showsuccessScreen();
+        GameManager* gm = GameManager::Instance.get();
+        if (gm) gm->showsuccessScreen();
         start_routine(Cleared());
-        game::advance_level_progression(engine().prefs());
+        // A course from a file unlocks nothing.
+        if (!gm || !gm->courseFromFile) game::advance_level_progression(engine().prefs());
         success = true;
     }
     if (other.compare_tag("CheckPoint")) {
         other.set_active(false);
         pos = other.transform().position();
         rot = other.transform().rotation();
+        if (!success)
+            if (LevelNotices* n = notices(engine())) n->CheckpointPassed();
     }
     if (other.compare_tag("Dead") && !success) {
         if (!failedonce && !failedagain) {
+            attempt_ended(cause_of(other));
             first_failure();
         } else if (failedonce && failedagain) {
             set_main_camera_target(nullptr);
             show(controls(), false);
             if (GameManager* gm = GameManager::Instance.get()) gm->LevelFailed();
+            attempt_ended(cause_of(other));
         }
     }
 }
@@ -77,10 +99,12 @@ void CarManager::OnTriggerEnter(bl::SceneObject& other) {
 void CarManager::OnCollisionEnter(bl::SceneObject& other) {
     if (success || !other.compare_tag("Hurdle")) return;
     if (!failedonce && !failedagain) {
+        attempt_ended(LevelNotices::kCrashed);
         first_failure();
     } else if (failedonce && failedagain) {
         // The camera keeps following: an obstacle leaves the car in view.
         if (GameManager* gm = GameManager::Instance.get()) gm->LevelFailed();
+        attempt_ended(LevelNotices::kCrashed);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/reflect.h"
@@ -30,6 +32,8 @@ public:
     static void describe(bl::ClassBuilder<CarManager>& c);
 
 private:
+    /// Tells the player what ended the attempt.
+    void attempt_ended(const std::string& cause);
     void first_failure();
     void put_back();
     void set_main_camera_target(bl::Transform* t);

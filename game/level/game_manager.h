@@ -70,14 +70,23 @@ public:
     float minutes = 0;   ///< minutes part of the level clock, a whole number
     float secs = 5;      ///< seconds of game time left on the revive offer's countdown
     bl::Image* secsImage = nullptr;
+    /// The course was read from a player's file: its finish pays no coins and
+    /// unlocks nothing (the level counters and "Coins" keep their values).
+    bool courseFromFile = false;
+
+    /// Own state: the finish was crossed in this run. The clock stopped there
+    /// and the run can no longer fail.
+    bool finished() const { return finished_; }
 
     void Start() override;
     void Update() override;
 
     // --- Level run (game_manager_run.cpp) -----------------------------------
-    /// The finish was crossed: the success screen follows 4 s of game time later.
+    /// The finish was crossed: the clock stops and the success screen follows
+    /// 4 s of game time later.
     void showsuccessScreen();
-    /// Shows the failed menu; asks for an interstitial once per run.
+    /// Shows the failed menu; asks for an interstitial once per run. Does
+    /// nothing once the finish was crossed: a finished level never fails.
     void LevelFailed();
     /// Shows the success screen and pays the level's 1000 coins.
     void LevelComplete();
@@ -130,4 +139,6 @@ private:
     void apply_control_scheme(int v);
     void start_quality();
     void start_controls();
+
+    bool finished_ = false;
 };

@@ -42,6 +42,11 @@ void GameManager::revivevideoad() {
 
 void GameManager::threeXReward() {
     if (vdo3x) return;
+    if (courseFromFile) {
+        // Nothing was paid, so there is nothing to triple.
+        engine().log().write("a course from a file pays no coins: no 3x reward");
+        return;
+    }
     engine().log().write("adssss");
     game::reward_flags::on_triple_pending(engine().prefs());
     ask_rewarded_ad();

@@ -103,7 +103,7 @@ void GameManager::Update() {
 }
 
 void GameManager::clock_step() {
-    if (!Starttime) return;
+    if (!Starttime || finished_) return;
     if (seconds > 0) {
         seconds -= engine().delta_time();
         std::string m = two_digits(minutes);
@@ -123,6 +123,9 @@ void GameManager::clock_step() {
 }
 
 void GameManager::LevelFailed() {
+    // The clock reaching zero during the finish sequence, or an advertisement
+    // failing on the success screen, must not turn a won level into a lost one.
+    if (finished_) return;
     show(FailedMenu, true);
     show(Controlls, false);
     if (!adshow) {
@@ -132,17 +135,19 @@ void GameManager::LevelFailed() {
 }
 
 void GameManager::showsuccessScreen() {
+    finished_ = true;
     invoke("LevelComplete", 4.0f);
     show(Controlls, false);
 }
 
 void GameManager::LevelComplete() {
     show(SuccessMenu, true);
-    if (TimeReward) TimeReward->text = "400";
-    if (netearning) netearning->text = "600";
-    if (Earning) Earning->text = "1000";
+    // A course from a file would otherwise be a way to farm coins.
+    if (TimeReward) TimeReward->text = courseFromFile ? "0" : "400";
+    if (netearning) netearning->text = courseFromFile ? "0" : "600";
+    if (Earning) Earning->text = courseFromFile ? "0" : "1000";
     bl::PrefStore& prefs = engine().prefs();
-    prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + 1000);
+    if (!courseFromFile) prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + 1000);
     if (!adshow) {
         if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowInterstitial();
         adshow = true;
@@ -262,6 +267,8 @@ void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
         .field("minutes", &GameManager::minutes)
         .field("secs", &GameManager::secs)
         .field("secsImage", &GameManager::secsImage)
+        .field("courseFromFile", &GameManager::courseFromFile)
+        .property("finished", &GameManager::finished)
         // Level run.
         .op("showsuccessScreen", &GameManager::showsuccessScreen)
         .op("LevelFailed", &GameManager::LevelFailed)

@@ -1,14 +1,17 @@
 #include "game/level/level_classes.h"
 
 #include "game/level/car_manager.h"
+#include "game/level/dead_zone.h"
 #include "game/level/finisherscript.h"
 #include "game/level/forcee.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_notices.h"
 #include "game/level/player_camera.h"
 #include "game/level/revive_offer.h"
 #include "game/level/rotator_y.h"
 #include "game/level/rotator_z.h"
 #include "game/level/saw_script.h"
+#include "game/level/speedometer.h"
 #include "game/level/starter_script.h"
 #include "game/level/up_down.h"
 
@@ -26,6 +29,10 @@ void register_level_classes(bl::Registry& r) {
     r.add<forcee>("forcee");
     r.add<ReviveOffer>("ReviveOffer");
     r.add<PlayerCamera>("PlayerCamera");
+    r.add<DeadZone>("DeadZone");
+    r.add<WorldFloor>("WorldFloor");
+    r.add<LevelNotices>("LevelNotices");
+    r.add<Speedometer>("Speedometer");
 }
 
 }  // namespace game

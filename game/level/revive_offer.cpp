@@ -11,7 +11,10 @@ void ReviveOffer::OnEnable() {
 void ReviveOffer::Update() {
     GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
-    if (gm->failedrevivePanel && gm->failedrevivePanel->active_in_hierarchy()) gm->TimeDownads();
+    // The offer's time runs only while the player can see it: not behind the
+    // loading-advert panel (a full-screen advertisement suspends the game anyway).
+    const bool covered = gm->loading_advert_panel && gm->loading_advert_panel->active_in_hierarchy();
+    if (gm->failedrevivePanel && gm->failedrevivePanel->active_in_hierarchy() && !covered) gm->TimeDownads();
     if (gm->Controlls && gm->Controlls->active_in_hierarchy()) gameObject().set_active(false);
 }
 

@@ -6,8 +6,9 @@
 /// Scene wiring of the failed menu's revive offer (sits on the failed menu):
 /// - each time the failed menu opens, the revive offer (the level controller's
 ///   `failedrevivePanel`, with the revive button, ring and count) opens with it;
-/// - while the offer is shown, the level controller's `TimeDownads` runs once
-///   per frame, so the offer times out after 5 s of game time in all;
+/// - while the offer is shown and no loading-advert panel covers it, the level
+///   controller's `TimeDownads` runs once per frame, so the offer times out
+///   after the player has seen it for 5 s of game time in all;
 /// - once the driving controls are back (a revive was applied), the failed
 ///   menu closes, so that a later failure opens it, and the offer, again.
 class ReviveOffer final : public bl::Component {

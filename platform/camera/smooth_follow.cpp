@@ -11,6 +11,7 @@ namespace bl {
 namespace {
 
 constexpr float kDegrees = 180.0f / 3.14159265f;
+constexpr float kFollowTurnRate = 90;  // degrees per second: the fastest bend turned with at once
 
 /// Moves `from` toward `to` by the fraction `t`, the short way round (degrees).
 float ease_angle(float from, float to, float t) {
@@ -36,7 +37,10 @@ Quat SmoothFollow::look_rotation(Vec3 from, Vec3 to) {
 }
 
 void SmoothFollow::Update() {
-    if (!target) return;
+    if (!target) {
+        last_target_ = nullptr;
+        return;
+    }
     Vec3 aim = target->position();
     Quat aim_rot = target->rotation();
     if (auto* world = engine().service<PhysicsWorld>()) {
@@ -47,9 +51,23 @@ void SmoothFollow::Update() {
     const float dt = engine().delta_time();
     Transform& self = transform();
     const Vec3 here = self.position();
+    const float aim_heading = heading_of(aim_rot);
+    const bool placed = last_target_ != target || (aim - last_aim_).length() > kJump;
 
-    const float yaw = ease_angle(heading_of(self.rotation()), heading_of(aim_rot), rotationDamping * dt);
-    const float y = here.y + (aim.y + height - here.y) * std::clamp(heightDamping * dt, 0.0f, 1.0f);
+    float yaw = aim_heading;
+    float y = aim.y + height;
+    if (!placed) {
+        // Turn on with the target, then ease what is left: no lag in a steady
+        // bend. A spin is faster than any bend: the camera eases after it.
+        const float most = kFollowTurnRate * dt;
+        const float turned = std::clamp(std::remainder(aim_heading - last_heading_, 360.0f), -most, most);
+        yaw = ease_angle(heading_of(self.rotation()) + turned, aim_heading, rotationDamping * dt);
+        y = here.y + (aim.y + height - here.y) * std::clamp(heightDamping * dt, 0.0f, 1.0f);
+        y = std::clamp(y, aim.y + height - maxHeightLag, aim.y + height + maxHeightLag);
+    }
+    last_target_ = target;
+    last_aim_ = aim;
+    last_heading_ = aim_heading;
     Vec3 behind = Quat::angle_axis(yaw, Vec3::up()).rotate(Vec3::forward()) * distance;
     Vec3 pos = aim - behind;
     pos.y = y;
@@ -62,7 +80,8 @@ void SmoothFollow::describe(ClassBuilder<SmoothFollow>& c) {
         .field("distance", &SmoothFollow::distance)
         .field("height", &SmoothFollow::height)
         .field("heightDamping", &SmoothFollow::heightDamping)
-        .field("rotationDamping", &SmoothFollow::rotationDamping);
+        .field("rotationDamping", &SmoothFollow::rotationDamping)
+        .field("maxHeightLag", &SmoothFollow::maxHeightLag);
 }
 
 }  // namespace bl

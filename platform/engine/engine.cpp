@@ -79,6 +79,10 @@ void Engine::register_scene(std::string name, SceneFactory build) {
 
 bool Engine::has_scene(std::string_view name) const { return factories_.find(name) != factories_.end(); }
 
+void Engine::forget_scene_data(std::string_view name) {
+    if (auto it = built_.find(name); it != built_.end()) built_.erase(it);
+}
+
 void Engine::load_scene(std::string_view name) {
     if (in_frame_ || handling_ > 0) {
         pending_load_ = std::string(name);
@@ -114,6 +118,7 @@ void Engine::switch_scene(const std::string& name) {
         if (!root->survives_loads()) mark_destroyed(*o);
     }
     collect_destroyed();
+    for (const auto& hook : switch_hooks_) hook(name);
     auto it = built_.find(name);
     if (it == built_.end()) it = built_.emplace(name, f->second()).first;
     scene_name_ = name;
@@ -339,6 +344,10 @@ void Engine::on_deactivated(SceneObject& o) {
 int Engine::add_hooks(FrameHooks hooks) {
     hooks_.emplace_back(next_hook_, std::move(hooks));
     return next_hook_++;
+}
+
+void Engine::on_scene_switch(std::function<void(const std::string&)> hook) {
+    switch_hooks_.push_back(std::move(hook));
 }
 
 void Engine::remove_hooks(int id) {

@@ -86,6 +86,9 @@ public:
     using SceneFactory = std::function<SceneData()>;
     void register_scene(std::string name, SceneFactory build);
     bool has_scene(std::string_view name) const;
+    /// Drops the data built for a scene, so that its next load builds it anew
+    /// from its factory (what the factory reads has changed).
+    void forget_scene_data(std::string_view name);
     /// Replaces the current scene (survivors stay). Called during a frame or a
     /// handler run by `handle`, the switch happens when that ends (the end of
     /// the frame, the return of the handler); otherwise at once.
@@ -141,6 +144,9 @@ public:
     /// Adds a hook; returns an id for remove_hooks.
     int add_hooks(FrameHooks hooks);
     void remove_hooks(int id);
+    /// Adds a call made when a scene switch begins, given the new scene's
+    /// name, after the old scene is gone and before the new one is built.
+    void on_scene_switch(std::function<void(const std::string&)> hook);
 
     // --- Requests to the outside -----------------------------------------
     /// Records a request to open `url`; the front end decides what opens.
@@ -189,6 +195,7 @@ private:
     std::mt19937 random_;
 
     std::map<std::string, SceneFactory, std::less<>> factories_;
+    std::vector<std::function<void(const std::string&)>> switch_hooks_;
     std::map<std::string, SceneData, std::less<>> built_;  // scene data is built once
     std::string scene_name_;
     std::string pending_load_;

@@ -11,7 +11,19 @@ namespace bl {
 /// frame. The front end draws every active one; headless runs ignore them.
 class MeshShape final : public Component {
 public:
-    enum class Kind { Box = 0, Wedge = 1, Cylinder = 2, Sphere = 3, Car = 4, Saw = 5, Flag = 6, Ring = 7 };
+    /// `Water` is a dead zone's flat surface: a front end draws it as water
+    /// whatever its `surface` says.
+    enum class Kind {
+        Box = 0,
+        Wedge = 1,
+        Cylinder = 2,
+        Sphere = 3,
+        Car = 4,
+        Saw = 5,
+        Flag = 6,
+        Ring = 7,
+        Water = 8
+    };
     /// What the shape is made of, which tells a front end how to draw it.
     enum class Surface {
         Plain = 0,   ///< painted in its colour

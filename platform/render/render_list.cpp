@@ -241,16 +241,19 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
                 continue;
             }
             const int mesh = mesh_for(s.kind, s.variant, size);
+            // A water surface is water whatever it says it is made of.
+            const bool water_kind = s.kind == MeshShape::Kind::Water;
+            const Surface surface = water_kind ? Surface::Water : s.surface;
             using ZK = Zone::Kind;
-            if (s.surface == Surface::Water || s.surface == Surface::Glow ||
+            if (surface == Surface::Water || surface == Surface::Glow ||
                 (s.kind == MeshShape::Kind::Flag && mesh == mesh_id::Flag))
-                zones_.push_back({s.surface == Surface::Water  ? ZK::Water
-                                  : s.surface == Surface::Glow ? ZK::Gate
-                                                               : ZK::Finish,
+                zones_.push_back({surface == Surface::Water  ? ZK::Water
+                                  : surface == Surface::Glow ? ZK::Gate
+                                                             : ZK::Finish,
                                   o, centre, rot, size * 0.5f});
             const bool tiled =
-                s.kind == MeshShape::Kind::Box &&
-                (s.surface == Surface::Grass || s.surface == Surface::Void || s.surface == Surface::Water);
+                (s.kind == MeshShape::Kind::Box || water_kind) &&
+                (surface == Surface::Grass || surface == Surface::Void || surface == Surface::Water);
             const float radius = 0.5f * size.length();
             if (!tiled && !visible(centre, radius)) {
                 ++culled_;
@@ -259,10 +262,10 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
             DrawInstance d = instance(centre, rot, size, s.color);
             const float dist = (centre - eye).length();
             const bool box = s.kind == MeshShape::Kind::Box;
-            if (box && (s.surface == Surface::Road || s.surface == Surface::Bridge)) {
+            if (box && (surface == Surface::Road || surface == Surface::Bridge)) {
                 d.extra[0] = std::tan(std::clamp(s.mitre, -170.0f, 170.0f) * 0.5f * kPi / 180.0f);
                 d.extra[1] = s.along;
-                if (s.surface == Surface::Bridge) {
+                if (surface == Surface::Bridge) {
                     add_bridge(d);
                     // Deeper than its collider, the surface where it is: a raised road shows its height.
                     d.extra[2] = 1;
@@ -274,17 +277,17 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
                     d.scale[1] += grow;
                 }
                 roads_.push_back(d);
-            } else if (tiled && s.surface == Surface::Grass) {
+            } else if (tiled && surface == Surface::Grass) {
                 add_ground(d, ground_, options_.ground_tile);
-            } else if (tiled && s.surface == Surface::Void) {
+            } else if (tiled && surface == Surface::Void) {
                 add_ground(d, voids_, options_.ground_tile * 4);
-            } else if (tiled && s.surface == Surface::Water) {
+            } else if (tiled && surface == Surface::Water) {
                 add_ground(d, water_, options_.ground_tile);
-            } else if (s.surface == Surface::Glow) {
+            } else if (surface == Surface::Glow) {
                 glow_[static_cast<std::size_t>(mesh)].push_back(d);
             } else if (s.color.a < 0.999f) {
                 translucent_.push_back({mesh, dist, d});
-            } else if (s.surface == Surface::Hazard) {
+            } else if (surface == Surface::Hazard) {
                 hazard_[static_cast<std::size_t>(mesh)].push_back(d);
                 if (s.kind == MeshShape::Kind::Saw) {
                     // The slot the blade rises from, striped like the blade's hub.

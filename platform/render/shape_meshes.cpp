@@ -23,10 +23,10 @@ constexpr PartColor kPole{200, 200, 205, 0};
 MeshData flag(int style) {
     MeshBuilder b;
     if (style == 0) {
-        // A gate: a post at each side and a banner between them across the top.
+        // A banner across the top of a gate, from the pole's place to the far
+        // end: what it hangs from stands there on its own.
         constexpr PartColor kBanner{255, 255, 255, 0, glow::printed};
-        for (float x : {-0.47f, 0.47f}) b.box({x - 0.03f, -0.5f, -0.25f}, {x + 0.03f, 0.5f, 0.25f}, kPaint);
-        b.box({-0.44f, 0.22f, -0.06f}, {0.44f, 0.46f, 0.06f}, kBanner);
+        b.box({-0.45f, 0.22f, -0.06f}, {0.5f, 0.46f, 0.06f}, kBanner);
         return std::move(b).take();
     }
     b.cylinder({-0.45f, 0, 0}, 1, 0.04f, 0.5f, 8, kPole, kPole);
@@ -66,7 +66,8 @@ MeshData wheel() {
 
 int mesh_for(MeshShape::Kind kind, int variant, Vec3 size) {
     switch (kind) {
-        case MeshShape::Kind::Box: return mesh_id::Box;
+        case MeshShape::Kind::Box:
+        case MeshShape::Kind::Water: return mesh_id::Box;
         case MeshShape::Kind::Wedge: return mesh_id::Wedge;
         case MeshShape::Kind::Cylinder: return mesh_id::Cylinder;
         case MeshShape::Kind::Sphere: return mesh_id::Sphere;

@@ -33,6 +33,7 @@ constexpr float kSteerFade = 22.0f;      // metres per second: the lock halves h
 constexpr float kTopDrag = 0.3f;         // m/s² of air drag at top speed
 constexpr float kCoast = 0.1f;           // of gravity: rolling resistance, engine braking
 constexpr float kHold = 1.0f;            // of gravity: the brake that keeps a car parked
+constexpr float kCornerGrip = 1.0f;      // of the tyres' friction: the most that full lock asks at speed
 constexpr float kPi = 3.14159265f;
 
 // Taper the drive over the last few per cent below the cap, so the cap holds without a jolt.
@@ -46,7 +47,13 @@ float clamp1(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0
 }  // namespace
 
 float VehicleController::steer_limit(float speed) const {
-    return maxSteerAngle / (1 + std::fabs(speed) / kSteerFade);
+    const float fade = maxSteerAngle / (1 + std::fabs(speed) / kSteerFade);
+    // At road speed full lock asks no more of the tyres than they give, so the
+    // car turns instead of sliding, and a short tap turns it a little.
+    const float v2 = speed * speed;
+    if (v2 < 1) return fade;
+    const float corner = kCornerGrip * kFriction * std::max(0.1f, grip) * kGravity;  // m/s²
+    return std::min(fade, std::atan(wheelbase_ * corner / v2) * 180 / kPi);
 }
 
 void VehicleController::OnEnable() {

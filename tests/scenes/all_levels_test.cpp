@@ -1,7 +1,8 @@
 // Every level of both modes, driven by the autopilot through the real game
 // with the first car: it must reach the finish before the level clock runs
 // out, through every checkpoint in the order of the course, touching no dead
-// zone and no obstacle.
+// zone and no obstacle. The first level of each mode is won by a beginner
+// holding the throttle down and steering along the road (`drive flat`).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -35,10 +36,9 @@ std::vector<Level> all_levels() {
     return out;
 }
 
-class AllLevels : public testing::TestWithParam<Level> {};
-
-TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) {
-    const Level lv = GetParam();
+/// Drives `lv` with car 0 (`drive` or `drive flat`) and checks that it finished
+/// in time, meeting the checkpoints and the finish in course order and nothing else.
+void finishes(const Level& lv, const std::string& drive) {
     const std::string level = scenes::level_name(lv.mode, lv.index);
     const bool gt = lv.mode == CourseMode::GT;
     std::ostringstream out, err;
@@ -56,8 +56,9 @@ TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) {
                            std::to_string(lv.index) +
                            "\npref CarID 0\npref Controls 2\nstart GamePlay\n"
                            // Larger headless frames; the physics still steps at 60 Hz.
-                           "frames 1 0.05\n"
-                           "drive\n"
+                           "frames 1 0.05\n" +
+                           drive +
+                           "\n"
                            "expect driven == finish\n"
                            "expect get GameManager.FailedMenu == inactive\n"
                            "get GameManager.seconds\n";
@@ -69,7 +70,7 @@ TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) {
         bl::Vec3 p = car->transform().position();
         trail += "  car at " + sim::format_vec(p) + "\n";
     }
-    EXPECT_EQ(status, 0) << out.str() << err.str() << trail;
+    EXPECT_EQ(status, 0) << drive << "\n" << out.str() << err.str() << trail;
 
     std::vector<std::string> gates;
     for (bl::SceneObject* o : c.engine().objects())
@@ -85,9 +86,20 @@ TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) {
         until_finish.push_back(m);
         if (m.rfind("Finish ", 0) == 0) break;
     }
-    EXPECT_EQ(until_finish, expected) << out.str();
+    EXPECT_EQ(until_finish, expected) << drive << "\n" << out.str();
 }
 
+class AllLevels : public testing::TestWithParam<Level> {};
+
+TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) { finishes(GetParam(), "drive"); }
+
 INSTANTIATE_TEST_SUITE_P(Levels, AllLevels, testing::ValuesIn(all_levels()), name_of);
+
+class FirstLevels : public testing::TestWithParam<Level> {};
+
+TEST_P(FirstLevels, FallToTheThrottleHeldDown) { finishes(GetParam(), "drive flat"); }
+
+INSTANTIATE_TEST_SUITE_P(Levels, FirstLevels,
+                         testing::Values(Level{CourseMode::GT, 0}, Level{CourseMode::MR, 0}), name_of);
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "scenes/level_courses.h"
 #include "scenes/scenes.h"
+#include "tests/support/shipped_courses.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ TEST(UiLayers, EachSceneDrawsItsGroupsInTheOneOrder) {
         std::vector<std::vector<std::string>> back_to_front;
     };
     const Scene scenes[] = {
-        {scenes::gameplay(),
+        {scenes::gameplay(scenes::LevelCourses{bl::test::shipped_courses()}),
          {{"HUD", "Controlls"},
           {"CountThree", "CountTwo", "CountOne", "CountGo", "OneChancePanel"},
           {"PauseMenu", "FailedMenu", "SuccessMenu", "PanelNotices"},

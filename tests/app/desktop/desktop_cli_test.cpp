@@ -34,6 +34,9 @@ TEST(DesktopCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
         {"--bench-frames", "5", "--bare=yes"},
         {"--bench-frames", "5", "--quality", "ultra"},
         {"--quality", "high"},
+        {"--course"},
+        {"--course", ""},
+        {"--course", "x.course", "--screenshot", "a.png"},
         {"positional"},
     };
     for (const auto& c : cases) {
@@ -77,6 +80,43 @@ TEST(DesktopWindow, ClosingTheWindowQuitsAndKeepsTheStoreAndTheSettings) {
     // The menu's first-run set-up reached the store before the quit.
     const auto script = dir.path() / "check.sim";
     std::ofstream(script) << "expect pref FirstRun == 3\nexpect pref Coins == 1000\n";
+    Outcome check =
+        run({BRISKLANE_EXE, "sim", "--data-dir", dir.path().string(), script.string()}, {lsan_options()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+TEST(DesktopCourse, ARefusedCourseFileGivesItsLineAndOpensNoWindow) {
+    TempDir dir;
+    const auto bad = dir.path() / "bad.course";
+    std::ofstream(bad) << "brisklane-course 1\nmode gt\nwidth 12\nturn 90\n";
+    // No display is needed to say so: the file is read before any window opens.
+    Outcome r = run({BRISKLANE_EXE, "--course", bad.string()}, {lsan_options()},
+                    {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, 30);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, bad.string() + ": line 4: turn needs 2 numbers, got 1\n");
+    r = run({BRISKLANE_EXE, "--course", (dir.path() / "none.course").string()}, {lsan_options()}, {}, 30);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, (dir.path() / "none.course").string() + ": line 1: the file does not exist\n");
+}
+
+TEST(DesktopCourse, AGoodCourseFileOpensTheWindowAndPaysNothing) {
+    TempDir dir;
+    const auto course = dir.path() / "mine.course";
+    std::ofstream(course) << "brisklane-course 1\nname \"Mine\"\nmode mr\nwidth 9\nstraight 30\n";
+    const auto seed = dir.path() / "seed.sim";
+    std::ofstream(seed) << "pref Coins 1234\npref CarID 0\npref SavedMRLevels 3\n";
+    ASSERT_EQ(run({BRISKLANE_EXE, "sim", "--data-dir", dir.path().string(), seed.string()}, {lsan_options()})
+                  .status,
+              0);
+    Outcome play = run({BRISKLANE_EXE, "--course", course.string(), "--data-dir", dir.path().string(),
+                        "--windowed", "640x360"},
+                       window_env({"SDL_VIDEODRIVER=offscreen"}), {}, 90, 4.0);
+    ASSERT_FALSE(play.timed_out);
+    ASSERT_EQ(play.status, 0) << play.err;
+    // Straight into the course: the menu's first-run set-up never ran, and the keys are as they were.
+    const auto script = dir.path() / "check.sim";
+    std::ofstream(script)
+        << "expect pref Coins == 1234\nexpect pref SavedMRLevels == 3\nexpect pref FirstRun == absent\n";
     Outcome check =
         run({BRISKLANE_EXE, "sim", "--data-dir", dir.path().string(), script.string()}, {lsan_options()});
     EXPECT_EQ(check.status, 0) << check.out << check.err;

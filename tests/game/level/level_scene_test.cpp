@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/level/dead_zone.h"
 #include "game/level/finisherscript.h"
 #include "game/registry.h"
 #include "platform/engine/engine.h"
@@ -13,18 +14,30 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/car_specs.h"
 #include "scenes/courses.h"
+#include "scenes/level_courses.h"
 #include "scenes/scenes.h"
+#include "tests/support/shipped_courses.h"
 
 namespace {
 
 using scenes::CourseMode;
 
+const scenes::ShippedCourses& shipped() {
+    static const auto courses = bl::test::shipped_courses();
+    return *courses;
+}
+
+scenes::CourseLayout layout(CourseMode mode, int k) {
+    return scenes::layout_course(shipped().level(mode, k));
+}
+
 struct LevelScene {
     std::unique_ptr<bl::PrefStore> prefs = bl::PrefStore::in_memory();
+    scenes::LevelCourses courses{bl::test::shipped_courses()};
     bl::Engine engine{game::game_registry(), *prefs};
     LevelScene() {
         engine.log().set_echo(false);
-        scenes::register_game_scenes(engine);
+        scenes::register_game_scenes(engine, courses);
         engine.load_scene("GamePlay");
     }
     bl::SceneObject& obj(const std::string& name) {
@@ -96,14 +109,30 @@ TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
             const std::string name = scenes::level_name(mode, k);
             std::vector<bl::SceneObject*> all;
             descendants(s.obj(name), all);
-            int checkpoints = 0, dead = 0, hurdles = 0, finishes = 0, placers = 0;
+            int checkpoints = 0, dead = 0, hurdles = 0, finishes = 0, placers = 0, floors = 0;
             for (bl::SceneObject* o : all) {
                 auto* box = o->get_component<bl::BoxCollider>();
                 const std::string& tag = o->tag();
-                if (tag == "CheckPoint" || tag == "Dead" || tag == "Finish") {
+                // The world's floor is a dead zone without a volume: everything below it.
+                auto* floor = o->get_component<WorldFloor>();
+                floors += floor != nullptr;
+                if (floor) {
+                    EXPECT_EQ(tag, "Dead") << o->name();
+                    ASSERT_NE(o->get_component<DeadZone>(), nullptr) << o->name();
+                    EXPECT_EQ(o->get_component<DeadZone>()->cause, "FELL OFF") << o->name();
+                } else if (tag == "CheckPoint" || tag == "Dead" || tag == "Finish") {
                     EXPECT_TRUE(box && box->isTrigger) << o->name();
                 }
-                if (tag == "Hurdle") {
+                // Water is a surface, level with the road, and says so.
+                if (auto* shape = o->get_component<bl::MeshShape>();
+                    shape && shape->kind == bl::MeshShape::Kind::Water) {
+                    EXPECT_EQ(tag, "Dead") << o->name();
+                    EXPECT_LT(shape->size.y, 0.1f) << o->name();
+                    ASSERT_NE(o->get_component<DeadZone>(), nullptr) << o->name();
+                    EXPECT_EQ(o->get_component<DeadZone>()->cause, "IN THE WATER") << o->name();
+                }
+                // Obstacles and the finish gate's pillars are solid.
+                if (tag == "Hurdle" || o->name().find("FinishPillar") != std::string::npos) {
                     EXPECT_TRUE(box && !box->isTrigger) << o->name();
                 }
                 if (box) {
@@ -131,6 +160,7 @@ TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
             EXPECT_GE(hurdles, 1) << name;
             EXPECT_EQ(finishes, 1) << name;
             EXPECT_EQ(placers, 1) << name;
+            EXPECT_EQ(floors, 1) << name;
         }
     }
 }
@@ -139,12 +169,12 @@ TEST(CoursePath, RunsFromTheStartThroughEveryCheckpointPastTheFinish) {
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
         for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
             const std::string name = scenes::level_name(mode, k);
-            scenes::CourseLayout layout = scenes::layout_course(mode, k);
+            scenes::CourseLayout layout = ::layout(mode, k);
             const auto& wp = layout.path.waypoints;
             ASSERT_GE(wp.size(), 3u) << name;
             EXPECT_EQ(wp.front(), (bl::Vec3{0, 0, 0})) << name;
             EXPECT_FLOAT_EQ(layout.path.time_limit_s, 59) << name;
-            EXPECT_EQ(scenes::course_path(mode, k).waypoints.size(), wp.size());
+            EXPECT_EQ(layout.path.pieces.size(), wp.size());
             for (std::size_t i = 1; i < wp.size(); ++i)
                 EXPECT_LT((wp[i] - wp[i - 1]).length(), 80.0f) << name << " waypoint " << i;
             // The path passes through each gate (anywhere across it), in path order, the finish last.
@@ -181,25 +211,27 @@ TEST(CourseLayout, RoadPiecesMeetEdgeToEdgeThroughEveryBend) {
     int bends = 0;
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
         for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
-            scenes::CourseLayout layout = scenes::layout_course(mode, k);
+            scenes::CourseLayout layout = ::layout(mode, k);
             const scenes::CourseItem* prev = nullptr;
             // The corner of a drawn piece at its end (+1) or start (-1), on the left (-1) or right (+1) edge.
             auto corner = [&](const scenes::CourseItem& it, float end, float side) {
-                const float x = side * it.shape_size.x / 2;
+                const float x = side * it.size.x / 2;
                 const float t = std::tan(it.mitre * 0.5f * kPi / 180.0f);
-                const float z = end * (it.shape_size.z / 2 - x * t);
-                return it.position + it.rotation.rotate({x, it.shape_size.y / 2, z});
+                const float z = end * (it.size.z / 2 - x * t);
+                return it.position + it.rotation.rotate({x, it.size.y / 2, z});
             };
             for (const auto& it : layout.items) {
                 if (it.role != R::Road) continue;
-                EXPECT_GT(it.shape_size.z, 0) << scenes::level_name(mode, k) << " " << it.name;
-                EXPECT_LE(it.shape_size.z, it.size.z) << scenes::level_name(mode, k) << " " << it.name;
+                // Never longer than the collider but for the hair that closes a crack.
+                EXPECT_GT(it.size.z, 0) << scenes::level_name(mode, k) << " " << it.name;
+                EXPECT_LE(it.size.z, it.collider_size.z + 0.021f)
+                    << scenes::level_name(mode, k) << " " << it.name;
                 if (prev && prev->mitre != 0 && it.mitre != 0) {
                     ++bends;
                     for (float side : {-1.0f, 1.0f})
                         EXPECT_LT((corner(*prev, 1, side) - corner(it, -1, side)).length(), 0.03f)
                             << scenes::level_name(mode, k) << " " << prev->name << " to " << it.name;
-                    EXPECT_NEAR(it.along - prev->along, prev->shape_size.z, 0.05f)
+                    EXPECT_NEAR(it.along - prev->along, prev->size.z, 0.05f)
                         << scenes::level_name(mode, k) << " " << it.name;
                 }
                 prev = &it;
@@ -209,10 +241,56 @@ TEST(CourseLayout, RoadPiecesMeetEdgeToEdgeThroughEveryBend) {
     EXPECT_GT(bends, 100);
 }
 
+TEST(CourseLayout, GatesReachUpHighPillarsStandOffTheRoadAndTheFloorLiesJustBelow) {
+    using R = scenes::CourseItem::Role;
+    for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
+        for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
+            const std::string name = scenes::level_name(mode, k);
+            const scenes::CourseLayout laid = layout(mode, k);
+            const float width = shipped().level(mode, k).width;
+            float lowest = 0;
+            for (const bl::Vec3& w : laid.path.waypoints) lowest = std::min(lowest, w.y);
+            int pillars = 0, floors = 0;
+            bl::Vec3 finish;
+            for (const auto& it : laid.items)
+                if (it.role == R::Finish) finish = it.position - bl::Vec3{0, scenes::kStartPosition.y, 0};
+            for (const auto& it : laid.items) {
+                if (it.role == R::Finish || it.role == R::Checkpoint) {
+                    // From under the road to higher than any jump flies: a car in the air counts.
+                    const float road = it.position.y - scenes::kStartPosition.y;
+                    const float bottom = it.position.y + it.collider_center.y - it.collider_size.y / 2;
+                    const float top = it.position.y + it.collider_center.y + it.collider_size.y / 2;
+                    EXPECT_LT(bottom, road) << name << " " << it.name;
+                    EXPECT_GT(top, road + 30) << name << " " << it.name;
+                    EXPECT_GE(it.collider_size.x, width) << name << " " << it.name;
+                }
+                if (it.role == R::Pillar) {
+                    ++pillars;
+                    bl::Vec3 local = it.rotation.conjugate().rotate(it.position - finish);
+                    EXPECT_GT(std::abs(local.x) - it.size.x / 2, width / 2 - 0.01f) << name << " " << it.name;
+                    EXPECT_LT(std::abs(local.x), width / 2 + 1) << name << " " << it.name;
+                    EXPECT_GT(it.size.y, 4) << name;
+                }
+                if (it.role == R::Void) {
+                    ++floors;
+                    EXPECT_LT(it.position.y, lowest - 2) << name;
+                    EXPECT_GT(it.position.y, lowest - 6) << name;
+                }
+                if (it.cause == "IN THE WATER") {
+                    // A surface on the road (GT roads and their water lie at height 0).
+                    EXPECT_NEAR(it.position.y + it.center.y, 0, 0.05f) << name << " " << it.name;
+                }
+            }
+            EXPECT_EQ(pillars, 2) << name;
+            EXPECT_EQ(floors, 1) << name;
+        }
+    }
+}
+
 TEST(CoursePath, TakesTheLaneEveryObstacleAndPoolLeavesOpen) {
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
         for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
-            scenes::CourseLayout layout = scenes::layout_course(mode, k);
+            scenes::CourseLayout layout = ::layout(mode, k);
             for (const auto& it : layout.items) {
                 bool pool = it.role == scenes::CourseItem::Role::Dead && it.name.rfind("Pool", 0) == 0;
                 // A turning bar's box, as laid out, spans the disc it sweeps across the road.
@@ -234,13 +312,13 @@ TEST(CoursePath, LaterCoursesAreNarrowerAndBusier) {
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
         auto props = [&](int k) {
             int n = 0;
-            for (const auto& p : scenes::course_data(mode, k).pieces)
+            for (const auto& p : shipped().level(mode, k).pieces)
                 n += p.kind != scenes::Piece::Kind::Straight && p.kind != scenes::Piece::Kind::Turn &&
                      p.kind != scenes::Piece::Kind::Slope && p.kind != scenes::Piece::Kind::Checkpoint;
             return n;
         };
         for (int k = 1; k < scenes::kLevelsPerMode; ++k)
-            EXPECT_LT(scenes::course_data(mode, k).width, scenes::course_data(mode, k - 1).width);
+            EXPECT_LT(shipped().level(mode, k).width, shipped().level(mode, k - 1).width);
         EXPECT_GT(props(18), props(0));
         EXPECT_GT(props(12), props(3));
     }

@@ -80,7 +80,7 @@ public:
     using Extra = std::function<void(bl::SceneBuilder& b)>;
 
     explicit PromoApp(const std::filesystem::path& data_dir) {
-        app_ = std::make_unique<app::App>(app::AppOptions{data_dir, 1, false});
+        app_ = std::make_unique<app::App>(app::AppOptions{data_dir, 1, false, {}});
         app_->engine().log().set_echo(false);
     }
 

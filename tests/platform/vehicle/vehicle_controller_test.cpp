@@ -167,3 +167,64 @@ TEST(VehicleController, PutBackLikeTheGameRestsAtThePose) {
 
 }  // namespace
 }  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+CarSetup showroom(std::size_t k) {
+    const scenes::CarSpec& s = scenes::kCarSpecs[k];
+    return {s.mass_kg, s.maxMotorTorque, s.top_speed_ms(), s.grip, s.maxSteerAngle};
+}
+
+/// Drives straight up to `speed` and holds it there (the accelerator on and off).
+void hold_speed(Drive& d, float speed, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+        d.input.accelerate = d.vc().speed() < speed;
+        d.frames(1);
+    }
+}
+
+TEST(VehicleController, ATapAtRoadSpeedMovesTheCarAboutALane) {
+    // A quarter-second tap of a steering button, the slowest and the grippiest car.
+    for (std::size_t k : {std::size_t{0}, std::size_t{8}}) {
+        for (float speed : {20.0f, 30.0f}) {
+            Drive d(showroom(k));
+            d.input.accelerate = true;
+            ASSERT_GT(d.time_to(speed, 30), 0);
+            const float x0 = d.car().transform().position().x;
+            d.input.right = true;
+            hold_speed(d, speed, 0.25);
+            d.input.right = false;
+            hold_speed(d, speed, 1);
+            const float moved = d.car().transform().position().x - x0;
+            const std::string what = std::string(scenes::kCarSpecs[k].name) + " at " + std::to_string(speed);
+            EXPECT_GT(moved, 1.0f) << what;
+            EXPECT_LT(moved, 3.8f) << what;
+            EXPECT_LT(heading_deg(d.car().transform()), 10) << what;
+            hold_speed(d, speed, 1);
+            // Two seconds on, still on a 14 m road driven down its middle.
+            EXPECT_LT(d.car().transform().position().x - x0, 7.0f) << what;
+        }
+    }
+}
+
+TEST(VehicleController, FullLockAtRoadSpeedTurnsWithoutSliding) {
+    for (std::size_t k : {std::size_t{0}, std::size_t{8}}) {
+        Drive d(showroom(k));
+        VehicleController::wheel_steering = true;
+        d.input.wheel = 1;
+        hold_speed(d, 22, 12);
+        const Vec3 v = d.car().get_component<Rigidbody>()->velocity;
+        const float travel = std::atan2(v.x, v.z) * 180 / 3.14159265f;
+        const float slip = std::remainder(heading_deg(d.car().transform()) - travel, 360.0f);
+        const float yaw_rate = d.car().get_component<Rigidbody>()->angularVelocity.y * 180 / 3.14159265f;
+        const std::string what = scenes::kCarSpecs[k].name;
+        EXPECT_GT(d.vc().speed(), 18) << what;
+        EXPECT_LT(std::fabs(slip), 3) << what;  // the car points where it goes
+        EXPECT_GT(yaw_rate, 20) << what;        // and it does turn
+    }
+    VehicleController::wheel_steering = false;
+}
+
+}  // namespace
+}  // namespace bl::test

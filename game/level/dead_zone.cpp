@@ -1,0 +1,16 @@
+#include "game/level/dead_zone.h"
+
+#include "game/level/car_manager.h"
+#include "platform/engine/engine.h"
+
+void DeadZone::describe(bl::ClassBuilder<DeadZone>& c) { c.field("cause", &DeadZone::cause); }
+
+void WorldFloor::Update() {
+    CarManager* car = CarManager::Instance.get();
+    if (!car || !car->gameObject().active_in_hierarchy()) return;
+    const bool below = car->transform().position().y < height;
+    if (below && !below_) engine().trigger_contact(car->gameObject(), gameObject());
+    below_ = below;
+}
+
+void WorldFloor::describe(bl::ClassBuilder<WorldFloor>& c) { c.field("height", &WorldFloor::height); }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/reflect.h"
+
+/// What a dead zone (an object tagged "Dead") tells the player when it ends
+/// an attempt: "IN THE WATER", "FELL OFF".
+class DeadZone final : public bl::Component {
+public:
+    std::string cause;
+
+    static void describe(bl::ClassBuilder<DeadZone>& c);
+};
+
+/// The floor of the world under a level, on an object tagged "Dead": the
+/// player car dropping below `height` counts as entering that dead zone, so a
+/// car that leaves the road or the ground's edge does not fall for ever. One
+/// contact per fall: the car has to be back above the floor (put back at its
+/// respawn pose) before it counts again.
+class WorldFloor final : public bl::Component {
+public:
+    float height = -10;  ///< world metres
+
+    void Update() override;
+    static void describe(bl::ClassBuilder<WorldFloor>& c);
+
+private:
+    bool below_ = false;
+};
