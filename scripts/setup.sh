@@ -11,6 +11,8 @@ packages=(
   xvfb xauth clang libclang-rt-14-dev clang-format clang-tidy
   # The font the game draws its UI with, and the opener its links go to.
   fonts-dejavu-core xdg-utils
+  # What the package build and its install check use.
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

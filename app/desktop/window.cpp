@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "app/desktop/window_icon.h"
 
 namespace desktop {
 
@@ -47,7 +50,21 @@ void keep_loaded_libraries() {
 bool SdlSession::start(std::string& why) {
     fit_software_rasteriser();
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    SDL_SetHint(SDL_HINT_APP_NAME, "Brisklane");
+    // The window's class (X11) and app id (Wayland) name the desktop entry:
+    // that is how a desktop ties the window to its menu entry and icon. SDL
+    // 2.26 takes them from the environment when its video starts, and only
+    // then; a class the player set stays, and programs the game starts later
+    // (the link opener) do not inherit ours.
+    std::vector<const char*> lent;
+    for (const char* var : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+        if (std::getenv(var)) continue;
+        setenv(var, app_id, 0);
+        lent.push_back(var);
+    }
+    const int status = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+    for (const char* var : lent) unsetenv(var);
+    if (status != 0) {
         why = SDL_GetError();
         return false;
     }
@@ -96,6 +113,8 @@ std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->window_, 320, 180);
+    if (std::string icon_why; !set_window_icon(w->window_, icon_why))
+        SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "brisklane: %s", icon_why.c_str());
     WindowFrame frame;
     if (fit &&
         SDL_GetWindowBordersSize(w->window_, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
