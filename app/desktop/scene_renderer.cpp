@@ -10,10 +10,12 @@ namespace desktop {
 
 namespace {
 
-// Everything that can be is lit and fogged per vertex: on a software
-// rasteriser every instruction per pixel counts. Per pixel the shaders do one
-// texture fetch where a surface has a texture, a shadow lookup where shadows
-// fall, and a few multiplies.
+// Everything that can be is lit and fogged per vertex. On a software
+// rasteriser arithmetic per pixel is cheap and a filtered texture fetch is
+// dear (about three times a plain pixel's cost): the road's markings, the
+// water's ripples, the hazard stripes and the soft shadows are worked out
+// per pixel, the sky is coloured per vertex, and the few textures that stay
+// (grass, the cloud sea, the clouds, the banner) are read once a pixel.
 const char* kCommonVs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -33,7 +35,6 @@ uniform vec3 u_ground_ambient;
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
 uniform float u_time;
-uniform mat4 u_shadow_mat;
 vec3 qrot(vec4 q, vec3 v) {
     vec3 t = 2.0 * cross(q.xyz, v);
     return v + q.w * t + cross(q.xyz, t);
@@ -49,13 +50,6 @@ const char* kCommonFs = R"(
 uniform vec3 u_sun_color;
 uniform vec3 u_fog_color;
 uniform float u_time;
-#ifdef SHADOW
-uniform sampler2DShadow u_shadow_map;
-in vec3 v_shadow;
-float shadow_of() { return texture(u_shadow_map, v_shadow); }
-#else
-float shadow_of() { return 1.0; }
-#endif
 out vec4 o_color;
 )";
 
@@ -153,64 +147,79 @@ void main() {
 }
 )";
 
-// Road pieces: the road texture on top, across the piece and along the road
-// (the metres before it carry the markings on from piece to piece), the
-// ends cut along the bend; plain sides, with a warning band on a raised road.
+// Road pieces, worked out per pixel rather than read from a texture (a
+// filtered fetch at the road's glancing angle costs more than all of this):
+// asphalt with a fine grain near the eye and darker wheel tracks, red and
+// white kerbs, solid edge lines and a dashed centre line, their long edges
+// softened over a pixel; the markings carry on from piece to piece (the
+// metres before it) and the ends are cut along the bend. Plain sides, with
+// a warning band on a raised road.
 const char* kRoadVs = R"(
 flat out vec4 v_geom;  // half the length, tangent of half the mitre, metres before, width
 flat out vec3 v_tint;
 flat out float v_bridge;
 out vec2 v_local;      // metres across and along from the middle
-out vec4 v_light;      // ambient, and the sun's share
+out vec3 v_light;
 out float v_fog;
 out float v_side;
 out float v_depth;     // metres below the surface
-#ifdef SHADOW
-out vec3 v_shadow;
-#endif
+out float v_grain;     // how much grain shows: none where it would be finer than a pixel
 void main() {
     vec3 local = a_pos * i_scale.xyz;
     local.z -= 2.0 * a_pos.z * local.x * i_extra.x;
     vec3 world = i_pos.xyz + qrot(i_rot, local);
     vec3 n = qrot(i_rot, a_normal);
-    v_light = vec4(ambient_of(n), max(dot(n, u_sun_dir), 0.0));
+    v_light = ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0);
     v_geom = vec4(0.5 * i_scale.z, i_extra.x, i_extra.y, i_scale.x);
     float grey = dot(i_color.rgb, vec3(0.333));
-    v_tint = vec3(1.0) + (i_color.rgb - vec3(grey)) * 0.5;
+    v_tint = vec3(0.36) + (i_color.rgb - vec3(grey)) * 0.18;
     v_bridge = i_extra.z;
     v_local = local.xz;
     v_side = a_normal.y > 0.5 ? 0.0 : 1.0;
     v_depth = 0.5 * i_scale.y - local.y;
+    v_grain = 0.09 * clamp(1.6 - length(world - u_eye) / 18.0, 0.0, 1.0);
     v_fog = fog_of(world);
-#ifdef SHADOW
-    v_shadow = (u_shadow_mat * vec4(world, 1.0)).xyz;
-#endif
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
 const char* kRoadFs = R"(
-uniform sampler2D u_tex;
 flat in vec4 v_geom;
 flat in vec3 v_tint;
 flat in float v_bridge;
 in vec2 v_local;
-in vec4 v_light;
+in vec3 v_light;
 in float v_fog;
 in float v_side;
 in float v_depth;
+in float v_grain;
+// How much of a pixel lies within `r` of 0 along `t`, which changes by `w` a pixel.
+float band(float t, float r, float w) { return clamp((r - abs(t)) / w + 0.5, 0.0, 1.0); }
 void main() {
     float half_len = max(v_geom.x - v_local.x * v_geom.y, 0.01);
     float along = v_geom.z + (v_local.y / half_len + 1.0) * v_geom.x;
-    vec3 c = texture(u_tex, vec2(v_local.x / v_geom.w + 0.5, along * ROAD_REPEAT)).rgb * v_tint;
+    float in_m = 0.5 * v_geom.w - abs(v_local.x);  // metres in from the nearer edge
+    float w = fwidth(in_m) + 0.002;
+    uvec2 cell = uvec2(ivec2(floor(v_local * 48.0)) + 4096);
+    uint h = cell.x * 0x8da6b343u ^ cell.y * 0xd8163841u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    float grain = float((h >> 16) & 255u) / 255.0 - 0.5;
+    float track = max(0.0, 1.0 - abs(abs(v_local.x) / v_geom.w - 0.25) * 14.0);
+    vec3 c = v_tint * (1.0 - 0.1 * track) + vec3(grain * v_grain);
+    float red = step(0.5, fract(along * 0.5));
+    vec3 kerb = mix(vec3(0.93, 0.93, 0.92), vec3(0.84, 0.12, 0.1), red) * (0.95 + grain * 0.5 * v_grain);
+    c = mix(c, vec3(0.88), band(in_m - 0.92, 0.12, w));
+    float dash = step(fract(along * 0.125), 0.5);
+    c = mix(c, vec3(0.9, 0.9, 0.78), band(v_local.x, 0.11, fwidth(v_local.x) + 0.002) * dash);
+    c = mix(c, kerb, clamp((0.62 - in_m) / w + 0.5, 0.0, 1.0));
     if (v_side > 0.5) {
         float stripe = step(0.5, fract((along + v_depth) * 0.7));
-        vec3 band = mix(vec3(0.96, 0.74, 0.08), vec3(0.09), stripe);
+        vec3 stripes = mix(vec3(0.96, 0.74, 0.08), vec3(0.09), stripe);
         vec3 side = v_bridge > 0.5 ? vec3(0.6, 0.6, 0.58) : vec3(0.3, 0.3, 0.31);
-        c = mix(side, band, step(v_depth, 0.3) * v_bridge);
+        c = mix(side, stripes, step(v_depth, 0.3) * v_bridge);
     }
-    vec3 lit = c * (v_light.rgb + u_sun_color * (v_light.a * shadow_of()));
-    o_color = vec4(mix(u_fog_color, lit, v_fog), 1.0);
+    o_color = vec4(mix(u_fog_color, c * v_light, v_fog), 1.0);
 }
 )";
 
@@ -221,9 +230,6 @@ out vec2 v_uv;
 out vec3 v_tint;
 out vec4 v_light;
 out float v_fog;
-#ifdef SHADOW
-out vec3 v_shadow;
-#endif
 void main() {
     vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
     vec3 n = qrot(i_rot, a_normal);
@@ -232,10 +238,8 @@ void main() {
     float h = 0.5 + 0.25 * (sin(q.x * 1.7 + sin(q.y * 1.3)) + sin(q.y * 2.1 + q.x * 0.7));
     v_tint = i_color.rgb * mix(vec3(2.0, 1.45, 2.3), vec3(2.75, 1.7, 2.2), h);
     v_light = vec4(ambient_of(n), max(dot(n, u_sun_dir), 0.0));
+    v_light.rgb += u_sun_color * v_light.a;
     v_fog = fog_of(world);
-#ifdef SHADOW
-    v_shadow = (u_shadow_mat * vec4(world, 1.0)).xyz;
-#endif
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
@@ -248,8 +252,7 @@ in vec4 v_light;
 in float v_fog;
 void main() {
     vec3 c = texture(u_tex, v_uv).rgb * v_tint;
-    vec3 lit = c * (v_light.rgb + u_sun_color * (v_light.a * shadow_of()));
-    o_color = vec4(mix(u_fog_color, lit, v_fog), 1.0);
+    o_color = vec4(mix(u_fog_color, c * v_light.rgb, v_fog), 1.0);
 }
 )";
 
@@ -277,33 +280,33 @@ void main() {
 }
 )";
 
-// Water: two sets of ripples drifting across each other over a deep colour,
-// the sky in it at a glancing look; see-through where it is looked into.
+// Water: three sets of ripples, plane waves whose phases the vertices carry
+// (a phase is linear across a flat tile), over a deep colour, the sky in it
+// at a glancing look; see-through where it is looked into.
 const char* kWaterVs = R"(
-out vec4 v_uv;
+out vec3 v_phase;
 out vec4 v_color;
-out float v_fresnel;
 void main() {
     vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
-    v_uv = vec4(world.xz * 0.33 + vec2(u_time * 0.05, u_time * 0.03), world.zx * 0.19 - vec2(u_time * 0.04, 0.0));
+    vec2 p = world.xz;
+    v_phase = vec3(dot(p, vec2(1.9, 0.7)) + u_time * 1.7, dot(p, vec2(-0.6, 2.3)) - u_time * 1.3,
+                   dot(p, vec2(4.1, -3.3)) + u_time * 2.9);
     vec3 view = normalize(u_eye - world);
-    v_fresnel = pow(1.0 - max(view.y, 0.0), 3.0);
+    float fresnel = pow(1.0 - max(view.y, 0.0), 3.0);
     float fog = fog_of(world);
     vec3 deep = i_color.rgb * vec3(0.45, 0.62, 0.8);
-    v_color = vec4(mix(u_fog_color, mix(deep, u_fog_color * 1.05, v_fresnel * 0.7), fog),
-                   mix(i_color.a, 1.0, v_fresnel * 0.6));
+    v_color = vec4(mix(u_fog_color, mix(deep, u_fog_color * 1.05, fresnel * 0.7), fog),
+                   mix(i_color.a, 1.0, fresnel * 0.6));
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
 const char* kWaterFs = R"(
-uniform sampler2D u_tex;
-in vec4 v_uv;
+in vec3 v_phase;
 in vec4 v_color;
-in float v_fresnel;
 void main() {
-    float w = texture(u_tex, v_uv.xy).r * texture(u_tex, v_uv.zw).r;
-    vec3 c = v_color.rgb * (0.8 + 0.5 * w) + vec3(pow(w, 3.0) * 0.45);
+    float w = 0.5 + 0.3 * sin(v_phase.x) * sin(v_phase.y) + 0.2 * sin(v_phase.z);
+    vec3 c = v_color.rgb * (0.8 + 0.45 * w) + vec3(max(w - 0.82, 0.0) * 2.2);
     o_color = vec4(c, v_color.a);
 }
 )";
@@ -327,22 +330,34 @@ in vec3 v_color;
 void main() { o_color = vec4(v_color, 1.0); }
 )";
 
-// Depth only, from the sun: what casts a shadow.
-const char* kDepthVs = R"(
+// A soft shadow: a patch on a surface, darkest in its middle and fading to
+// its rim, clipped to the surface's width; it darkens what is drawn there.
+const char* kBlobVs = R"(
+out vec2 v_at;
+out float v_clip;
+out float v_dark;
 void main() {
     vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
-    gl_Position = u_shadow_mat * vec4(world, 1.0);
+    v_at = a_pos.xz * 2.0;
+    v_clip = i_extra.w - abs(dot(world.xz, i_extra.xy) - i_extra.z);
+    v_dark = i_color.a * fog_of(world);
+    gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
-const char* kDepthFs = R"(
-void main() { o_color = vec4(1.0); }
+const char* kBlobFs = R"(
+in vec2 v_at;
+in float v_clip;
+in float v_dark;
+void main() {
+    vec2 q = clamp((abs(v_at) - 0.55) / 0.45, 0.0, 1.0);
+    float a = (1.0 - q.x * q.x) * (1.0 - q.y * q.y);
+    o_color = vec4(0.0, 0.0, 0.0, v_dark * a * step(0.0, v_clip));
+}
 )";
 
-// The sky is a sphere of directions around the eye, its gradient per vertex,
-// at the far plane; per pixel one cloud fetch where the sky is above the
-// horizon, the clouds laid on a plane high overhead so that they shrink into
-// the distance.
+// The sky is a sphere of directions around the eye, coloured per vertex,
+// at the far plane; the clouds are sprites in front of it.
 const char* kSkyVs = R"(#version 330 core
 layout(location = 0) in vec3 a_dir;
 uniform mat4 u_rot_proj;
@@ -351,9 +366,7 @@ uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
 uniform vec3 u_sun_color;
-uniform float u_time;
 out vec3 v_color;
-out vec3 v_dir;
 void main() {
     vec3 d = normalize(a_dir);
     vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6))
@@ -361,26 +374,56 @@ void main() {
     float s = max(dot(d, u_sun), 0.0);
     c += u_sun_color * (pow(s, 8.0) * 0.22);
     v_color = c;
-    v_dir = d;
     vec4 p = u_rot_proj * vec4(d, 0.0);
     gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
 }
 )";
 
 const char* kSkyFs = R"(#version 330 core
-uniform sampler2D u_tex;
-uniform float u_time;
-uniform vec3 u_sun;
 in vec3 v_color;
-in vec3 v_dir;
+out vec4 o_color;
+void main() { o_color = vec4(v_color, 1.0); }
+)";
+
+// A cloud: a sprite facing the eye at a direction above the horizon (its
+// azimuth drifting with time), one of the puffs of the atlas, lit a little
+// more on the sun's side and hazier low down.
+const char* kCloudVs = R"(#version 330 core
+layout(location = 0) in vec4 i_cloud;  // azimuth, elevation (radians), half width, half height (tangents)
+layout(location = 1) in vec4 i_look;   // the puff's corner in the atlas (u, v), brightness, drift (radians a second)
+uniform mat4 u_rot_proj;
+uniform vec3 u_sun;
+uniform vec3 u_horizon;
+uniform float u_time;
+out vec2 v_uv;
+out vec3 v_tint;
+out float v_haze;
+void main() {
+    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 3 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
+    float az = i_cloud.x + u_time * i_look.w;
+    vec3 d = vec3(cos(i_cloud.y) * cos(az), sin(i_cloud.y), cos(i_cloud.y) * sin(az));
+    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), d));
+    vec3 up = cross(d, right);
+    vec3 dir = d + right * (c.x * i_cloud.z) + up * (c.y * i_cloud.w);
+    v_uv = i_look.xy + vec2(c.x * 0.5 + 0.5, 0.5 - c.y * 0.5) * vec2(0.5, 0.5);
+    float lit = 0.9 + 0.2 * max(dot(d, u_sun), 0.0);
+    v_tint = vec3(i_look.z * lit);
+    v_haze = clamp(normalize(dir).y * 5.0, 0.0, 1.0);
+    vec4 p = u_rot_proj * vec4(dir, 0.0);
+    gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
+}
+)";
+
+const char* kCloudFs = R"(#version 330 core
+uniform sampler2D u_tex;
+uniform vec3 u_horizon;
+in vec2 v_uv;
+in vec3 v_tint;
+in float v_haze;
 out vec4 o_color;
 void main() {
-    float up = v_dir.y;
-    vec2 uv = v_dir.xz / (abs(up) + 0.12) * 0.22 + vec2(u_time * 0.004, u_time * 0.001);
-    vec4 t = texture(u_tex, uv);
-    float a = t.a * clamp(up * 6.0, 0.0, 1.0) * 0.92;
-    float lit = 0.92 + 0.2 * max(dot(v_dir, u_sun), 0.0);
-    o_color = vec4(mix(v_color, t.rgb * lit, a), 1.0);
+    vec4 t = texture(u_tex, v_uv);
+    o_color = vec4(mix(u_horizon, t.rgb * v_tint, v_haze), t.a * (0.35 + 0.65 * v_haze));
 }
 )";
 
@@ -459,10 +502,27 @@ void main() {
 }
 )";
 
+// LOW's world, drawn small, to the window: each pixel the nearest of the
+// small picture's, fetched without filtering (a blit that filters costs a
+// software rasteriser as much as drawing the world again).
+const char* kUpscaleVs = R"(#version 330 core
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kUpscaleFs = R"(#version 330 core
+uniform sampler2D u_tex;
+uniform vec2 u_scale;
+out vec4 o_color;
+void main() { o_color = texelFetch(u_tex, ivec2(gl_FragCoord.xy * u_scale), 0); }
+)";
+
 /// A sphere of unit directions, rings packed near the horizon where the colour changes most.
 void sky_sphere(std::vector<bl::Vec3>& verts, std::vector<std::uint16_t>& idx) {
     static constexpr float kRings[] = {-90, -30, -10, -4, 0, 2, 5, 10, 18, 30, 48, 70, 90};
-    constexpr int kSlices = 24;
+    constexpr int kSlices = 48;
     constexpr int kRingCount = static_cast<int>(sizeof kRings / sizeof kRings[0]);
     for (int r = 0; r < kRingCount; ++r) {
         const float el = kRings[r] * 3.14159265f / 180.0f;
@@ -493,27 +553,58 @@ constexpr float kFogDensity = 1.0f / 330.0f;
 constexpr float kFar = 900;
 constexpr float kNear = 0.15f;
 constexpr float kMaxDistance = 700;  // beyond this the fog has hidden everything
-constexpr int kShadowSize = 768;
 constexpr float kShadowRadius = 20;  // metres round the camera's subject
-constexpr float kShadowDepth = 80;   // metres along the sun's rays
 constexpr GLsizei kInstanceStride = sizeof(bl::DrawInstance);
 constexpr GLsizei kParticleStride = 8 * sizeof(float);
+constexpr GLsizei kCloudStride = 8 * sizeof(float);
 
-GlTexture make_image_texture(const bl::ImageData& img, bool repeat_u, bool repeat_v, bool mip,
-                             float lod_bias = 0) {
+/// How a texture is read: `crisp` takes the nearest texel of the nearest
+/// level (half the cost of filtering, fine for grain that is seen at about a
+/// texel a pixel); `smooth` filters within a level; `plain` filters with no
+/// levels, for what is never seen much smaller than it is.
+enum class Filter { crisp, smooth, plain };
+
+GlTexture make_image_texture(const bl::ImageData& img, bool repeat_u, bool repeat_v, Filter filter) {
     GlTexture t = make_texture();
     glBindTexture(GL_TEXTURE_2D, t.get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  img.rgba.data());
-    if (mip) glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (filter != Filter::plain) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    filter == Filter::crisp    ? GL_NEAREST_MIPMAP_NEAREST
+                    : filter == Filter::smooth ? GL_LINEAR_MIPMAP_NEAREST
+                                               : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == Filter::crisp ? GL_NEAREST : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat_u ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat_v ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-    if (lod_bias != 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, lod_bias);
     glBindTexture(GL_TEXTURE_2D, 0);
     return t;
+}
+
+/// The clouds round the sky, each as its sprite's attributes: azimuth and
+/// elevation (radians), half width and half height (as tangents), the puff's
+/// corner in the atlas, its brightness and its drift (radians a second).
+std::vector<float> cloud_sprites() {
+    std::vector<float> out;
+    constexpr int kClouds = 16;
+    std::uint32_t seed = 0x2545f491u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return static_cast<float>(seed & 0xffffff) / static_cast<float>(0x1000000);
+    };
+    for (int i = 0; i < kClouds; ++i) {
+        const float az = (static_cast<float>(i) + 0.2f + 0.6f * next()) * 6.2831853f / kClouds;
+        const float el = (4.0f + 20.0f * next() * next()) * 3.14159265f / 180.0f;
+        const float w = 0.16f + 0.2f * next();
+        const float h = w * (0.34f + 0.16f * next());
+        const int puff = i % 4;
+        out.insert(out.end(), {az, el, w, h, 0.5f * static_cast<float>(puff % 2),
+                               0.5f * static_cast<float>(puff / 2), 0.93f + 0.09f * next(), 0.0025f});
+    }
+    return out;
 }
 
 }  // namespace
@@ -528,7 +619,8 @@ SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::build(Program& p, const char* defines, const char* vs, const char* fs, std::string& why) {
     const std::string head = std::string("#version 330 core\n") + defines + "\n";
-    const bool world = vs != kSkyVs && vs != kHorizonVs && vs != kSunVs && vs != kParticleVs;
+    const bool world = vs != kSkyVs && vs != kHorizonVs && vs != kSunVs && vs != kParticleVs &&
+                       vs != kCloudVs && vs != kUpscaleVs;
     const std::string v = world ? head + kCommonVs + vs : vs;
     const std::string f = world ? head + kCommonFs + fs : fs;
     p.gl = build_program(v.c_str(), f.c_str(), why);
@@ -544,22 +636,20 @@ bool SceneRenderer::build(Program& p, const char* defines, const char* vs, const
     u.fog_color = loc("u_fog_color");
     u.fog_density = loc("u_fog_density");
     u.time = loc("u_time");
-    u.shadow_mat = loc("u_shadow_mat");
     u.tex = loc("u_tex");
-    u.shadow_map = loc("u_shadow_map");
     u.cam_right = loc("u_cam_right");
     u.cam_up = loc("u_cam_up");
-    u.low_sky = loc("u_ground");
+    u.rot_proj = loc("u_rot_proj");
+    u.sun = loc("u_sun");
+    u.horizon = loc("u_horizon");
+    u.scale = loc("u_scale");
     glUseProgram(p.gl.get());
     if (u.tex >= 0) glUniform1i(u.tex, 0);
-    if (u.shadow_map >= 0) glUniform1i(u.shadow_map, 1);
     glUseProgram(0);
     return true;
 }
 
 bool SceneRenderer::init(std::string& why) {
-    const std::string road_repeat =
-        "#define ROAD_REPEAT " + std::to_string(1.0f / bl::textures::road_repeat_m);
     struct Spec {
         Program* p;
         std::string defines;
@@ -571,18 +661,18 @@ bool SceneRenderer::init(std::string& why) {
         {&hazard_, "#define HAZARD 1", kSolidVs, kSolidFs},
         {&glow_, "#define GLOW 1", kSolidVs, kSolidFs},
         {&printed_, "#define PRINTED 1", kSolidVs, kSolidFs},
-        {&road_, road_repeat, kRoadVs, kRoadFs},
-        {&road_shadow_, road_repeat + "\n#define SHADOW 1", kRoadVs, kRoadFs},
+        {&road_, "", kRoadVs, kRoadFs},
         {&ground_, "", kGroundVs, kGroundFs},
-        {&ground_shadow_, "#define SHADOW 1", kGroundVs, kGroundFs},
         {&void_, "", kVoidVs, kVoidFs},
         {&water_, "", kWaterVs, kWaterFs},
         {&halo_, "", kHaloVs, kHaloFs},
-        {&depth_, "", kDepthVs, kDepthFs},
+        {&blob_, "", kBlobVs, kBlobFs},
         {&sky_, "", kSkyVs, kSkyFs},
+        {&cloud_, "", kCloudVs, kCloudFs},
         {&horizon_, "", kHorizonVs, kHorizonFs},
         {&sun_, "", kSunVs, kSunFs},
         {&particle_, "", kParticleVs, kParticleFs},
+        {&upscale_, "", kUpscaleVs, kUpscaleFs},
     };
     for (const Spec& s : specs)
         if (!build(*s.p, s.defines.c_str(), s.vs, s.fs, why)) return false;
@@ -692,42 +782,28 @@ bool SceneRenderer::init(std::string& why) {
     glBindVertexArray(0);
     particle_upload_.reserve(particle_capacity_ * 8);
 
-    // The textures, made here so that no frame waits for one.
-    // The road is seen at a glancing angle: a sharper level than the steepest
-    // slope would pick keeps its lines from smearing into the asphalt.
-    road_tex_ = make_image_texture(bl::textures::road(), false, true, true, -1.2f);
-    grass_tex_ = make_image_texture(bl::textures::grass(), true, true, true);
-    cloud_tex_ = make_image_texture(bl::textures::clouds(), true, true, true);
-    ripple_tex_ = make_image_texture(bl::textures::ripples(), true, true, true);
-    banner_tex_ = make_image_texture(bl::textures::banner(), false, false, true);
+    // The clouds: one instanced draw of four-vertex sprites.
+    const std::vector<float> clouds = cloud_sprites();
+    cloud_count_ = static_cast<GLsizei>(clouds.size() / 8);
+    cloud_vao_ = make_vertex_array();
+    cloud_buffer_ = make_buffer();
+    glBindVertexArray(cloud_vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, cloud_buffer_.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(clouds.size() * sizeof(float)), clouds.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kCloudStride, nullptr);
+    glVertexAttribDivisor(0, 1);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kCloudStride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(1, 1);
+    glBindVertexArray(0);
 
-    // The shadow map: depth seen from the sun, compared as it is read.
-    shadow_tex_ = make_texture();
-    glBindTexture(GL_TEXTURE_2D, shadow_tex_.get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    const float border[4] = {1, 1, 1, 1};
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    shadow_fbo_ = GlFramebuffer(fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_.get(), 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        why = "the shadow map's frame buffer is incomplete (status " + std::to_string(status) + ")";
-        return false;
-    }
+    // The textures, made here so that no frame waits for one.
+    grass_tex_ = make_image_texture(bl::textures::grass(), true, true, Filter::crisp);
+    cloud_tex_ = make_image_texture(bl::textures::clouds(), true, true, Filter::crisp);
+    puff_tex_ = make_image_texture(bl::textures::cloud_puffs(), false, false, Filter::plain);
+    banner_tex_ = make_image_texture(bl::textures::banner(), false, false, Filter::smooth);
     return true;
 }
 
@@ -769,7 +845,6 @@ void SceneRenderer::use(const Program& p) {
     if (u.fog_color >= 0) glUniform3fv(u.fog_color, 1, kHorizon);
     if (u.fog_density >= 0) glUniform1f(u.fog_density, quality_.fog ? kFogDensity : 0.0f);
     if (u.time >= 0) glUniform1f(u.time, time_);
-    if (u.shadow_mat >= 0) glUniformMatrix4fv(u.shadow_mat, 1, GL_FALSE, shadow_mat_.m.data());
 }
 
 void SceneRenderer::upload() {
@@ -818,48 +893,6 @@ void SceneRenderer::ensure_targets(int w, int h, bool scaled) {
     }
     scaled_w_ = w;
     scaled_h_ = h;
-}
-
-void SceneRenderer::shadow_pass(const bl::Vec3& focus) {
-    // An orthographic view down the sun's rays, centred on the camera's
-    // subject and snapped to whole texels so that the edges do not crawl.
-    const bl::Vec3 f = -kSunDir.normalized();
-    const bl::Vec3 r = cross(bl::Vec3::up(), f).normalized();
-    const bl::Vec3 u = cross(f, r);
-    const float texel = 2 * kShadowRadius / kShadowSize;
-    auto snap = [texel](float v) { return std::floor(v / texel) * texel; };
-    const float cr = snap(dot(focus, r)), cu = snap(dot(focus, u)), cf = dot(focus, f);
-    bl::Mat4 m;
-    const float sx = 1 / kShadowRadius, sz = 1 / kShadowDepth;
-    // Rows: x = dot(p, r) - cr, y = dot(p, u) - cu, z = dot(p, f) - cf, each scaled to -1..1.
-    m.at(0, 0) = r.x * sx, m.at(0, 1) = r.y * sx, m.at(0, 2) = r.z * sx, m.at(0, 3) = -cr * sx;
-    m.at(1, 0) = u.x * sx, m.at(1, 1) = u.y * sx, m.at(1, 2) = u.z * sx, m.at(1, 3) = -cu * sx;
-    m.at(2, 0) = f.x * sz, m.at(2, 1) = f.y * sz, m.at(2, 2) = f.z * sz, m.at(2, 3) = -cf * sz;
-    m.at(3, 0) = 0, m.at(3, 1) = 0, m.at(3, 2) = 0, m.at(3, 3) = 1;
-    shadow_mat_ = m;
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_.get());
-    glViewport(0, 0, kShadowSize, kShadowSize);
-    glClearDepth(1.0);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_CULL_FACE);  // thin parts (a flag, a saw's edge) cast from both faces
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
-    use(depth_);
-    glBindVertexArray(vao_.get());
-    for (int mesh = 0; mesh < bl::mesh_id::count; ++mesh) {
-        draw_mesh(mesh, opaque_r_[static_cast<std::size_t>(mesh)]);
-        draw_mesh(mesh, hazard_r_[static_cast<std::size_t>(mesh)]);
-        draw_mesh(mesh, glow_r_[static_cast<std::size_t>(mesh)]);
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    // The receivers read depth 0..1: map the matrix's -1..1 onto it.
-    bl::Mat4 bias;
-    bias.at(0, 0) = 0.5f, bias.at(1, 1) = 0.5f, bias.at(2, 2) = 0.5f;
-    bias.at(0, 3) = 0.5f, bias.at(1, 3) = 0.5f, bias.at(2, 3) = 0.5f;
-    shadow_mat_ = bias * m;
 }
 
 void SceneRenderer::draw_particles(const bl::ParticlePool& pool) {
@@ -925,12 +958,11 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     bl::Mat4 proj = bl::Mat4::perspective(camera_.fov_y_deg, aspect, kNear, kFar);
     view_proj_ = proj * bl::Mat4::view(camera_.eye, camera_.rot);
     const bl::Vec3 forward = camera_.rot.rotate(bl::Vec3::forward());
-    const bl::Vec3 focus = camera_.eye + forward * 9.0f;
     bl::CollectOptions opts;
     opts.max_distance = kMaxDistance;
     opts.ground_tile = quality.ground_tile;
     opts.shadow_radius = quality.shadows ? kShadowRadius : 0;
-    opts.focus = focus;
+    opts.focus = camera_.eye + forward * 9.0f;
     opts.sun = kSunDir.normalized();
     list_.collect(objects, shape_class, view_proj_, camera_.eye, opts);
     stats_.culled = list_.culled();
@@ -944,20 +976,16 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         hazard_r_[i] = append(list_.hazard(m));
         glow_r_[i] = append(list_.glow(m));
     }
-    roads_near_r_ = append(list_.roads(true));
-    roads_r_ = append(list_.roads(false));
-    ground_near_r_ = append(list_.ground(true));
-    ground_r_ = append(list_.ground(false));
+    roads_r_ = append(list_.roads());
+    ground_r_ = append(list_.ground());
     voids_r_ = append(list_.voids());
+    shadows_r_ = append(list_.shadows());
     water_r_ = append(list_.water());
     translucent_r_ = {upload_.size(), static_cast<GLsizei>(list_.translucent().size())};
     for (const auto& t : list_.translucent()) upload_.push_back(t.instance);
     stats_.instances = upload_.size();
     glBindVertexArray(vao_.get());
     if (!upload_.empty()) upload();
-
-    shadowed_ = quality.shadows && (roads_near_r_.count > 0 || ground_near_r_.count > 0);
-    if (shadowed_) shadow_pass(focus);
 
     // The world, at the quality's share of the window.
     const float scale = std::clamp(quality.scale, 0.25f, 1.0f);
@@ -984,11 +1012,10 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     glFrontFace(GL_CW);  // outward faces turn clockwise in this left-handed view
 
     glBindVertexArray(vao_.get());
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowed_ ? shadow_tex_.get() : 0);
     glActiveTexture(GL_TEXTURE0);
-    // Near to far, roughly: what stands on the ground first, so that it hides
-    // the ground's pixels before they are shaded.
+    // Near to far, roughly: what stands on the ground first, then the roads
+    // nearest first, then the ground, so that the nearer hides the farther's
+    // pixels before they are shaded.
     use(plain_);
     for (int m = 0; m < bl::mesh_id::count; ++m) {
         if (m == bl::mesh_id::Flag) continue;
@@ -1003,22 +1030,13 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, hazard_r_[static_cast<std::size_t>(m)]);
     use(glow_);
     for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, glow_r_[static_cast<std::size_t>(m)]);
-    glBindTexture(GL_TEXTURE_2D, road_tex_.get());
-    if (roads_near_r_.count > 0) {
-        use(shadowed_ ? road_shadow_ : road_);
-        draw_mesh(bl::mesh_id::Box, roads_near_r_);
-    }
     if (roads_r_.count > 0) {
         use(road_);
         draw_mesh(bl::mesh_id::Box, roads_r_);
     }
-    glBindTexture(GL_TEXTURE_2D, grass_tex_.get());
-    if (ground_near_r_.count > 0) {
-        use(shadowed_ ? ground_shadow_ : ground_);
-        draw_mesh(bl::mesh_id::Tile, ground_near_r_);
-    }
     if (ground_r_.count > 0) {
         use(ground_);
+        glBindTexture(GL_TEXTURE_2D, grass_tex_.get());
         draw_mesh(bl::mesh_id::Tile, ground_r_);
     }
     if (voids_r_.count > 0) {
@@ -1028,16 +1046,26 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         draw_mesh(bl::mesh_id::Tile, voids_r_);
         glEnable(GL_CULL_FACE);
     }
+    if (shadows_r_.count > 0) {
+        // Each darkens what it lies on; none writes depth.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        use(blob_);
+        draw_mesh(bl::mesh_id::Tile, shadows_r_);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
 
-    // The horizon's mountains, then the sky in what is left: both at the far plane.
+    // The horizon's mountains, then the sky and its clouds in what is left:
+    // all at the far plane.
     glDisable(GL_CULL_FACE);
     const bl::Vec3 sun = kSunDir.normalized();
     const bl::Mat4 rot_proj = proj * bl::Mat4::view({0, 0, 0}, camera_.rot);
     if (!low_sky_) {
         glUseProgram(horizon_.gl.get());
-        glUniformMatrix4fv(glGetUniformLocation(horizon_.gl.get(), "u_rot_proj"), 1, GL_FALSE,
-                           rot_proj.m.data());
-        glUniform3f(glGetUniformLocation(horizon_.gl.get(), "u_sun"), sun.x, sun.y, sun.z);
+        glUniformMatrix4fv(horizon_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
+        glUniform3f(horizon_.u.sun, sun.x, sun.y, sun.z);
         glBindVertexArray(horizon_vao_.get());
         glDrawArrays(GL_TRIANGLES, 0, horizon_count_);
         ++stats_.draw_calls;
@@ -1045,42 +1073,45 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     glDepthMask(GL_FALSE);
     glUseProgram(sky_.gl.get());
     auto sky_loc = [&](const char* n) { return glGetUniformLocation(sky_.gl.get(), n); };
-    glUniformMatrix4fv(sky_loc("u_rot_proj"), 1, GL_FALSE, rot_proj.m.data());
-    glUniform3f(sky_loc("u_sun"), sun.x, sun.y, sun.z);
+    glUniformMatrix4fv(sky_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
+    glUniform3f(sky_.u.sun, sun.x, sun.y, sun.z);
     glUniform3fv(sky_loc("u_zenith"), 1, kZenith);
-    glUniform3fv(sky_loc("u_horizon"), 1, kHorizon);
+    glUniform3fv(sky_.u.horizon, 1, kHorizon);
     glUniform3fv(sky_loc("u_ground"), 1, low_sky_ ? kCloudSea : kLand);
-    glUniform3fv(sky_loc("u_sun_color"), 1, kSunColor);
-    glUniform1f(sky_loc("u_time"), time_);
-    glBindTexture(GL_TEXTURE_2D, cloud_tex_.get());
+    glUniform3fv(sky_.u.sun_color, 1, kSunColor);
     glBindVertexArray(sky_vao_.get());
     glDrawElements(GL_TRIANGLES, sky_index_count_, GL_UNSIGNED_SHORT, nullptr);
+    ++stats_.draw_calls;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(cloud_.gl.get());
+    glUniformMatrix4fv(cloud_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
+    glUniform3f(cloud_.u.sun, sun.x, sun.y, sun.z);
+    glUniform3fv(cloud_.u.horizon, 1, kHorizon);
+    glUniform1f(cloud_.u.time, time_);
+    glBindTexture(GL_TEXTURE_2D, puff_tex_.get());
+    glBindVertexArray(cloud_vao_.get());
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, cloud_count_);
     ++stats_.draw_calls;
     // The sun's disc, when it is in front of the camera.
     if (dot(sun, forward) > 0) {
         bl::Vec3 side = cross(bl::Vec3::up(), sun).normalized();
         bl::Vec3 up = cross(sun, side);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(sun_.gl.get());
-        glUniformMatrix4fv(glGetUniformLocation(sun_.gl.get(), "u_rot_proj"), 1, GL_FALSE, rot_proj.m.data());
-        glUniform3f(glGetUniformLocation(sun_.gl.get(), "u_sun"), sun.x, sun.y, sun.z);
+        glUniformMatrix4fv(sun_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
+        glUniform3f(sun_.u.sun, sun.x, sun.y, sun.z);
         glUniform3f(glGetUniformLocation(sun_.gl.get(), "u_side"), side.x, side.y, side.z);
         glUniform3f(glGetUniformLocation(sun_.gl.get(), "u_up"), up.x, up.y, up.z);
         glBindVertexArray(empty_vao_.get());
         glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         ++stats_.draw_calls;
-        glDisable(GL_BLEND);
     }
 
     // See-through things over the rest: water, then the other translucent
     // shapes farthest first, then the gates' glow and the effects.
     glBindVertexArray(vao_.get());
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (water_r_.count > 0) {
         use(water_);
-        glBindTexture(GL_TEXTURE_2D, ripple_tex_.get());
         draw_mesh(bl::mesh_id::Tile, water_r_);
     }
     if (translucent_r_.count > 0) {
@@ -1109,14 +1140,21 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    glBindVertexArray(0);
-    glUseProgram(0);
     if (into_scaled) {
         // Stretched to the window; the UI is drawn over it at full size.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_fbo_.get());
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-        glBlitFramebuffer(0, 0, ww, wh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        glViewport(0, 0, width, height);
+        glUseProgram(upscale_.gl.get());
+        glUniform2f(upscale_.u.scale, static_cast<float>(ww) / static_cast<float>(width),
+                    static_cast<float>(wh) / static_cast<float>(height));
+        glBindTexture(GL_TEXTURE_2D, scaled_color_.get());
+        glBindVertexArray(empty_vao_.get());
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.draw_calls;
     }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, width, height);
 }

@@ -23,7 +23,7 @@ namespace desktop {
 struct RenderQuality {
     float scale = 1;         ///< share of the window's width and height the world is drawn at
     bool fog = true;         ///< distance haze
-    bool shadows = true;     ///< a shadow map for the cars and the props
+    bool shadows = true;     ///< soft shadows under the cars and the props
     bool particles = true;   ///< dust, splashes, sparks and bursts
     float ground_tile = 24;  ///< metres: the ground's tiles, each fogged and shaded at its grid's corners
 
@@ -35,10 +35,12 @@ struct RenderQuality {
 
 /// Draws the 3D scene: every shape as an instance of its procedural mesh, one
 /// instanced draw per mesh and way of drawing. Lit by a sun (per vertex,
-/// with a shadow map near the camera's subject), textured where it pays
-/// (road, grass, water, clouds, the finish banner, all made by code at
-/// start-up), fogged into a sky with a sun, clouds and mountains. Every
-/// shader is built and every texture made by `create`, before any frame.
+/// with soft shadows under what stands near the camera's subject), textured
+/// where it pays (road, grass, the cloud sea, the clouds and the finish
+/// banner, all made by code at start-up; the water's ripples and the
+/// hazards' stripes are worked out as they are drawn), fogged into a sky
+/// with a sun, clouds and mountains. Every shader is built and every texture
+/// made by `create`, before any frame.
 class SceneRenderer {
 public:
     /// Null with `why` when the shaders do not build.
@@ -77,8 +79,8 @@ private:
     };
     struct Uniforms {
         GLint view_proj = -1, eye = -1, sun_dir = -1, sun_color = -1, sky_ambient = -1, ground_ambient = -1,
-              fog_color = -1, fog_density = -1, time = -1, shadow_mat = -1, tex = -1, shadow_map = -1,
-              cam_right = -1, cam_up = -1, low_sky = -1;
+              fog_color = -1, fog_density = -1, time = -1, tex = -1, cam_right = -1, cam_up = -1,
+              rot_proj = -1, sun = -1, horizon = -1, scale = -1;
     };
     struct Program {
         GlProgram gl;
@@ -97,34 +99,32 @@ private:
     Range append(const std::vector<bl::DrawInstance>& v);
     void upload();
     void ensure_targets(int w, int h, bool scaled);
-    void shadow_pass(const bl::Vec3& focus);
     void draw_particles(const bl::ParticlePool& pool);
 
-    Program plain_, hazard_, glow_, printed_, road_, road_shadow_, ground_, ground_shadow_, void_, water_,
-        halo_, depth_, sky_, horizon_, sun_, particle_;
-    GlVertexArray vao_, sky_vao_, horizon_vao_, empty_vao_, particle_vao_;
+    Program plain_, hazard_, glow_, printed_, road_, ground_, void_, water_, halo_, blob_, sky_, cloud_,
+        horizon_, sun_, particle_, upscale_;
+    GlVertexArray vao_, sky_vao_, horizon_vao_, empty_vao_, particle_vao_, cloud_vao_;
     GlBuffer vertices_, indices_, instances_, sky_vertices_, sky_indices_, horizon_vertices_,
-        particle_buffer_;
-    GlTexture road_tex_, grass_tex_, cloud_tex_, ripple_tex_, banner_tex_, shadow_tex_, scaled_color_;
-    GlFramebuffer shadow_fbo_, scaled_fbo_;
+        particle_buffer_, cloud_buffer_;
+    GlTexture grass_tex_, cloud_tex_, puff_tex_, banner_tex_, scaled_color_;
+    GlFramebuffer scaled_fbo_;
     GlRenderbuffer scaled_depth_;
     int scaled_w_ = 0, scaled_h_ = 0;
-    GLsizei sky_index_count_ = 0, horizon_count_ = 0;
+    GLsizei sky_index_count_ = 0, horizon_count_ = 0, cloud_count_ = 0;
     std::size_t instance_capacity_ = 0, particle_capacity_ = 0;
     std::array<MeshRange, bl::mesh_id::count> meshes_{};
     std::vector<bl::DrawInstance> upload_;  // keeps its capacity between frames
     std::vector<float> particle_upload_;
     bl::RenderList list_;
     bl::CameraView camera_;
-    bl::Mat4 view_proj_, shadow_mat_;
+    bl::Mat4 view_proj_;
     Stats stats_;
     // Of the frame being drawn.
     RenderQuality quality_;
     float time_ = 0;
-    bool shadowed_ = false;
     bool low_sky_ = false;  // a drop below: the sky under the horizon is cloud, not land
     std::array<Range, bl::mesh_id::count> opaque_r_{}, hazard_r_{}, glow_r_{};
-    Range roads_r_, roads_near_r_, ground_r_, ground_near_r_, voids_r_, water_r_, translucent_r_;
+    Range roads_r_, ground_r_, voids_r_, shadows_r_, water_r_, translucent_r_;
 };
 
 }  // namespace desktop

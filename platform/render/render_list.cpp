@@ -66,7 +66,7 @@ RenderList::RenderList() {
     zones_.reserve(32);
     for (auto* b : {&opaque_, &hazard_, &glow_})
         for (auto& v : *b) v.reserve(16);
-    for (auto* v : {&roads_, &roads_near_, &ground_, &ground_near_, &voids_, &water_}) v->reserve(64);
+    for (auto* v : {&roads_, &voids_, &water_, &shadows_, &casters_, &receivers_}) v->reserve(64);
     opaque_[static_cast<std::size_t>(mesh_id::Box)].reserve(256);
     opaque_[static_cast<std::size_t>(mesh_id::Cylinder)].reserve(64);
     opaque_[static_cast<std::size_t>(mesh_id::Wheel)].reserve(64);
@@ -77,7 +77,7 @@ RenderList::RenderList() {
 
 std::size_t RenderList::total() const {
     std::size_t n = translucent_.size();
-    for (auto* v : {&roads_, &roads_near_, &ground_, &ground_near_, &voids_, &water_}) n += v->size();
+    for (auto* v : {&roads_, &ground_, &voids_, &water_, &shadows_}) n += v->size();
     for (auto* b : {&opaque_, &hazard_, &glow_})
         for (auto& v : *b) n += v.size();
     return n;
@@ -172,38 +172,76 @@ void RenderList::add_car(const SceneObject& o, const DrawInstance& body, int sty
     cars_.push_back({c, r, size});
 }
 
-void RenderList::split_shadowed() {
-    // Where the shadows of what stands near the focus may fall: each caster's
-    // shadow runs from it down the sun's rays to the ground a little below it.
-    footprints_.clear();
-    const Vec3 sun = options_.sun.y > 0.1f ? options_.sun.normalized() : Vec3{0, 1, 0};
-    for (auto* b : {&opaque_, &hazard_, &glow_})
-        for (const auto& v : *b)
-            for (const DrawInstance& d : v) {
-                const Vec3 c = pos_of(d);
-                const float r = 0.5f * size_of(d).length();
-                if ((c - options_.focus).length() > options_.shadow_radius + r) continue;
-                const Vec3 end = c - sun * ((r + 1.5f) / sun.y);
-                const Vec3 mid = (c + end) * 0.5f;
-                footprints_.push_back({mid.x, mid.y, mid.z, r + 0.5f * (end - c).length()});
+void RenderList::cast_shadows() {
+    // Each caster's shadow is its footprint, swept from where its bottom's
+    // shadow falls to where its top's does, on the highest surface below it:
+    // a soft patch along the caster, or along the sun's way for a tall one.
+    const Vec3 sun = options_.sun.y > 0.2f ? options_.sun.normalized() : Vec3{0, 1, 0};
+    const Vec3 away{-sun.x / sun.y, 0, -sun.z / sun.y};  // per metre of height
+    for (const DrawInstance& c : casters_) {
+        const Vec3 at = pos_of(c), half = size_of(c) * 0.5f;
+        const Quat r = rot_of(c);
+        if ((at - options_.focus).length() > options_.shadow_radius + half.length()) continue;
+        const Vec3 axes[3] = {r.rotate(Vec3::right()) * half.x, r.rotate(Vec3::up()) * half.y,
+                              r.rotate(Vec3::forward()) * half.z};
+        // Half extents along a heading's two axes, and up.
+        auto extents = [&axes](const Quat& h) {
+            const Vec3 hx = h.rotate(Vec3::right()), hz = h.rotate(Vec3::forward());
+            Vec3 e;
+            for (const Vec3& a : axes) {
+                e.x += std::fabs(dot(a, hx));
+                e.y += std::fabs(a.y);
+                e.z += std::fabs(dot(a, hz));
             }
-    if (footprints_.empty()) return;
-    auto touched = [&](const DrawInstance& d) {
-        const Quat r = rot_of(d);
-        const Vec3 half = size_of(d) * 0.5f;
-        for (const auto& f : footprints_) {
-            const Vec3 l = r.conjugate().rotate(Vec3{f[0], f[1], f[2]} - pos_of(d));
-            const Vec3 q{std::clamp(l.x, -half.x, half.x), std::clamp(l.y, -half.y, half.y),
-                         std::clamp(l.z, -half.z, half.z)};
-            if ((l - q).length() <= f[3]) return true;
+            return e;
+        };
+        Quat h = heading_of(axes[0].length() > 1e-4f ? axes[0] : Vec3::right());
+        Vec3 ext = extents(h);
+        // A long thin bar reaching high (a windmill's sail) throws no patch that would read as its shadow.
+        if (ext.y > 1.5f && std::min(ext.x, ext.z) < 0.5f && ext.y > 3 * std::max(ext.x, ext.z)) continue;
+        const float bottom = at.y - ext.y, top = at.y + ext.y;
+        const Vec3 sweep = away * (top - bottom);
+        if (sweep.length() > 2 * std::max(ext.x, ext.z)) {
+            const Vec3 f = sweep.normalized();
+            h = heading_of({f.z, 0, -f.x});
+            ext = extents(h);
         }
-        return false;
-    };
-    for (auto [far, near] : {std::pair{&roads_, &roads_near_}, std::pair{&ground_, &ground_near_}}) {
-        auto keep =
-            std::partition(far->begin(), far->end(), [&](const DrawInstance& d) { return !touched(d); });
-        near->insert(near->end(), keep, far->end());
-        far->erase(keep, far->end());
+        // The highest surface under the middle that the caster stands on or above.
+        const DrawInstance* under = nullptr;
+        Vec3 ground;
+        for (const DrawInstance& s : receivers_) {
+            const Vec3 rc = pos_of(s), rh = size_of(s) * 0.5f;
+            const Quat rr = rot_of(s);
+            const Vec3 l = rr.conjugate().rotate(at - rc);
+            if (std::fabs(l.x) > rh.x + 0.3f || std::fabs(l.z) > rh.z + 0.3f) continue;
+            const Vec3 p = rc + rr.rotate({l.x, rh.y, l.z});
+            if (p.y > bottom + 0.3f || (under && p.y <= ground.y)) continue;
+            under = &s;
+            ground = p;
+        }
+        if (!under) continue;
+        const float height = std::max(0.0f, bottom - ground.y);
+        const float dark = 0.55f * std::clamp(1.0f - height / 6.0f, 0.0f, 1.0f);
+        if (dark < 0.03f) continue;
+        const Vec3 hx = h.rotate(Vec3::right()), hz = h.rotate(Vec3::forward());
+        const Quat rr = rot_of(*under);
+        const Vec3 n = rr.rotate(Vec3::up());
+        Vec3 mid = ground + away * ((bottom + top) / 2 - ground.y);
+        mid.y -= dot(mid - ground, n) / std::max(n.y, 0.2f);  // back onto the surface's plane
+        mid = mid + n * 0.03f;
+        const Vec3 size{2 * (ext.x + 0.5f * std::fabs(dot(sweep, hx))) * 1.15f + 0.3f, 1,
+                        2 * (ext.z + 0.5f * std::fabs(dot(sweep, hz))) * 1.15f + 0.3f};
+        const Vec3 right = rr.rotate(Vec3::right());
+        const Quat turn = heading_of(right).conjugate() * h;
+        DrawInstance d = instance(mid, rr * turn, size, {0, 0, 0, dark});
+        // Clipped to the surface's width: no patch hangs in the air past a raised road's edge.
+        const float flat = std::sqrt(right.x * right.x + right.z * right.z);
+        const Vec3 uc = pos_of(*under);
+        d.extra[0] = flat > 1e-3f ? right.x / flat : 1;
+        d.extra[1] = flat > 1e-3f ? right.z / flat : 0;
+        d.extra[2] = uc.x * d.extra[0] + uc.z * d.extra[1];
+        d.extra[3] = flat > 1e-3f ? size_of(*under).x * 0.5f * flat : 1e6f;
+        shadows_.push_back(d);
     }
 }
 
@@ -211,7 +249,7 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
                          const Mat4& view_proj, Vec3 eye, const CollectOptions& options) {
     for (auto* b : {&opaque_, &hazard_, &glow_})
         for (auto& v : *b) v.clear();
-    for (auto* v : {&roads_, &roads_near_, &ground_, &ground_near_, &voids_, &water_}) v->clear();
+    for (auto* v : {&roads_, &ground_, &voids_, &water_, &shadows_, &casters_, &receivers_}) v->clear();
     translucent_.clear();
     cars_.clear();
     zones_.clear();
@@ -254,6 +292,12 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
             const bool tiled =
                 (s.kind == MeshShape::Kind::Box || water_kind) &&
                 (surface == Surface::Grass || surface == Surface::Void || surface == Surface::Water);
+            const bool flat_plain = surface == Surface::Plain &&
+                                    (s.kind == MeshShape::Kind::Box || s.kind == MeshShape::Kind::Cylinder) &&
+                                    size.y <= 0.25f * std::min(size.x, size.z);
+            if (options_.shadow_radius > 0 && (surface == Surface::Road || surface == Surface::Bridge ||
+                                               surface == Surface::Grass || flat_plain))
+                receivers_.push_back(instance(centre, rot, size, s.color));
             const float radius = 0.5f * size.length();
             if (!tiled && !visible(centre, radius)) {
                 ++culled_;
@@ -289,6 +333,7 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
                 translucent_.push_back({mesh, dist, d});
             } else if (surface == Surface::Hazard) {
                 hazard_[static_cast<std::size_t>(mesh)].push_back(d);
+                casters_.push_back(d);
                 if (s.kind == MeshShape::Kind::Saw) {
                     // The slot the blade rises from, striped like the blade's hub.
                     const Vec3 x_axis = rot.rotate(Vec3::right());
@@ -310,11 +355,31 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
                     }
                     add_car(*o, d, s.variant);
                 }
+                // Cars, flags and what stands up off the ground throw shadows.
+                if (mesh == mesh_id::Flag) {
+                    // A gate's banner, across its top.
+                    DrawInstance banner = d;
+                    const Vec3 up = rot.rotate(Vec3::up()) * (size.y * 0.34f);
+                    banner.pos[0] += up.x;
+                    banner.pos[1] += up.y;
+                    banner.pos[2] += up.z;
+                    banner.scale[1] = size.y * 0.24f;
+                    banner.scale[2] = size.z * 0.12f;
+                    casters_.push_back(banner);
+                } else if (s.kind == MeshShape::Kind::Car || s.kind == MeshShape::Kind::Flag ||
+                           (s.kind == MeshShape::Kind::Cylinder && size.y > std::max(size.x, size.z))) {
+                    casters_.push_back(d);
+                }
                 opaque_[static_cast<std::size_t>(mesh)].push_back(d);
             }
         }
     }
-    if (options_.shadow_radius > 0) split_shadowed();
+    if (options_.shadow_radius > 0) cast_shadows();
+    // Near roads first: they hide what lies beyond them before it is shaded.
+    for (auto& r : roads_) r.pos[3] = (pos_of(r) - eye).length();
+    std::sort(roads_.begin(), roads_.end(),
+              [](const DrawInstance& a, const DrawInstance& b) { return a.pos[3] < b.pos[3]; });
+    for (auto& r : roads_) r.pos[3] = 0;
     std::sort(translucent_.begin(), translucent_.end(),
               [](const Translucent& a, const Translucent& b) { return a.distance > b.distance; });
     // Water tiles: farthest first, so that nearer water blends over the farther.

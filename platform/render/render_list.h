@@ -29,8 +29,7 @@ struct CollectOptions {
     float max_distance = 700;  ///< metres from the eye; beyond, nothing is drawn
     float ground_tile = 24;    ///< metres: the ground is drawn as square tiles this wide
     /// Shadows are cast by what stands within this many metres of `focus` (0:
-    /// no shadows); the road pieces and ground tiles that its shadows may
-    /// reach, along `sun` (towards the sun), go to the `near` buckets.
+    /// no shadows), away from `sun` (towards the sun), onto what it stands over.
     float shadow_radius = 0;
     Vec3 focus;
     Vec3 sun{0, 1, 0};
@@ -56,10 +55,16 @@ public:
     const std::vector<DrawInstance>& hazard(int id) const { return hazard_[static_cast<std::size_t>(id)]; }
     /// Instances of mesh `id` lit from within.
     const std::vector<DrawInstance>& glow(int id) const { return glow_[static_cast<std::size_t>(id)]; }
-    /// Road pieces (box meshes); `near`: within the shadows' reach.
-    const std::vector<DrawInstance>& roads(bool near) const { return near ? roads_near_ : roads_; }
-    /// Ground tiles (mesh_id::Tile at the top of the ground); `near` as for roads.
-    const std::vector<DrawInstance>& ground(bool near) const { return near ? ground_near_ : ground_; }
+    /// Road pieces (box meshes), nearest first.
+    const std::vector<DrawInstance>& roads() const { return roads_; }
+    /// Ground tiles (mesh_id::Tile at the top of the ground).
+    const std::vector<DrawInstance>& ground() const { return ground_; }
+    /// Soft shadows (mesh_id::Tile), each lying on what its caster stands
+    /// over: a car, a prop, a pillar or a banner. Their colour's alpha is
+    /// how dark the middle is; `extra` clips one to the surface it lies on:
+    /// the surface's right axis (x, z), where its middle lies along that axis,
+    /// and its half width.
+    const std::vector<DrawInstance>& shadows() const { return shadows_; }
     /// Tiles of the drops' surfaces (mesh_id::Tile).
     const std::vector<DrawInstance>& voids() const { return voids_; }
     /// Water surfaces (mesh_id::Tile at the top of the water), farthest first.
@@ -100,14 +105,15 @@ private:
     void add_bridge(const DrawInstance& road);
     void add_car(const SceneObject& o, const DrawInstance& body, int style);
     bool visible(Vec3 centre, float radius) const;
-    void split_shadowed();
+    void cast_shadows();
 
     Buckets opaque_, hazard_, glow_;
-    std::vector<DrawInstance> roads_, roads_near_, ground_, ground_near_, voids_, water_;
+    std::vector<DrawInstance> roads_, ground_, voids_, water_, shadows_;
     std::vector<Translucent> translucent_;
     std::vector<CarSeen> cars_;
     std::vector<Zone> zones_;
-    std::vector<std::array<float, 4>> footprints_;  // where shadows may fall: centre and radius
+    // What may cast a shadow and what it may fall on, as boxes.
+    std::vector<DrawInstance> casters_, receivers_;
     std::size_t culled_ = 0;
     // Of the frame being collected.
     std::array<std::array<float, 4>, 6> planes_{};

@@ -78,39 +78,6 @@ float tiling_noise(float x, float y, int period, int octaves, std::uint32_t seed
     return weight > 0 ? sum / weight : 0;
 }
 
-ImageData road() {
-    constexpr int W = 128, H = 256;
-    Canvas c(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) / W, v = (static_cast<float>(y) + 0.5f) / H;
-            // Asphalt: a fine grain over slow blotches, darker where the wheels run.
-            const float grain =
-                unit(hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 7)) - 0.5f;
-            const float blotch = tiling_noise(u * 8, v * 16, 8, 3, 11) - 0.5f;
-            const float track = std::exp(-std::pow((std::fabs(u - 0.5f) - 0.25f) / 0.07f, 2.0f));
-            float g = 0.36f + grain * 0.07f + blotch * 0.06f - track * 0.035f;
-            float r = g, gg = g, b = g * 1.04f;
-            const float edge = std::min(u, 1 - u);
-            const float metre = v * road_repeat_m;
-            if (edge < 0.045f) {
-                // Kerbs: a metre of red, a metre of white.
-                const bool red = static_cast<int>(std::floor(metre)) % 2 == 0;
-                const float shade = 0.92f + grain * 0.06f - (edge < 0.008f ? 0.18f : 0.0f);
-                r = (red ? 0.84f : 0.93f) * shade;
-                gg = (red ? 0.12f : 0.93f) * shade;
-                b = (red ? 0.1f : 0.92f) * shade;
-            } else if (edge > 0.058f && edge < 0.075f) {
-                r = gg = b = 0.88f + grain * 0.05f;  // the solid edge lines
-            } else if (std::fabs(u - 0.5f) < 0.0085f && metre < road_repeat_m * 0.5f) {
-                r = gg = 0.9f + grain * 0.05f;  // the centre dashes, a little warm
-                b = 0.78f;
-            }
-            c.set(x, y, r, gg, b);
-        }
-    return std::move(c.img);
-}
-
 ImageData grass() {
     constexpr int N = 128;
     Canvas c(N, N);
@@ -148,16 +115,27 @@ ImageData clouds() {
     return std::move(c.img);
 }
 
-ImageData ripples() {
-    constexpr int N = 64;
-    Canvas c(N, N);
-    for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
-            const float u = static_cast<float>(x) / N, v = static_cast<float>(y) / N;
-            const float n = tiling_noise(u * 4, v * 4, 4, 4, 41);
-            const float ridge = 1 - std::fabs(n * 2 - 1);  // bright crests between troughs
-            c.set(x, y, ridge, ridge, ridge);
-        }
+ImageData cloud_puffs() {
+    constexpr int W = 256, H = 128, CW = 128, CH = 64;
+    Canvas c(W, H);
+    for (int cell = 0; cell < 4; ++cell) {
+        const int ox = (cell % 2) * CW, oy = (cell / 2) * CH;
+        const auto seed = static_cast<std::uint32_t>(51 + cell);
+        for (int y = 0; y < CH; ++y)
+            for (int x = 0; x < CW; ++x) {
+                const float u = (static_cast<float>(x) + 0.5f) / CW, v = (static_cast<float>(y) + 0.5f) / CH;
+                // A heap of rounded bumps on a flatter base, ragged at its rim.
+                const float n = tiling_noise(u * 6, v * 3, 64, 4, seed);
+                const float du = (u - 0.5f) / 0.47f, dv = (v - 0.6f) / (v > 0.6f ? 0.3f : 0.52f);
+                const float body = 1 - (du * du + dv * dv);
+                const float rim = std::min({u, 1 - u, v, 1 - v}) * 14;  // nothing at the cell's edge
+                const float cover =
+                    std::clamp(body * 1.7f + (n - 0.5f) * 1.5f, 0.0f, 1.0f) * std::clamp(rim, 0.0f, 1.0f);
+                const float shade =
+                    1.0f - 0.3f * smooth(std::clamp(v * 1.1f - 0.1f, 0.0f, 1.0f)) + (n - 0.5f) * 0.08f;
+                c.set(ox + x, oy + y, shade, shade, shade * 1.03f, smooth(cover));
+            }
+    }
     return std::move(c.img);
 }
 

@@ -12,19 +12,14 @@ namespace bl {
 /// each repeats seamlessly where it is meant to tile.
 namespace textures {
 
-/// Metres of road that one repeat of the road texture covers along the road.
-inline constexpr float road_repeat_m = 8;
-
-/// A road, 128 across (left kerb to right kerb) by 256 along (road_repeat_m
-/// metres): asphalt with fine grain, red and white kerbs, solid edge lines,
-/// a dashed centre line and darker wheel tracks. Repeats along only.
-ImageData road();
 /// Grass, 128 x 128, blades and patches in several greens. Repeats both ways.
 ImageData grass();
 /// Clouds, 256 x 256: white to grey in colour, how much cloud in alpha. Repeats.
 ImageData clouds();
-/// Grey ripples, 64 x 64, for water to move over itself. Repeats.
-ImageData ripples();
+/// Four single clouds, each 128 x 64 in a quarter of a 256 x 128 picture:
+/// white on top to grey underneath, how much cloud in alpha, none at the
+/// edge of a quarter.
+ImageData cloud_puffs();
 /// A finish banner, 256 x 64: chequered bands above and below FINISH.
 ImageData banner();
 

@@ -140,13 +140,13 @@ TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
     EXPECT_NEAR(d.pos[2], 5, 1e-4f);
     EXPECT_FLOAT_EQ(d.scale[2], 4);
     // The ground's top in 25 m tiles, those behind the eye left out.
-    ASSERT_FALSE(s.list.ground(false).empty());
-    for (const DrawInstance& t : s.list.ground(false)) {
+    ASSERT_FALSE(s.list.ground().empty());
+    for (const DrawInstance& t : s.list.ground()) {
         EXPECT_FLOAT_EQ(t.pos[1], -0.5f);
         EXPECT_FLOAT_EQ(t.scale[0], 25);
         EXPECT_GT(t.pos[2], -10 - 25);
     }
-    EXPECT_LT(s.list.ground(false).size(), 16u);
+    EXPECT_LT(s.list.ground().size(), 16u);
     EXPECT_TRUE(s.list.opaque(mesh_id::Box).empty());
     // The car's four wheels, at its sides.
     ASSERT_EQ(s.list.opaque(mesh_id::Wheel).size(), 4u);
@@ -169,14 +169,14 @@ TEST(RenderList, RoadPiecesCarryTheirCutAndMarkingsAndRaisedOnesShowTheirHeight)
     road("Road", {0, -0.2f, 10}, MeshShape::Surface::Road);
     road("Bridge", {20, -0.2f, 30}, MeshShape::Surface::Bridge);
     s.collect({0, 3, -10});
-    ASSERT_EQ(s.list.roads(false).size(), 2u);
-    const DrawInstance& flat = s.list.roads(false)[0];
+    ASSERT_EQ(s.list.roads().size(), 2u);
+    const DrawInstance& flat = s.list.roads()[0];
     EXPECT_NEAR(flat.extra[0], std::tan(7.5f * 3.14159265f / 180), 1e-5f);
     EXPECT_FLOAT_EQ(flat.extra[1], 42);
     EXPECT_FLOAT_EQ(flat.extra[2], 0);
     EXPECT_FLOAT_EQ(flat.scale[1], 0.4f);
     // The raised one: deeper, its surface where it was; posts on its edges, a pier below.
-    const DrawInstance& high = s.list.roads(false)[1];
+    const DrawInstance& high = s.list.roads()[1];
     EXPECT_FLOAT_EQ(high.extra[2], 1);
     EXPECT_GT(high.scale[1], 1);
     EXPECT_NEAR(high.pos[1] + high.scale[1] / 2, 0, 1e-4f);
@@ -188,27 +188,46 @@ TEST(RenderList, RoadPiecesCarryTheirCutAndMarkingsAndRaisedOnesShowTheirHeight)
     EXPECT_LT(s.list.opaque(mesh_id::Cylinder)[0].pos[1], -10);
 }
 
-TEST(RenderList, ShadowsReachOnlyTheGroundNearWhatCastsThem) {
+// A shadow lies on the highest surface under its caster, away from the sun,
+// lighter the higher the caster stands; none falls from far off the focus,
+// from a windmill's tall sail, or with shadows off.
+TEST(RenderList, ShadowsLieUnderWhatCastsThemAwayFromTheSun) {
     Scene s;
     s.shape("Ground", {0, -0.5f, 100}, MeshShape::Kind::Box, {0, 1, 0, 1}, {200, 1, 200})
         .get_component<MeshShape>()
         ->surface = MeshShape::Surface::Grass;
-    s.shape("Block", {0, 1, 5});
+    s.shape("Road", {0, 0.3f, 10}, MeshShape::Kind::Box, {0.3f, 0.3f, 0.3f, 1}, {12, 0.4f, 40})
+        .get_component<MeshShape>()
+        ->surface = MeshShape::Surface::Road;
+    s.shape("Car", {0, 1.2f, 5}, MeshShape::Kind::Car, {1, 0, 0, 1}, {1.9f, 1.3f, 4.3f});
+    auto hazard = [&](const std::string& name, Vec3 at, Vec3 size) {
+        s.shape(name, at, MeshShape::Kind::Box, {1, 0.5f, 0, 1}, size).get_component<MeshShape>()->surface =
+            MeshShape::Surface::Hazard;
+    };
+    hazard("Lift", {3, 4.5f, 8}, {2, 1.6f, 1.6f});
+    hazard("Sail", {-5, 7.5f, 12}, {0.7f, 14, 0.7f});
+    hazard("FarOff", {0, 1, 80}, {2, 1.6f, 1.6f});
     CollectOptions o;
-    o.ground_tile = 20;
     o.shadow_radius = 20;
     o.focus = {0, 0, 5};
     o.sun = Vec3{0.4f, 0.8f, -0.4f}.normalized();
-    Mat4 vp = Mat4::perspective(60, 16.0f / 9, 0.1f, 500) * Mat4::view({0, 5, -10}, Quat::euler(10, 0, 0));
-    s.list.collect(s.engine.objects(), s.engine.registry().of<MeshShape>(), vp, {0, 5, -10}, o);
-    ASSERT_FALSE(s.list.ground(true).empty());
-    EXPECT_LE(s.list.ground(true).size(), 4u);
-    EXPECT_GT(s.list.ground(false).size(), 10u);
-    for (const DrawInstance& t : s.list.ground(true)) EXPECT_LT(std::fabs(t.pos[2] - 5), 25);
-    // No shadows asked for: every tile is drawn plain.
+    const Vec3 eye{0, 5, -10};
+    Mat4 vp = Mat4::perspective(60, 16.0f / 9, 0.1f, 500) * Mat4::view(eye, Quat::euler(10, 0, 0));
+    s.list.collect(s.engine.objects(), s.engine.registry().of<MeshShape>(), vp, eye, o);
+    ASSERT_EQ(s.list.shadows().size(), 2u);
+    const DrawInstance& car = s.list.shadows()[0];
+    EXPECT_NEAR(car.pos[1], 0.5f + 0.03f, 1e-3f);  // on the road's top, not the grass
+    EXPECT_LT(car.pos[0], 0);                      // away from the sun
+    EXPECT_GT(car.pos[2], 5);
+    EXPECT_GT(car.scale[0], 1.9f);
+    EXPECT_GT(car.scale[2], 4.3f);
+    EXPECT_NEAR(car.extra[3], 6, 1e-3f);  // clipped to the road's width
+    const DrawInstance& lift = s.list.shadows()[1];
+    EXPECT_LT(lift.color[3], car.color[3]);
+    EXPECT_GT(lift.color[3], 0);
     o.shadow_radius = 0;
-    s.list.collect(s.engine.objects(), s.engine.registry().of<MeshShape>(), vp, {0, 5, -10}, o);
-    EXPECT_TRUE(s.list.ground(true).empty());
+    s.list.collect(s.engine.objects(), s.engine.registry().of<MeshShape>(), vp, eye, o);
+    EXPECT_TRUE(s.list.shadows().empty());
 }
 
 TEST(RenderList, WaterGatesAndFinishesAreZonesThatACarCanBeIn) {
@@ -255,10 +274,9 @@ TEST(Textures, EachIsMadeAtItsSizeAndTheTilingOnesRepeatSeamlessly) {
         int w, h;
         bool tiles;
     };
-    Case cases[] = {{textures::road(), 128, 256, false},
-                    {textures::grass(), 128, 128, true},
+    Case cases[] = {{textures::grass(), 128, 128, true},
                     {textures::clouds(), 256, 256, true},
-                    {textures::ripples(), 64, 64, true},
+                    {textures::cloud_puffs(), 256, 128, false},
                     {textures::banner(), 256, 64, false}};
     for (Case& c : cases) {
         ASSERT_EQ(c.img.width, c.w);
@@ -277,14 +295,17 @@ TEST(Textures, EachIsMadeAtItsSizeAndTheTilingOnesRepeatSeamlessly) {
             }
         EXPECT_LT(wrap, inside * 2 + c.h) << c.w << "x" << c.h;
     }
-    // The road: red and white kerbs at its edges, grey asphalt in the middle of a lane.
-    const ImageData road = textures::road();
-    auto px = [&](int x, int y) { return &road.rgba[static_cast<std::size_t>((y * road.width + x) * 4)]; };
-    EXPECT_GT(px(2, 4)[0], 150);
-    EXPECT_LT(px(2, 4)[1], 80);
-    EXPECT_GT(px(2, 4 + 32)[1], 180);
-    EXPECT_LT(std::abs(px(40, 10)[0] - px(40, 10)[2]), 30);
-    EXPECT_LT(px(40, 10)[0], 140);
+    // The clouds: each quarter holds one cloud, clear at its edges and dense in its middle.
+    const ImageData puffs = textures::cloud_puffs();
+    auto alpha = [&](int x, int y) {
+        return puffs.rgba[static_cast<std::size_t>((y * puffs.width + x) * 4 + 3)];
+    };
+    for (int qx : {0, 128})
+        for (int qy : {0, 64}) {
+            EXPECT_EQ(alpha(qx, qy + 32), 0);
+            EXPECT_EQ(alpha(qx + 64, qy), 0);
+            EXPECT_GT(alpha(qx + 64, qy + 36), 200);
+        }
 }
 
 TEST(CameraPick, FinishCameraThenTheCameraThenAnyCamThenADefault) {
