@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <cstring>
 #include "app/desktop/gui.h"
 
 #include <SDL.h>
@@ -119,7 +121,7 @@ void Gui::begin_frame(int width, int height) {
 
 void Gui::end_frame() {
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!std::getenv("BL_SKIP") || !std::strstr(std::getenv("BL_SKIP"), "ui")) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     // The atlas lives on in its texture; the pixels kept for the upload and
     // the font files it was built from can go.
     ImGuiIO& io = ImGui::GetIO();

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/render/textures.h"
-
 namespace desktop {
 
 namespace {
+bool SKIP(const char* n) {
+    static const char* e = std::getenv("BL_SKIP");
+    return e && std::strstr(e, n);
+}
 
 // Everything that can be is lit and fogged per vertex. On a software
 // rasteriser arithmetic per pixel is cheap and a filtered texture fetch is
@@ -53,27 +58,28 @@ uniform float u_time;
 out vec4 o_color;
 )";
 
-// Painted shapes: cars, wheels, props. HAZARD adds warning stripes across the
-// painted parts, in the shape's own frame so that they move with it; GLOW
-// lights the whole shape from within; PRINTED prints the banner texture on
-// the parts marked for it.
+// Painted shapes: cars, wheels, props, and what is lit from within. One
+// program for them all (each program a software rasteriser compiles costs
+// memory), its way chosen by `u_mode`: 0 painted, 1 painted with warning
+// stripes across the painted parts, in the shape's own frame so that they
+// move with it, 2 lit from within, 3 the glow round a gate (its own shape
+// again, a little larger and fainter towards its rim, its light added to
+// what is behind it). PRINTED builds the finish banner's own program, which
+// prints the banner texture on the parts marked for it.
 const char* kSolidVs = R"(
-out vec4 v_color;
-#if defined(HAZARD) || defined(PRINTED)
+uniform int u_mode;
 out vec3 v_base;
 out vec3 v_light;
 out float v_fog;
-#endif
-#ifdef HAZARD
+out float v_alpha;
 out vec3 v_local;
-out float v_paint;
-#endif
+out float v_stripes;
 #ifdef PRINTED
 out vec2 v_uv;
 out float v_printed;
 #endif
 void main() {
-    vec3 local = a_pos * i_scale.xyz;
+    vec3 local = a_pos * i_scale.xyz * (u_mode == 3 ? 1.1 : 1.0);
     vec3 world = i_pos.xyz + qrot(i_rot, local);
     vec3 n = normalize(qrot(i_rot, a_normal / max(i_scale.xyz, vec3(0.001))));
     vec3 base = mix(a_color.rgb, i_color.rgb, a_color.a);
@@ -91,22 +97,25 @@ void main() {
     } else if (a_glow > 2.5 && a_glow < 3.5) {
         light = vec3(1.3);
     }
-#ifdef GLOW
-    base = i_color.rgb * (1.25 + 0.2 * sin(u_time * 5.0)) + vec3(0.12);
-    light = vec3(1.0);
-    spec = vec3(0.0);
-#endif
     float fog = fog_of(world);
-    v_color = vec4(mix(u_fog_color, base * light + spec, fog), i_color.a);
-#if defined(HAZARD) || defined(PRINTED)
+    v_alpha = i_color.a;
+    if (u_mode == 2) {
+        base = i_color.rgb * (1.25 + 0.2 * sin(u_time * 5.0)) + vec3(0.12);
+        light = vec3(1.0);
+        spec = vec3(0.0);
+    } else if (u_mode == 3) {
+        float facing = abs(dot(n, normalize(u_eye - world)));
+        base = i_color.rgb * (0.3 + 0.1 * sin(u_time * 5.0)) * facing * fog;
+        light = vec3(1.0);
+        spec = vec3(0.0);
+        fog = 1.0;
+        v_alpha = 1.0;
+    }
     v_base = base;
     v_light = light + spec;
     v_fog = fog;
-#endif
-#ifdef HAZARD
     v_local = local;
-    v_paint = a_color.a;
-#endif
+    v_stripes = u_mode == 1 ? a_color.a : 0.0;
 #ifdef PRINTED
     bool cloth = a_glow > 3.5 && abs(a_normal.z) > 0.5;
     float u = (a_pos.x + 0.45) / 0.95;
@@ -118,31 +127,25 @@ void main() {
 )";
 
 const char* kSolidFs = R"(
-in vec4 v_color;
-#if defined(HAZARD) || defined(PRINTED)
 in vec3 v_base;
 in vec3 v_light;
 in float v_fog;
-#endif
-#ifdef HAZARD
+in float v_alpha;
 in vec3 v_local;
-in float v_paint;
-#endif
+in float v_stripes;
 #ifdef PRINTED
 uniform sampler2D u_tex;
 in vec2 v_uv;
 in float v_printed;
 #endif
 void main() {
-#if defined(HAZARD)
-    float s = step(0.5, fract((v_local.x + v_local.y + v_local.z) * 1.4));
-    vec3 c = mix(v_base, vec3(0.07, 0.07, 0.08), s * v_paint);
-    o_color = vec4(mix(u_fog_color, c * v_light, v_fog), 1.0);
-#elif defined(PRINTED)
+#ifdef PRINTED
     vec3 c = mix(v_base, texture(u_tex, v_uv).rgb, v_printed);
     o_color = vec4(mix(u_fog_color, c * mix(v_light, vec3(1.1), 0.5 * v_printed), v_fog), 1.0);
 #else
-    o_color = v_color;
+    float s = step(0.5, fract((v_local.x + v_local.y + v_local.z) * 1.4)) * v_stripes;
+    vec3 c = mix(v_base, vec3(0.07, 0.07, 0.08), s);
+    o_color = vec4(mix(u_fog_color, c * v_light, v_fog), v_alpha);
 #endif
 }
 )";
@@ -223,60 +226,49 @@ void main() {
 }
 )";
 
-// Ground tiles: grass in 5 m repeats, tinted in broad patches that change
-// slowly across the world.
-const char* kGroundVs = R"(
+// Tiles of ground and of a drop's cloud sea, one program for both. The
+// ground (`u_lit` 1): grass in 5 m repeats, tinted in broad patches that
+// change slowly across the world, lit and fogged as the world is. The drop
+// (`u_lit` 0): a sea of cloud far below, drifting, over `u_under` where the
+// cloud is thin, in a haze of its own.
+const char* kTileVs = R"(
+uniform vec3 u_tile;  // texture repeats a metre; drift of the texture, u and v a second
+uniform float u_lit;
 out vec2 v_uv;
 out vec3 v_tint;
-out vec4 v_light;
 out float v_fog;
 void main() {
     vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
-    vec3 n = qrot(i_rot, a_normal);
-    v_uv = world.xz * 0.2;
-    vec2 q = world.xz * 0.021;
-    float h = 0.5 + 0.25 * (sin(q.x * 1.7 + sin(q.y * 1.3)) + sin(q.y * 2.1 + q.x * 0.7));
-    v_tint = i_color.rgb * mix(vec3(2.0, 1.45, 2.3), vec3(2.75, 1.7, 2.2), h);
-    v_light = vec4(ambient_of(n), max(dot(n, u_sun_dir), 0.0));
-    v_light.rgb += u_sun_color * v_light.a;
-    v_fog = fog_of(world);
+    v_uv = world.xz * u_tile.x + u_tile.yz * u_time;
+    if (u_lit > 0.5) {
+        vec3 n = qrot(i_rot, a_normal);
+        vec2 q = world.xz * 0.021;
+        float h = 0.5 + 0.25 * (sin(q.x * 1.7 + sin(q.y * 1.3)) + sin(q.y * 2.1 + q.x * 0.7));
+        v_tint = i_color.rgb * mix(vec3(2.0, 1.45, 2.3), vec3(2.75, 1.7, 2.2), h) *
+                 (ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0));
+        v_fog = fog_of(world);
+    } else {
+        vec3 d = world - u_eye;
+        v_tint = vec3(0.93, 0.95, 1.0);
+        v_fog = exp2(-dot(d, d) * 0.0001);
+    }
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
-const char* kGroundFs = R"(
+const char* kTileFs = R"(
 uniform sampler2D u_tex;
+uniform vec3 u_under;
 in vec2 v_uv;
 in vec3 v_tint;
-in vec4 v_light;
 in float v_fog;
 void main() {
-    vec3 c = texture(u_tex, v_uv).rgb * v_tint;
-    o_color = vec4(mix(u_fog_color, c * v_light.rgb, v_fog), 1.0);
-}
-)";
-
-// A drop with no bottom: a sea of cloud far below, drifting.
-const char* kVoidVs = R"(
-out vec2 v_uv;
-out float v_fog;
-void main() {
-    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
-    v_uv = world.xz * 0.006 + vec2(u_time * 0.004, u_time * 0.0015);
-    vec3 d = world - u_eye;
-    v_fog = exp2(-dot(d, d) * 0.0001);
-    gl_Position = u_view_proj * vec4(world, 1.0);
-}
-)";
-
-const char* kVoidFs = R"(
-uniform sampler2D u_tex;
-in vec2 v_uv;
-in float v_fog;
-void main() {
+#ifdef FLATGRASS
+    vec4 t = vec4(0.4, 0.5, 0.3, 1.0);
+#else
     vec4 t = texture(u_tex, v_uv);
-    vec3 c = mix(vec3(0.42, 0.5, 0.64), t.rgb * vec3(0.93, 0.95, 1.0), t.a);
-    o_color = vec4(mix(u_fog_color, c, v_fog), 1.0);
+#endif
+    o_color = vec4(mix(u_fog_color, mix(u_under, t.rgb * v_tint, t.a), v_fog), 1.0);
 }
 )";
 
@@ -311,25 +303,6 @@ void main() {
 }
 )";
 
-// The glow round a gate to drive through: its own shape again, a little
-// larger and fainter towards its rim, its light added to what is behind it.
-const char* kHaloVs = R"(
-out vec3 v_color;
-void main() {
-    vec3 local = a_pos * i_scale.xyz * 1.1;
-    vec3 world = i_pos.xyz + qrot(i_rot, local);
-    vec3 n = normalize(qrot(i_rot, a_normal / max(i_scale.xyz, vec3(0.001))));
-    float facing = abs(dot(n, normalize(u_eye - world)));
-    v_color = i_color.rgb * (0.3 + 0.1 * sin(u_time * 5.0)) * facing * fog_of(world);
-    gl_Position = u_view_proj * vec4(world, 1.0);
-}
-)";
-
-const char* kHaloFs = R"(
-in vec3 v_color;
-void main() { o_color = vec4(v_color, 1.0); }
-)";
-
 // A soft shadow: a patch on a surface, darkest in its middle and fading to
 // its rim, clipped to the surface's width; it darkens what is drawn there.
 const char* kBlobVs = R"(
@@ -356,11 +329,17 @@ void main() {
 }
 )";
 
-// The sky is a sphere of directions around the eye, coloured per vertex,
-// at the far plane; the clouds are sprites in front of it.
+// The sky and the mountains round its horizon, one program for both, at
+// the far plane and coloured per vertex. The sky (`u_mode` 0) is a sphere of
+// directions round the eye, from the zenith's blue to the haze at the
+// horizon and, below it, to `u_ground`, brighter towards the sun. The
+// mountains (`u_mode` 1) are directions too, a little in front of the sky,
+// a little lighter on the side away from the sun.
 const char* kSkyVs = R"(#version 330 core
 layout(location = 0) in vec3 a_dir;
+layout(location = 2) in vec4 a_color;
 uniform mat4 u_rot_proj;
+uniform int u_mode;
 uniform vec3 u_sun;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
@@ -368,14 +347,20 @@ uniform vec3 u_ground;
 uniform vec3 u_sun_color;
 out vec3 v_color;
 void main() {
-    vec3 d = normalize(a_dir);
-    vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6))
-                       : mix(u_horizon, u_ground, pow(min(-d.y * 5.0, 1.0), 0.6));
-    float s = max(dot(d, u_sun), 0.0);
-    c += u_sun_color * (pow(s, 8.0) * 0.22);
-    v_color = c;
-    vec4 p = u_rot_proj * vec4(d, 0.0);
-    gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
+    float depth = 0.99999;
+    if (u_mode == 1) {
+        float light = 0.86 + 0.18 * max(dot(normalize(vec3(a_dir.x, 0.0, a_dir.z)), -u_sun), 0.0);
+        v_color = a_color.rgb * light;
+        depth = 0.999985;
+    } else {
+        vec3 d = normalize(a_dir);
+        vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6))
+                           : mix(u_horizon, u_ground, pow(min(-d.y * 5.0, 1.0), 0.6));
+        float s = max(dot(d, u_sun), 0.0);
+        v_color = c + u_sun_color * (pow(s, 8.0) * 0.22);
+    }
+    vec4 p = u_rot_proj * vec4(a_dir, 0.0);
+    gl_Position = vec4(p.xy, p.w * depth, p.w);
 }
 )";
 
@@ -385,28 +370,28 @@ out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
 )";
 
-// A cloud: a sprite facing the eye at a direction above the horizon (its
-// azimuth drifting with time), one of the puffs of the atlas, lit a little
-// more on the sun's side and hazier low down.
-const char* kCloudVs = R"(#version 330 core
-layout(location = 0) in vec4 i_cloud;  // azimuth, elevation (radians), half width, half height (tangents)
-layout(location = 1) in vec4 i_look;   // the puff's corner in the atlas (u, v), brightness, drift (radians a second)
+// What hangs in the sky, one sprite each facing the eye at its direction
+// (its azimuth drifting with time), a picture from the atlas: the sun's disc
+// and the clouds, lit a little more on the sun's side and hazier low down.
+const char* kSpriteVs = R"(#version 330 core
+layout(location = 0) in vec4 i_at;    // azimuth, elevation (radians), half width, half height (tangents)
+layout(location = 1) in vec4 i_look;  // its corner in the atlas (u, v), brightness, drift (radians a second)
+layout(location = 2) in vec4 i_cell;  // its size in the atlas (u, v), how much the sun lights it
 uniform mat4 u_rot_proj;
 uniform vec3 u_sun;
-uniform vec3 u_horizon;
 uniform float u_time;
 out vec2 v_uv;
 out vec3 v_tint;
 out float v_haze;
 void main() {
     vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 3 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
-    float az = i_cloud.x + u_time * i_look.w;
-    vec3 d = vec3(cos(i_cloud.y) * cos(az), sin(i_cloud.y), cos(i_cloud.y) * sin(az));
+    float az = i_at.x + u_time * i_look.w;
+    vec3 d = vec3(cos(i_at.y) * cos(az), sin(i_at.y), cos(i_at.y) * sin(az));
     vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), d));
     vec3 up = cross(d, right);
-    vec3 dir = d + right * (c.x * i_cloud.z) + up * (c.y * i_cloud.w);
-    v_uv = i_look.xy + vec2(c.x * 0.5 + 0.5, 0.5 - c.y * 0.5) * vec2(0.5, 0.5);
-    float lit = 0.9 + 0.2 * max(dot(d, u_sun), 0.0);
+    vec3 dir = d + right * (c.x * i_at.z) + up * (c.y * i_at.w);
+    v_uv = i_look.xy + vec2(c.x * 0.5 + 0.5, 0.5 - c.y * 0.5) * i_cell.xy;
+    float lit = 1.0 + i_cell.z * (max(dot(d, u_sun), 0.0) - 0.5);
     v_tint = vec3(i_look.z * lit);
     v_haze = clamp(normalize(dir).y * 5.0, 0.0, 1.0);
     vec4 p = u_rot_proj * vec4(dir, 0.0);
@@ -414,7 +399,7 @@ void main() {
 }
 )";
 
-const char* kCloudFs = R"(#version 330 core
+const char* kSpriteFs = R"(#version 330 core
 uniform sampler2D u_tex;
 uniform vec3 u_horizon;
 in vec2 v_uv;
@@ -424,53 +409,6 @@ out vec4 o_color;
 void main() {
     vec4 t = texture(u_tex, v_uv);
     o_color = vec4(mix(u_horizon, t.rgb * v_tint, v_haze), t.a * (0.35 + 0.65 * v_haze));
-}
-)";
-
-// Mountains and hills round the horizon, at the far plane in front of the sky.
-const char* kHorizonVs = R"(#version 330 core
-layout(location = 0) in vec3 a_dir;
-layout(location = 2) in vec4 a_color;
-uniform mat4 u_rot_proj;
-uniform vec3 u_sun;
-out vec3 v_color;
-void main() {
-    float light = 0.86 + 0.18 * max(dot(normalize(vec3(a_dir.x, 0.0, a_dir.z)), -u_sun), 0.0);
-    v_color = a_color.rgb * light;
-    vec4 p = u_rot_proj * vec4(a_dir, 0.0);
-    gl_Position = vec4(p.xy, p.w * 0.999985, p.w);
-}
-)";
-
-const char* kHorizonFs = R"(#version 330 core
-in vec3 v_color;
-out vec4 o_color;
-void main() { o_color = vec4(v_color, 1.0); }
-)";
-
-// The sun's disc: a small quad around its direction, soft at the rim.
-const char* kSunVs = R"(#version 330 core
-uniform mat4 u_rot_proj;
-uniform vec3 u_sun;
-uniform vec3 u_side;
-uniform vec3 u_up;
-out vec2 v_uv;
-void main() {
-    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 2 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
-    v_uv = c;
-    vec3 d = u_sun + (c.x * u_side + c.y * u_up) * 0.09;
-    vec4 p = u_rot_proj * vec4(d, 0.0);
-    gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
-}
-)";
-
-const char* kSunFs = R"(#version 330 core
-in vec2 v_uv;
-out vec4 o_color;
-void main() {
-    float r = dot(v_uv, v_uv);
-    float a = clamp((0.45 - r) * 6.0, 0.0, 1.0) * 0.95 + clamp(1.0 - r, 0.0, 1.0) * 0.25;
-    o_color = vec4(vec3(1.0, 0.97, 0.86), a);
 }
 )";
 
@@ -519,13 +457,19 @@ out vec4 o_color;
 void main() { o_color = texelFetch(u_tex, ivec2(gl_FragCoord.xy * u_scale), 0); }
 )";
 
+constexpr int kSkySlices = 48;
+constexpr float kSkyRings[] = {-90, -30, -10, -4, 0, 2, 5, 10, 18, 30, 48, 70, 90};
+
+/// The sky sphere's indices below its ring at 10 degrees under the horizon
+/// (they come first).
+GLsizei sky_below_indices() { return 2 * kSkySlices * 6; }
+
 /// A sphere of unit directions, rings packed near the horizon where the colour changes most.
 void sky_sphere(std::vector<bl::Vec3>& verts, std::vector<std::uint16_t>& idx) {
-    static constexpr float kRings[] = {-90, -30, -10, -4, 0, 2, 5, 10, 18, 30, 48, 70, 90};
-    constexpr int kSlices = 48;
-    constexpr int kRingCount = static_cast<int>(sizeof kRings / sizeof kRings[0]);
+    constexpr int kSlices = kSkySlices;
+    constexpr int kRingCount = static_cast<int>(sizeof kSkyRings / sizeof kSkyRings[0]);
     for (int r = 0; r < kRingCount; ++r) {
-        const float el = kRings[r] * 3.14159265f / 180.0f;
+        const float el = kSkyRings[r] * 3.14159265f / 180.0f;
         for (int s = 0; s <= kSlices; ++s) {
             const float az = 2 * 3.14159265f * static_cast<float>(s) / kSlices;
             verts.push_back({std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az)});
@@ -556,7 +500,7 @@ constexpr float kMaxDistance = 700;  // beyond this the fog has hidden everythin
 constexpr float kShadowRadius = 20;  // metres round the camera's subject
 constexpr GLsizei kInstanceStride = sizeof(bl::DrawInstance);
 constexpr GLsizei kParticleStride = 8 * sizeof(float);
-constexpr GLsizei kCloudStride = 8 * sizeof(float);
+constexpr GLsizei kSpriteStride = 12 * sizeof(float);
 
 /// How a texture is read: `crisp` takes the nearest texel of the nearest
 /// level (half the cost of filtering, fine for grain that is seen at about a
@@ -570,7 +514,18 @@ GlTexture make_image_texture(const bl::ImageData& img, bool repeat_u, bool repea
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  img.rgba.data());
-    if (filter != Filter::plain) glGenerateMipmap(GL_TEXTURE_2D);
+    if (filter != Filter::plain) {
+        // The smaller levels made here: the driver's own way draws them with
+        // shaders it compiles for the purpose, which costs memory for good.
+        bl::ImageData level = img;
+        GLint n = 0;
+        while (level.width > 1 || level.height > 1) {
+            level = bl::textures::half_size(level);
+            glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, level.width, level.height, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, level.rgba.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     filter == Filter::crisp    ? GL_NEAREST_MIPMAP_NEAREST
                     : filter == Filter::smooth ? GL_LINEAR_MIPMAP_NEAREST
@@ -582,11 +537,13 @@ GlTexture make_image_texture(const bl::ImageData& img, bool repeat_u, bool repea
     return t;
 }
 
-/// The clouds round the sky, each as its sprite's attributes: azimuth and
-/// elevation (radians), half width and half height (as tangents), the puff's
-/// corner in the atlas, its brightness and its drift (radians a second).
-std::vector<float> cloud_sprites() {
+/// What hangs in the sky, each as its sprite's attributes (see kSpriteVs):
+/// the sun's disc first, then the clouds round the sky over it.
+std::vector<float> sky_sprites(bl::Vec3 sun) {
     std::vector<float> out;
+    const bl::Vec3 d = sun.normalized();
+    out.insert(out.end(),
+               {std::atan2(d.z, d.x), std::asin(d.y), 0.09f, 0.09f, 0, 0.5f, 1, 0, 0.5f, 0.5f, 0, 0});
     constexpr int kClouds = 16;
     std::uint32_t seed = 0x2545f491u;
     auto next = [&seed] {
@@ -601,8 +558,9 @@ std::vector<float> cloud_sprites() {
         const float w = 0.16f + 0.2f * next();
         const float h = w * (0.34f + 0.16f * next());
         const int puff = i % 4;
-        out.insert(out.end(), {az, el, w, h, 0.5f * static_cast<float>(puff % 2),
-                               0.5f * static_cast<float>(puff / 2), 0.93f + 0.09f * next(), 0.0025f});
+        out.insert(out.end(),
+                   {az, el, w, h, 0.5f * static_cast<float>(puff % 2), 0.25f * static_cast<float>(puff / 2),
+                    0.93f + 0.09f * next(), 0.0025f, 0.5f, 0.25f, 0.2f, 0});
     }
     return out;
 }
@@ -619,8 +577,7 @@ SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::build(Program& p, const char* defines, const char* vs, const char* fs, std::string& why) {
     const std::string head = std::string("#version 330 core\n") + defines + "\n";
-    const bool world = vs != kSkyVs && vs != kHorizonVs && vs != kSunVs && vs != kParticleVs &&
-                       vs != kCloudVs && vs != kUpscaleVs;
+    const bool world = vs != kSkyVs && vs != kSpriteVs && vs != kParticleVs && vs != kUpscaleVs;
     const std::string v = world ? head + kCommonVs + vs : vs;
     const std::string f = world ? head + kCommonFs + fs : fs;
     p.gl = build_program(v.c_str(), f.c_str(), why);
@@ -643,6 +600,12 @@ bool SceneRenderer::build(Program& p, const char* defines, const char* vs, const
     u.sun = loc("u_sun");
     u.horizon = loc("u_horizon");
     u.scale = loc("u_scale");
+    u.mode = loc("u_mode");
+    u.tile = loc("u_tile");
+    u.lit = loc("u_lit");
+    u.under = loc("u_under");
+    u.zenith = loc("u_zenith");
+    u.ground = loc("u_ground");
     glUseProgram(p.gl.get());
     if (u.tex >= 0) glUniform1i(u.tex, 0);
     glUseProgram(0);
@@ -657,20 +620,14 @@ bool SceneRenderer::init(std::string& why) {
         const char* fs;
     };
     const Spec specs[] = {
-        {&plain_, "", kSolidVs, kSolidFs},
-        {&hazard_, "#define HAZARD 1", kSolidVs, kSolidFs},
-        {&glow_, "#define GLOW 1", kSolidVs, kSolidFs},
+        {&solid_, "", kSolidVs, kSolidFs},
         {&printed_, "#define PRINTED 1", kSolidVs, kSolidFs},
         {&road_, "", kRoadVs, kRoadFs},
-        {&ground_, "", kGroundVs, kGroundFs},
-        {&void_, "", kVoidVs, kVoidFs},
+        {&tile_, std::getenv("BL_FLATGRASS") ? "#define FLATGRASS 1" : "", kTileVs, kTileFs},
         {&water_, "", kWaterVs, kWaterFs},
-        {&halo_, "", kHaloVs, kHaloFs},
         {&blob_, "", kBlobVs, kBlobFs},
         {&sky_, "", kSkyVs, kSkyFs},
-        {&cloud_, "", kCloudVs, kCloudFs},
-        {&horizon_, "", kHorizonVs, kHorizonFs},
-        {&sun_, "", kSunVs, kSunFs},
+        {&sprite_, "", kSpriteVs, kSpriteFs},
         {&particle_, "", kParticleVs, kParticleFs},
         {&upscale_, "", kUpscaleVs, kUpscaleFs},
     };
@@ -729,6 +686,7 @@ bool SceneRenderer::init(std::string& why) {
     std::vector<std::uint16_t> sky_idx;
     sky_sphere(sky_verts, sky_idx);
     sky_index_count_ = static_cast<GLsizei>(sky_idx.size());
+    sky_below_count_ = sky_below_indices();
     sky_vao_ = make_vertex_array();
     sky_vertices_ = make_buffer();
     sky_indices_ = make_buffer();
@@ -782,27 +740,27 @@ bool SceneRenderer::init(std::string& why) {
     glBindVertexArray(0);
     particle_upload_.reserve(particle_capacity_ * 8);
 
-    // The clouds: one instanced draw of four-vertex sprites.
-    const std::vector<float> clouds = cloud_sprites();
-    cloud_count_ = static_cast<GLsizei>(clouds.size() / 8);
-    cloud_vao_ = make_vertex_array();
-    cloud_buffer_ = make_buffer();
-    glBindVertexArray(cloud_vao_.get());
-    glBindBuffer(GL_ARRAY_BUFFER, cloud_buffer_.get());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(clouds.size() * sizeof(float)), clouds.data(),
+    // The sun and the clouds: one instanced draw of four-vertex sprites.
+    const std::vector<float> sprites = sky_sprites(kSunDir);
+    sprite_count_ = static_cast<GLsizei>(sprites.size() / 12);
+    sprite_vao_ = make_vertex_array();
+    sprite_buffer_ = make_buffer();
+    glBindVertexArray(sprite_vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, sprite_buffer_.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites.size() * sizeof(float)), sprites.data(),
                  GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kCloudStride, nullptr);
-    glVertexAttribDivisor(0, 1);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kCloudStride, reinterpret_cast<void*>(4 * sizeof(float)));
-    glVertexAttribDivisor(1, 1);
+    for (GLuint a = 0; a < 3; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, kSpriteStride,
+                              reinterpret_cast<void*>(a * 4 * sizeof(float)));
+        glVertexAttribDivisor(a, 1);
+    }
     glBindVertexArray(0);
 
     // The textures, made here so that no frame waits for one.
     grass_tex_ = make_image_texture(bl::textures::grass(), true, true, Filter::crisp);
     cloud_tex_ = make_image_texture(bl::textures::clouds(), true, true, Filter::crisp);
-    puff_tex_ = make_image_texture(bl::textures::cloud_puffs(), false, false, Filter::plain);
+    sprite_tex_ = make_image_texture(bl::textures::sky_sprites(), false, false, Filter::plain);
     banner_tex_ = make_image_texture(bl::textures::banner(), false, false, Filter::smooth);
     return true;
 }
@@ -869,7 +827,8 @@ void SceneRenderer::ensure_targets(int w, int h, bool scaled) {
     if (scaled_fbo_ && scaled_w_ == w && scaled_h_ == h) return;
     scaled_color_ = make_texture();
     glBindTexture(GL_TEXTURE_2D, scaled_color_.get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (std::getenv("BL_FBO_BGRX")) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -877,7 +836,7 @@ void SceneRenderer::ensure_targets(int w, int h, bool scaled) {
     glGenRenderbuffers(1, &rb);
     scaled_depth_ = GlRenderbuffer(rb);
     glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glRenderbufferStorage(GL_RENDERBUFFER, std::getenv("BL_FBO_D32") ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
@@ -1016,37 +975,44 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     // Near to far, roughly: what stands on the ground first, then the roads
     // nearest first, then the ground, so that the nearer hides the farther's
     // pixels before they are shaded.
-    use(plain_);
+    use(solid_);
+    glUniform1i(solid_.u.mode, 0);
     for (int m = 0; m < bl::mesh_id::count; ++m) {
-        if (m == bl::mesh_id::Flag) continue;
+        if (m == bl::mesh_id::Flag || SKIP("solid")) continue;
         draw_mesh(m, opaque_r_[static_cast<std::size_t>(m)]);
     }
+    glUniform1i(solid_.u.mode, 1);
+    for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, hazard_r_[static_cast<std::size_t>(m)]);
+    glUniform1i(solid_.u.mode, 2);
+    for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, glow_r_[static_cast<std::size_t>(m)]);
     if (opaque_r_[bl::mesh_id::Flag].count > 0) {
         use(printed_);
         glBindTexture(GL_TEXTURE_2D, banner_tex_.get());
         draw_mesh(bl::mesh_id::Flag, opaque_r_[bl::mesh_id::Flag]);
     }
-    use(hazard_);
-    for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, hazard_r_[static_cast<std::size_t>(m)]);
-    use(glow_);
-    for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, glow_r_[static_cast<std::size_t>(m)]);
-    if (roads_r_.count > 0) {
+    if (!SKIP("road") && roads_r_.count > 0) {
         use(road_);
         draw_mesh(bl::mesh_id::Box, roads_r_);
     }
-    if (ground_r_.count > 0) {
-        use(ground_);
-        glBindTexture(GL_TEXTURE_2D, grass_tex_.get());
-        draw_mesh(bl::mesh_id::Tile, ground_r_);
+    if (ground_r_.count > 0 || voids_r_.count > 0) {
+        use(tile_);
+        if (!SKIP("ground") && ground_r_.count > 0) {
+            glUniform3f(tile_.u.tile, 0.2f, 0, 0);
+            glUniform1f(tile_.u.lit, 1);
+            glBindTexture(GL_TEXTURE_2D, grass_tex_.get());
+            draw_mesh(bl::mesh_id::Tile, ground_r_);
+        }
+        if (voids_r_.count > 0) {
+            glDisable(GL_CULL_FACE);
+            glUniform3f(tile_.u.tile, 0.006f, 0.004f, 0.0015f);
+            glUniform1f(tile_.u.lit, 0);
+            glUniform3f(tile_.u.under, 0.42f, 0.5f, 0.64f);
+            glBindTexture(GL_TEXTURE_2D, cloud_tex_.get());
+            draw_mesh(bl::mesh_id::Tile, voids_r_);
+            glEnable(GL_CULL_FACE);
+        }
     }
-    if (voids_r_.count > 0) {
-        glDisable(GL_CULL_FACE);
-        use(void_);
-        glBindTexture(GL_TEXTURE_2D, cloud_tex_.get());
-        draw_mesh(bl::mesh_id::Tile, voids_r_);
-        glEnable(GL_CULL_FACE);
-    }
-    if (shadows_r_.count > 0) {
+    if (!SKIP("blob") && shadows_r_.count > 0) {
         // Each darkens what it lies on; none writes depth.
         glEnable(GL_BLEND);
         glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
@@ -1057,66 +1023,57 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         glDisable(GL_BLEND);
     }
 
-    // The horizon's mountains, then the sky and its clouds in what is left:
-    // all at the far plane.
+    // The horizon's mountains, then the sky, the sun and the clouds in what
+    // is left: all at the far plane.
     glDisable(GL_CULL_FACE);
     const bl::Vec3 sun = kSunDir.normalized();
     const bl::Mat4 rot_proj = proj * bl::Mat4::view({0, 0, 0}, camera_.rot);
+    glUseProgram(sky_.gl.get());
+    glUniformMatrix4fv(sky_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
+    glUniform3f(sky_.u.sun, sun.x, sun.y, sun.z);
+    glUniform3fv(sky_.u.zenith, 1, kZenith);
+    glUniform3fv(sky_.u.horizon, 1, kHorizon);
+    glUniform3fv(sky_.u.ground, 1, low_sky_ ? kCloudSea : kLand);
+    glUniform3fv(sky_.u.sun_color, 1, kSunColor);
     if (!low_sky_) {
-        glUseProgram(horizon_.gl.get());
-        glUniformMatrix4fv(horizon_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
-        glUniform3f(horizon_.u.sun, sun.x, sun.y, sun.z);
+        glUniform1i(sky_.u.mode, 1);
         glBindVertexArray(horizon_vao_.get());
-        glDrawArrays(GL_TRIANGLES, 0, horizon_count_);
+        if (!SKIP("horizon")) glDrawArrays(GL_TRIANGLES, 0, horizon_count_);
         ++stats_.draw_calls;
     }
     glDepthMask(GL_FALSE);
-    glUseProgram(sky_.gl.get());
-    auto sky_loc = [&](const char* n) { return glGetUniformLocation(sky_.gl.get(), n); };
-    glUniformMatrix4fv(sky_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
-    glUniform3f(sky_.u.sun, sun.x, sun.y, sun.z);
-    glUniform3fv(sky_loc("u_zenith"), 1, kZenith);
-    glUniform3fv(sky_.u.horizon, 1, kHorizon);
-    glUniform3fv(sky_loc("u_ground"), 1, low_sky_ ? kCloudSea : kLand);
-    glUniform3fv(sky_.u.sun_color, 1, kSunColor);
+    glUniform1i(sky_.u.mode, 0);
     glBindVertexArray(sky_vao_.get());
-    glDrawElements(GL_TRIANGLES, sky_index_count_, GL_UNSIGNED_SHORT, nullptr);
+    // Over ground that reaches far round the eye, the sky below 10 degrees
+    // under the horizon is all hidden: left out, its pixels are not even tested.
+    const GLsizei skip = list_.ground_round_eye() ? sky_below_count_ : 0;
+    if (!SKIP("sky"))
+        glDrawElements(GL_TRIANGLES, sky_index_count_ - skip, GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>(static_cast<std::size_t>(skip) * sizeof(std::uint16_t)));
     ++stats_.draw_calls;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(cloud_.gl.get());
-    glUniformMatrix4fv(cloud_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
-    glUniform3f(cloud_.u.sun, sun.x, sun.y, sun.z);
-    glUniform3fv(cloud_.u.horizon, 1, kHorizon);
-    glUniform1f(cloud_.u.time, time_);
-    glBindTexture(GL_TEXTURE_2D, puff_tex_.get());
-    glBindVertexArray(cloud_vao_.get());
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, cloud_count_);
+    glUseProgram(sprite_.gl.get());
+    glUniformMatrix4fv(sprite_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
+    glUniform3f(sprite_.u.sun, sun.x, sun.y, sun.z);
+    glUniform3fv(sprite_.u.horizon, 1, kHorizon);
+    glUniform1f(sprite_.u.time, time_);
+    glBindTexture(GL_TEXTURE_2D, sprite_tex_.get());
+    glBindVertexArray(sprite_vao_.get());
+    if (!SKIP("sprite")) glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, sprite_count_);
     ++stats_.draw_calls;
-    // The sun's disc, when it is in front of the camera.
-    if (dot(sun, forward) > 0) {
-        bl::Vec3 side = cross(bl::Vec3::up(), sun).normalized();
-        bl::Vec3 up = cross(sun, side);
-        glUseProgram(sun_.gl.get());
-        glUniformMatrix4fv(sun_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
-        glUniform3f(sun_.u.sun, sun.x, sun.y, sun.z);
-        glUniform3f(glGetUniformLocation(sun_.gl.get(), "u_side"), side.x, side.y, side.z);
-        glUniform3f(glGetUniformLocation(sun_.gl.get(), "u_up"), up.x, up.y, up.z);
-        glBindVertexArray(empty_vao_.get());
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        ++stats_.draw_calls;
-    }
 
     // See-through things over the rest: water, then the other translucent
     // shapes farthest first, then the gates' glow and the effects.
     glBindVertexArray(vao_.get());
-    if (water_r_.count > 0) {
+    if (!SKIP("water") && water_r_.count > 0) {
         use(water_);
         draw_mesh(bl::mesh_id::Tile, water_r_);
     }
     if (translucent_r_.count > 0) {
         glEnable(GL_CULL_FACE);
-        use(plain_);
+        use(solid_);
+        glUniform1i(solid_.u.mode, 0);
         std::size_t i = 0;
         const auto& tl = list_.translucent();
         while (i < tl.size()) {  // runs of the same mesh share a draw
@@ -1129,18 +1086,19 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     }
     bool halos = false;
     for (const Range& r : glow_r_) halos = halos || r.count > 0;
-    if (halos) {
+    if (!SKIP("halo") && halos) {
         glBlendFunc(GL_ONE, GL_ONE);
-        use(halo_);
+        use(solid_);
+        glUniform1i(solid_.u.mode, 3);
         for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, glow_r_[static_cast<std::size_t>(m)]);
     }
     glDisable(GL_BLEND);
-    if (quality.particles && particles) draw_particles(*particles);
+    if (!SKIP("particle") && quality.particles && particles) draw_particles(*particles);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    if (into_scaled) {
+    if (!SKIP("upscale") && into_scaled) {
         // Stretched to the window; the UI is drawn over it at full size.
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(0, 0, width, height);

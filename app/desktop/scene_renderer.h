@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,11 @@ struct RenderQuality {
 
     static RenderQuality high() { return {}; }
     /// No shadows, no effects, no fog, coarser ground, and the world drawn at
-    /// 70% of the window's size and stretched to it (the UI stays sharp).
-    static RenderQuality low() { return {0.7f, false, false, false, 64}; }
+    /// half the window's width and height and stretched to it (the UI stays sharp).
+    static RenderQuality low() {
+        return {std::getenv("BL_SCALE") ? static_cast<float>(std::atof(std::getenv("BL_SCALE"))) : 0.5f,
+                false, false, false, 64};
+    }
 };
 
 /// Draws the 3D scene: every shape as an instance of its procedural mesh, one
@@ -80,7 +84,8 @@ private:
     struct Uniforms {
         GLint view_proj = -1, eye = -1, sun_dir = -1, sun_color = -1, sky_ambient = -1, ground_ambient = -1,
               fog_color = -1, fog_density = -1, time = -1, tex = -1, cam_right = -1, cam_up = -1,
-              rot_proj = -1, sun = -1, horizon = -1, scale = -1;
+              rot_proj = -1, sun = -1, horizon = -1, scale = -1, mode = -1, tile = -1, lit = -1, under = -1,
+              zenith = -1, ground = -1;
     };
     struct Program {
         GlProgram gl;
@@ -101,16 +106,17 @@ private:
     void ensure_targets(int w, int h, bool scaled);
     void draw_particles(const bl::ParticlePool& pool);
 
-    Program plain_, hazard_, glow_, printed_, road_, ground_, void_, water_, halo_, blob_, sky_, cloud_,
-        horizon_, sun_, particle_, upscale_;
-    GlVertexArray vao_, sky_vao_, horizon_vao_, empty_vao_, particle_vao_, cloud_vao_;
+    // Each program a software rasteriser compiles costs memory: one serves
+    // every shape painted by its vertices, one the ground and the drops.
+    Program solid_, printed_, road_, tile_, water_, blob_, sky_, sprite_, particle_, upscale_;
+    GlVertexArray vao_, sky_vao_, horizon_vao_, empty_vao_, particle_vao_, sprite_vao_;
     GlBuffer vertices_, indices_, instances_, sky_vertices_, sky_indices_, horizon_vertices_,
-        particle_buffer_, cloud_buffer_;
-    GlTexture grass_tex_, cloud_tex_, puff_tex_, banner_tex_, scaled_color_;
+        particle_buffer_, sprite_buffer_;
+    GlTexture grass_tex_, cloud_tex_, sprite_tex_, banner_tex_, scaled_color_;
     GlFramebuffer scaled_fbo_;
     GlRenderbuffer scaled_depth_;
     int scaled_w_ = 0, scaled_h_ = 0;
-    GLsizei sky_index_count_ = 0, horizon_count_ = 0, cloud_count_ = 0;
+    GLsizei sky_index_count_ = 0, sky_below_count_ = 0, horizon_count_ = 0, sprite_count_ = 0;
     std::size_t instance_capacity_ = 0, particle_capacity_ = 0;
     std::array<MeshRange, bl::mesh_id::count> meshes_{};
     std::vector<bl::DrawInstance> upload_;  // keeps its capacity between frames

@@ -254,6 +254,7 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
     cars_.clear();
     zones_.clear();
     culled_ = 0;
+    ground_round_eye_ = false;
     planes_ = frustum(view_proj);
     eye_ = eye;
     options_ = options;
@@ -323,6 +324,12 @@ void RenderList::collect(const std::vector<SceneObject*>& objects, const ClassIn
                 roads_.push_back(d);
             } else if (tiled && surface == Surface::Grass) {
                 add_ground(d, ground_, options_.ground_tile);
+                // Whether this ground lies under the eye and far round it.
+                const Vec3 l = rot.conjugate().rotate(eye - centre);
+                const float above = l.y - size.y / 2;
+                if (above >= 0 && above <= kGroundEyeHeight && std::fabs(l.x) + kGroundReach <= size.x / 2 &&
+                    std::fabs(l.z) + kGroundReach <= size.z / 2)
+                    ground_round_eye_ = true;
             } else if (tiled && surface == Surface::Void) {
                 add_ground(d, voids_, options_.ground_tile * 4);
             } else if (tiled && surface == Surface::Water) {

@@ -96,6 +96,11 @@ public:
         bool holds(Vec3 p, float margin = 0) const;
     };
     const std::vector<Zone>& zones() const { return zones_; }
+    /// How far round the eye, and how far below it at most, ground must lie for
+    /// `ground_round_eye`: then all that is seen more than 10 degrees below the
+    /// horizon is ground.
+    static constexpr float kGroundReach = 60, kGroundEyeHeight = 10;
+    bool ground_round_eye() const { return ground_round_eye_; }
     std::size_t total() const;
     std::size_t culled() const { return culled_; }
 
@@ -115,6 +120,7 @@ private:
     // What may cast a shadow and what it may fall on, as boxes.
     std::vector<DrawInstance> casters_, receivers_;
     std::size_t culled_ = 0;
+    bool ground_round_eye_ = false;
     // Of the frame being collected.
     std::array<std::array<float, 4>, 6> planes_{};
     Vec3 eye_;

@@ -78,6 +78,32 @@ float tiling_noise(float x, float y, int period, int octaves, std::uint32_t seed
     return weight > 0 ? sum / weight : 0;
 }
 
+ImageData half_size(const ImageData& img) {
+    ImageData out;
+    out.width = std::max(1, img.width / 2);
+    out.height = std::max(1, img.height / 2);
+    out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+    auto at = [&img](int x, int y, int c) {
+        x = std::min(x, img.width - 1);
+        y = std::min(y, img.height - 1);
+        return static_cast<int>(img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
+                                          static_cast<std::size_t>(x)) *
+                                             4 +
+                                         static_cast<std::size_t>(c)]);
+    };
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                                at(2 * x + 1, 2 * y + 1, c);
+                out.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
+                          static_cast<std::size_t>(x)) *
+                             4 +
+                         static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+    return out;
+}
+
 ImageData grass() {
     constexpr int N = 128;
     Canvas c(N, N);
@@ -115,9 +141,10 @@ ImageData clouds() {
     return std::move(c.img);
 }
 
-ImageData cloud_puffs() {
-    constexpr int W = 256, H = 128, CW = 128, CH = 64;
-    Canvas c(W, H);
+ImageData sky_sprites() {
+    constexpr int N = 256, CW = 128, CH = 64;
+    Canvas c(N, N);
+    for (auto& v : c.img.rgba) v = 0;
     for (int cell = 0; cell < 4; ++cell) {
         const int ox = (cell % 2) * CW, oy = (cell / 2) * CH;
         const auto seed = static_cast<std::uint32_t>(51 + cell);
@@ -136,6 +163,17 @@ ImageData cloud_puffs() {
                 c.set(ox + x, oy + y, shade, shade, shade * 1.03f, smooth(cover));
             }
     }
+    // The sun: a bright disc in a soft glow that fades out before the cell's edge.
+    constexpr int S = 128;
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / S * 2 - 1,
+                        dy = (static_cast<float>(y) + 0.5f) / S * 2 - 1;
+            const float r = dx * dx + dy * dy;
+            const float a =
+                std::clamp((0.45f - r) * 6, 0.0f, 1.0f) * 0.95f + std::clamp(1 - r, 0.0f, 1.0f) * 0.25f;
+            c.set(x, 2 * CH + y, 1.0f, 0.97f, 0.86f, a);
+        }
     return std::move(c.img);
 }
 

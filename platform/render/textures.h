@@ -16,12 +16,17 @@ namespace textures {
 ImageData grass();
 /// Clouds, 256 x 256: white to grey in colour, how much cloud in alpha. Repeats.
 ImageData clouds();
-/// Four single clouds, each 128 x 64 in a quarter of a 256 x 128 picture:
-/// white on top to grey underneath, how much cloud in alpha, none at the
-/// edge of a quarter.
-ImageData cloud_puffs();
+/// What hangs in the sky, 256 x 256: four single clouds, each 128 x 64 in
+/// the top half (white on top to grey underneath, how much cloud in alpha,
+/// none at the edge of its cell), and under them on the left, in 128 x 128,
+/// the sun's disc in its glow.
+ImageData sky_sprites();
 /// A finish banner, 256 x 64: chequered bands above and below FINISH.
 ImageData banner();
+
+/// The picture at half its width and height (each at least 1), each pixel
+/// the mean of the two by two it covers: the next smaller level of a texture.
+ImageData half_size(const ImageData& img);
 
 /// A smooth noise in 0..1 that repeats every `period` units in x and y
 /// (period a power of two), summed over `octaves` halving scales.

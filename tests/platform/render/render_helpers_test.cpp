@@ -147,6 +147,9 @@ TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
         EXPECT_GT(t.pos[2], -10 - 25);
     }
     EXPECT_LT(s.list.ground().size(), 16u);
+    // Ground reaching 50 m round the eye is not far enough for all that is
+    // seen well under the horizon to be ground.
+    EXPECT_FALSE(s.list.ground_round_eye());
     EXPECT_TRUE(s.list.opaque(mesh_id::Box).empty());
     // The car's four wheels, at its sides.
     ASSERT_EQ(s.list.opaque(mesh_id::Wheel).size(), 4u);
@@ -154,6 +157,24 @@ TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
         EXPECT_NEAR(std::fabs(w.pos[2] - 5), 0.9f, 0.15f);
     ASSERT_EQ(s.list.translucent().size(), 1u);
     EXPECT_EQ(s.list.translucent()[0].mesh, mesh_id::Sphere);
+}
+
+// Well inside a wide ground and low over it, all that is seen more than 10
+// degrees under the horizon is ground; high above it or near its edge, not.
+TEST(RenderList, GroundRoundTheEyeHidesTheSkyUnderTheHorizon) {
+    Scene s;
+    s.shape("Ground", {0, -0.5f, 0}, MeshShape::Kind::Box, {0, 1, 0, 1}, {400, 1, 400})
+        .get_component<MeshShape>()
+        ->surface = MeshShape::Surface::Grass;
+    struct Case {
+        Vec3 eye;
+        bool hidden;
+    };
+    for (const Case& c : {Case{{0, 3, 0}, true}, Case{{0, 30, 0}, false}, Case{{0, -3, 0}, false},
+                          Case{{150, 3, 0}, false}, Case{{130, 3, -130}, true}}) {
+        s.collect(c.eye);
+        EXPECT_EQ(s.list.ground_round_eye(), c.hidden) << c.eye.x << " " << c.eye.y << " " << c.eye.z;
+    }
 }
 
 TEST(RenderList, RoadPiecesCarryTheirCutAndMarkingsAndRaisedOnesShowTheirHeight) {
@@ -276,7 +297,7 @@ TEST(Textures, EachIsMadeAtItsSizeAndTheTilingOnesRepeatSeamlessly) {
     };
     Case cases[] = {{textures::grass(), 128, 128, true},
                     {textures::clouds(), 256, 256, true},
-                    {textures::cloud_puffs(), 256, 128, false},
+                    {textures::sky_sprites(), 256, 256, false},
                     {textures::banner(), 256, 64, false}};
     for (Case& c : cases) {
         ASSERT_EQ(c.img.width, c.w);
@@ -295,8 +316,9 @@ TEST(Textures, EachIsMadeAtItsSizeAndTheTilingOnesRepeatSeamlessly) {
             }
         EXPECT_LT(wrap, inside * 2 + c.h) << c.w << "x" << c.h;
     }
-    // The clouds: each quarter holds one cloud, clear at its edges and dense in its middle.
-    const ImageData puffs = textures::cloud_puffs();
+    // The sky's sprites: each cloud's cell clear at its edges and dense in its
+    // middle, the sun's disc bright in its middle and clear at its corners.
+    const ImageData puffs = textures::sky_sprites();
     auto alpha = [&](int x, int y) {
         return puffs.rgba[static_cast<std::size_t>((y * puffs.width + x) * 4 + 3)];
     };
@@ -306,6 +328,30 @@ TEST(Textures, EachIsMadeAtItsSizeAndTheTilingOnesRepeatSeamlessly) {
             EXPECT_EQ(alpha(qx + 64, qy), 0);
             EXPECT_GT(alpha(qx + 64, qy + 36), 200);
         }
+    EXPECT_GT(alpha(64, 192), 240);
+    EXPECT_EQ(alpha(0, 128), 0);
+}
+
+// A texture's smaller levels: each pixel the mean of the two by two under
+// it, an odd edge kept, down to one pixel.
+TEST(Textures, EachSmallerLevelIsTheMeanOfTheLevelAbove) {
+    ImageData img;
+    img.width = 3;
+    img.height = 2;
+    img.rgba = {0,  0, 0, 255, 100, 10, 0, 255, 7, 7, 7, 7,  //
+                40, 0, 0, 255, 60,  30, 2, 255, 9, 9, 9, 9};
+    const ImageData half = textures::half_size(img);
+    ASSERT_EQ(half.width, 1);
+    ASSERT_EQ(half.height, 1);
+    EXPECT_EQ(half.rgba, (std::vector<std::uint8_t>{50, 10, 1, 255}));
+    ImageData grass = textures::grass();
+    int levels = 0;
+    while (grass.width > 1 || grass.height > 1) {
+        grass = textures::half_size(grass);
+        ++levels;
+    }
+    EXPECT_EQ(levels, 7);  // 128 to 1
+    EXPECT_EQ(grass.rgba.size(), 4u);
 }
 
 TEST(CameraPick, FinishCameraThenTheCameraThenAnyCamThenADefault) {
