@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/sim/console.h"
+#include "app/sim/replay_check.h"
 
 #ifdef BRISKLANE_HAS_DESKTOP
 #include "app/desktop/desktop.h"
@@ -16,16 +17,21 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "course") {
         return sim::course_main(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     }
+    if (!args.empty() && args[0] == "replay") {
+        return sim::replay_main(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
+    }
 #ifdef BRISKLANE_HAS_DESKTOP
     // The desktop front end reads its own arguments (--help and --version too).
     return desktop::desktop_main(args);
 #else
     for (auto& a : args) {
         if (a == "--help" || a == "-h") {
-            std::cout << "usage: brisklane sim [--data-dir DIR] [--seed N] [FILE]   run a scenario headless\n"
-                         "       brisklane course check FILE...   drive each course file with the autopilot\n"
-                         "       brisklane --help | --version\n"
-                         "(this build has no desktop front end)\n";
+            std::cout
+                << "usage: brisklane sim [--data-dir DIR] [--seed N] [FILE]   run a scenario headless\n"
+                   "       brisklane course check FILE...   drive each course file with the autopilot\n"
+                   "       brisklane replay check FILE...   play each replay back and compare its outcome\n"
+                   "       brisklane --help | --version\n"
+                   "(this build has no desktop front end)\n";
             return 0;
         }
         if (a == "--version") {

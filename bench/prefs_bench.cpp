@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "platform/io/temp_dir.h"
 #include "platform/prefs/pref_store.h"
 
 namespace {
@@ -20,11 +20,7 @@ void fill(bl::PrefStore& store) {
 // A store in a fresh directory under /tmp, removed afterwards.
 class TempStore {
 public:
-    TempStore() {
-        std::string name = "/tmp/brisklane-prefs-bench-XXXXXX";
-        if (::mkdtemp(name.data())) dir_ = name;
-        store_ = bl::PrefStore::open(dir_);
-    }
+    TempStore() : dir_(bl::make_temp_dir("brisklane-prefs-bench")) { store_ = bl::PrefStore::open(dir_); }
     ~TempStore() {
         store_.reset();
         std::error_code ec;

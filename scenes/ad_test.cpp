@@ -48,7 +48,8 @@ bl::SceneData ad_test() {
     for (const Entry& e : buttons) {
         bool last = i == 8;
         float x = last ? 0.5f : (i % 2 == 0 ? 0.33f : 0.67f);
-        float y = last ? 0.86f : 0.22f + 0.14f * static_cast<float>(i / 2);
+        const int row = i / 2;
+        float y = last ? 0.86f : 0.22f + 0.14f * static_cast<float>(row);
         button(panel, e.object, e.text, bl::on_click("AdTestPanel", e.op), x, y, 380, 64, kLayer);
         ++i;
     }

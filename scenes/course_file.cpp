@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/io/content_hash.h"
 #include "platform/io/small_file.h"
 
 namespace scenes {
@@ -433,6 +434,10 @@ std::string format_course(const CourseData& course) {
         out += "\n";
     }
     return out;
+}
+
+std::string course_content_hash(const CourseData& course) {
+    return bl::ContentHash().bytes(format_course(course)).hex();
 }
 
 std::string shipped_course_file(CourseMode mode, int index) {

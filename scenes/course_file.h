@@ -35,6 +35,11 @@ CourseRead read_course_file(const std::filesystem::path& path);
 /// The text of a course file that reads back as `course`.
 std::string format_course(const CourseData& course);
 
+/// Sixteen hexadecimal digits naming what a course holds (its name, mode,
+/// width and pieces, not its comments or layout of the text): its records
+/// and replays are kept under it.
+std::string course_content_hash(const CourseData& course);
+
 /// The file name of a shipped level: "gt-01.course" … "mr-19.course" (the
 /// number as the player sees it, from 1).
 std::string shipped_course_file(CourseMode mode, int index);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/io/content_hash.h"
 #include "platform/render/mesh_shape.h"
 
 namespace scenes {
@@ -404,6 +405,21 @@ private:
 }  // namespace
 
 CourseLayout layout_course(const CourseData& course) { return Layout(course).run(course); }
+
+std::string layout_hash(const CourseLayout& layout) {
+    bl::ContentHash h;
+    h.u64(layout.items.size());
+    for (const CourseItem& it : layout.items) {
+        h.i32(static_cast<int>(it.role)).text(it.name);
+        for (float v :
+             {it.position.x, it.position.y, it.position.z, it.rotation.x, it.rotation.y, it.rotation.z,
+              it.rotation.w, it.size.x, it.size.y, it.size.z, it.center.x, it.center.y, it.center.z})
+            h.f32(v);
+        h.text(it.prop).f32(it.prop_speed).f32(it.prop_min_y).f32(it.prop_max_y);
+    }
+    h.f32(layout.path.time_limit_s);
+    return h.hex();
+}
 
 std::string level_name(CourseMode mode, int index) {
     return (mode == CourseMode::GT ? "GT_" : "MR_") + std::to_string(index);

@@ -110,6 +110,12 @@ struct CourseLayout {
 /// Lays out a course (a shipped one or one read from a file).
 CourseLayout layout_course(const CourseData& course);
 
+/// Sixteen hexadecimal digits that change with anything of a laid-out course
+/// that the car can meet or that decides a run: every object's place, size,
+/// role and motion, and the level clock (not the colours or the path the
+/// autopilot follows). A replay names the layout it was driven on by it.
+std::string layout_hash(const CourseLayout& layout);
+
 /// The level object's name: "GT_0".."GT_18", "MR_0".."MR_18".
 std::string level_name(CourseMode mode, int index);
 

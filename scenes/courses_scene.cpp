@@ -34,8 +34,8 @@ void dead_zone(bl::SceneBuilder::Obj& o, const CourseItem& it) {
 
 }  // namespace
 
-void add_level_objects(bl::SceneBuilder& b, const std::string& level, const CourseData& course, bool active,
-                       const std::vector<bl::Color>& car_colors) {
+std::string add_level_objects(bl::SceneBuilder& b, const std::string& level, const CourseData& course,
+                              bool active, const std::vector<bl::Color>& car_colors) {
     auto root = b.object(level).active(active);
     CourseLayout layout = layout_course(course);
 
@@ -70,6 +70,20 @@ void add_level_objects(bl::SceneBuilder& b, const std::string& level, const Cour
                 break;
             case R::Hurdle:
                 o.tag("Hurdle");
+                if (it.prop == "SawScript") {
+                    // The blade spins a step per frame, whatever the frame's
+                    // length; its box stands still, so that how often frames
+                    // come never changes what the car meets.
+                    o.add("BoxCollider").set("size", it.size).set("center", it.center);
+                    auto blade = o.child(name + "_Blade");
+                    blade.add("MeshShape")
+                        .set("kind", it.shape)
+                        .set("size", it.size)
+                        .set("offset", it.center)
+                        .set("color", it.color);
+                    blade.add("SawScript");
+                    break;
+                }
                 shape_and_box(o, it, false);
                 if (!it.prop.empty()) {
                     // Moving props are pushed by their transform, not by physics.
@@ -103,6 +117,7 @@ void add_level_objects(bl::SceneBuilder& b, const std::string& level, const Cour
             case R::FinishCam: o.active(false); break;
         }
     }
+    return layout_hash(layout);
 }
 
 }  // namespace scenes

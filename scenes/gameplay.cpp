@@ -3,6 +3,7 @@
 
 #include "platform/render/mesh_shape.h"
 #include "scenes/car_specs.h"
+#include "scenes/course_file.h"
 #include "scenes/courses.h"
 #include "scenes/courses_scene.h"
 #include "scenes/level_courses.h"
@@ -57,7 +58,7 @@ std::vector<std::string> car_names() {
     return out;
 }
 
-void add_controller(bl::SceneBuilder& b, const CourseData* file) {
+Obj add_controller(bl::SceneBuilder& b, const CourseData* file, bool watching) {
     auto click = b.object("ClickSound").active(false);
     click.add("AudioSource").set("clip", bl::make_clip("click")).set("playOnAwake", true).set("volume", 1.0f);
     auto gm = b.object("GameManager");
@@ -100,10 +101,37 @@ void add_controller(bl::SceneBuilder& b, const CourseData* file) {
         .set("minutes", 0.0f)
         .set("secs", 5.0f)
         .set("secsImage", bl::ref("ReviveRing"))
-        .set("courseFromFile", file != nullptr);
+        .set("courseFromFile", file != nullptr)
+        .set("replayWatch", watching)
+        .set("RunTime", bl::ref("RunTimeText"))
+        .set("NewRecord", bl::ref("NewRecordNotice"));
+    return gm;
 }
 
-void add_world(bl::SceneBuilder& b, const LevelCourses& courses) {
+/// The laid-out courses' hashes, for the run's replays.
+struct Layouts {
+    std::vector<std::string> gt, mr;
+    std::string file;
+};
+
+void add_ghost(bl::SceneBuilder& b, const std::vector<bl::Color>& paint) {
+    bl::Value::List colours;
+    for (const bl::Color& c : paint) colours.push_back(c);
+    auto ghost = b.object("Ghost");
+    ghost.add("GhostCar")
+        .set("body", bl::ref("GhostBody"))
+        .set("paint", std::move(colours))
+        .set("alpha", 0.4f)
+        .set("Label", bl::ref("GhostButton"));
+    auto body = ghost.child("GhostBody").active(false).at(kStartPosition);
+    body.add("MeshShape")
+        .set("kind", static_cast<int>(bl::MeshShape::Kind::Car))
+        .set("size", bl::Vec3{1.9f, 1.3f, 4.3f})
+        .set("offset", bl::Vec3{0, -0.1f, 0})
+        .set("color", bl::Color{1, 1, 1, 0.4f});
+}
+
+Layouts add_world(bl::SceneBuilder& b, const LevelCourses& courses) {
     // After the controller in scene order: it starts once the chosen car is active.
     auto cam = b.object("Camera").at({0, 4.3f, -8});
     cam.add("SmoothFollow").set("distance", 8.0f).set("height", 3.5f);
@@ -144,18 +172,23 @@ void add_world(bl::SceneBuilder& b, const LevelCourses& courses) {
     std::vector<bl::Color> paint;
     paint.reserve(kCarSpecs.size());
     for (const CarSpec& s : kCarSpecs) paint.push_back(s.color);
+    add_ghost(b, paint);
+    Layouts layouts;
     if (const CourseData* file = courses.from_file()) {
         // Shown from the start: with no mode chosen the controller leaves it so.
-        add_level_objects(b, std::string(kFileCourseLevel), *file, true, paint);
-        return;
+        layouts.file = add_level_objects(b, std::string(kFileCourseLevel), *file, true, paint);
+        return layouts;
     }
     // Every level starts hidden: the controller shows the one of the chosen mode.
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR})
         for (int k = 0; k < kLevelsPerMode; ++k)
-            add_level_objects(b, level_name(mode, k), courses.shipped().level(mode, k), false, paint);
+            (mode == CourseMode::GT ? layouts.gt : layouts.mr)
+                .push_back(add_level_objects(b, level_name(mode, k), courses.shipped().level(mode, k), false,
+                                             paint));
+    return layouts;
 }
 
-void add_hud(bl::SceneBuilder& b, const CourseData* file) {
+void add_hud(bl::SceneBuilder& b, const CourseData* file, bool watching) {
     auto hud = b.object("HUD");
     place(hud, 0.5f, 0.5f, 1280, 720, kHudLayer);
     if (file) {
@@ -179,20 +212,25 @@ void add_hud(bl::SceneBuilder& b, const CourseData* file) {
     keys(pause, {bl::key::Escape, 'p'});
 
     // On-screen driving controls; the input layer reads the buttons, which call
-    // nothing. Each lights up while its key is held.
+    // nothing. Each lights up while its key is held. A replay being watched
+    // drives itself: nothing to press.
     auto ctl = b.object("Controlls").active(false);
     place(ctl, 0.5f, 0.5f, 1280, 720, kHudLayer);
-    auto left = level_button(ctl, "SteerLeftButton", "<", "", 0.08f, 0.85f, 130, 130, kHudLayer);
-    keys(left, {bl::key::Left});
-    auto right = level_button(ctl, "SteerRightButton", ">", "", 0.2f, 0.85f, 130, 130, kHudLayer);
-    keys(right, {bl::key::Right});
-    auto brake = level_button(ctl, "BrakeButton", "BRAKE", "", 0.8f, 0.85f, 130, 130, kHudLayer);
-    keys(brake, {bl::key::Down});
-    auto gas = level_button(ctl, "AccelerateButton", "GAS", "", 0.92f, 0.85f, 130, 130, kHudLayer);
-    keys(gas, {bl::key::Up});
-    auto reset =
-        level_button(ctl, "CarResetButton", "RESET CAR", "Carreset", 0.5f, 0.92f, 200, 60, kHudLayer);
-    keys(reset, {'r'});
+    if (watching) {
+        label(hud, "ReplayLabel", "REPLAY", 0.8f, 0.105f, 200, 32, kHudLayer, 1.1f);
+    } else {
+        auto left = level_button(ctl, "SteerLeftButton", "<", "", 0.08f, 0.85f, 130, 130, kHudLayer);
+        keys(left, {bl::key::Left});
+        auto right = level_button(ctl, "SteerRightButton", ">", "", 0.2f, 0.85f, 130, 130, kHudLayer);
+        keys(right, {bl::key::Right});
+        auto brake = level_button(ctl, "BrakeButton", "BRAKE", "", 0.8f, 0.85f, 130, 130, kHudLayer);
+        keys(brake, {bl::key::Down});
+        auto gas = level_button(ctl, "AccelerateButton", "GAS", "", 0.92f, 0.85f, 130, 130, kHudLayer);
+        keys(gas, {bl::key::Up});
+        auto reset =
+            level_button(ctl, "CarResetButton", "RESET CAR", "Carreset", 0.5f, 0.92f, 200, 60, kHudLayer);
+        keys(reset, {'r'});
+    }
 
     // The countdown, centred and large: a notice, so a panel (the pause menu) covers it.
     label(b, "CountThree", "3", 0.5f, 0.4f, 300, 200, kNoticeLayer, 5).active(false);
@@ -209,31 +247,37 @@ Obj results_panel(bl::SceneBuilder& b, const std::string& name, float w, float h
     return p;
 }
 
-void add_menus(bl::SceneBuilder& b, const CourseData* file) {
-    auto pause = results_panel(b, "PauseMenu", 640, 560);
-    label(pause, "PauseTitle", "PAUSED", 0.5f, 0.17f, 400, 60, kPanelLayer, 1.6f);
-    auto resume = level_button(pause, "ResumeButton", "RESUME", "Resume", 0.5f, 0.28f, 300, 64, kPanelLayer);
+void add_menus(bl::SceneBuilder& b, const CourseData* file, bool watching) {
+    // Watching a replay began outside the menus: its garage button leaves.
+    const char* garage = watching ? "QUIT" : "GARAGE";
+    auto pause = results_panel(b, "PauseMenu", 640, 620);
+    label(pause, "PauseTitle", "PAUSED", 0.5f, 0.135f, 400, 60, kPanelLayer, 1.6f);
+    auto resume = level_button(pause, "ResumeButton", "RESUME", "Resume", 0.5f, 0.24f, 300, 64, kPanelLayer);
     keys(resume, {bl::key::Escape, 'p', bl::key::Return});
-    level_button(pause, "PauseRetryButton", "RETRY", "BtnRetry", 0.4f, 0.38f, 220, 64, kPanelLayer);
-    level_button(pause, "PauseGarageButton", "GARAGE", "Garage", 0.6f, 0.38f, 220, 64, kPanelLayer);
-    label(pause, "ControlsLabel", "CONTROLS", 0.5f, 0.48f, 300, 40, kPanelLayer);
-    level_button(pause, "ControlBackButton", "<", "ControlsDown", 0.38f, 0.555f, 64, 64, kPanelLayer);
-    label(pause, "ControlsText", "BUTTON", 0.5f, 0.555f, 220, 64, kPanelLayer, 1.2f);
-    level_button(pause, "ControlNextButton", ">", "Controlsup", 0.62f, 0.555f, 64, 64, kPanelLayer);
+    level_button(pause, "PauseRetryButton", "RETRY", "BtnRetry", 0.4f, 0.34f, 220, 64, kPanelLayer);
+    level_button(pause, "PauseGarageButton", garage, "Garage", 0.6f, 0.34f, 220, 64, kPanelLayer);
+    label(pause, "ControlsLabel", "CONTROLS", 0.5f, 0.435f, 300, 40, kPanelLayer);
+    level_button(pause, "ControlBackButton", "<", "ControlsDown", 0.38f, 0.51f, 64, 64, kPanelLayer);
+    label(pause, "ControlsText", "BUTTON", 0.5f, 0.51f, 220, 64, kPanelLayer, 1.2f);
+    level_button(pause, "ControlNextButton", ">", "Controlsup", 0.62f, 0.51f, 64, 64, kPanelLayer);
     // What steers with the scheme chosen, in the words of the device at hand
     // (the desktop front end fills it in: the mouse, a stick, the keys).
-    label(pause, "ControlsHint", "", 0.5f, 0.62f, 580, 30, kPanelLayer, 0.75f);
-    label(pause, "QualityLabel", "QUALITY", 0.5f, 0.69f, 300, 40, kPanelLayer);
-    level_button(pause, "QualityDownButton", "<", "QualityDown", 0.38f, 0.77f, 64, 64, kPanelLayer);
-    label(pause, "QualHigh", "HIGH", 0.5f, 0.77f, 220, 64, kPanelLayer, 1.2f);
-    label(pause, "QualLow", "LOW", 0.5f, 0.77f, 220, 64, kPanelLayer, 1.2f);
-    level_button(pause, "QualityUpButton", ">", "QualityUp", 0.62f, 0.77f, 64, 64, kPanelLayer);
+    label(pause, "ControlsHint", "", 0.5f, 0.575f, 580, 30, kPanelLayer, 0.75f);
+    label(pause, "QualityLabel", "QUALITY", 0.5f, 0.64f, 300, 40, kPanelLayer);
+    level_button(pause, "QualityDownButton", "<", "QualityDown", 0.38f, 0.715f, 64, 64, kPanelLayer);
+    label(pause, "QualHigh", "HIGH", 0.5f, 0.715f, 220, 64, kPanelLayer, 1.2f);
+    label(pause, "QualLow", "LOW", 0.5f, 0.715f, 220, 64, kPanelLayer, 1.2f);
+    level_button(pause, "QualityUpButton", ">", "QualityUp", 0.62f, 0.715f, 64, 64, kPanelLayer);
+    // The ghost of the best run: on or off, kept.
+    button(pause, "GhostButton", "GHOST ON", bl::on_click("Ghost", "ToggleGhost"), 0.5f, 0.815f, 260, 56,
+           kPanelLayer);
 
     // The failed menu opens its revive offer with it (ReviveOffer); the offer's
     // countdown gives the player 5 s of game time to ask for the advertisement.
     auto failed = results_panel(b, "FailedMenu", 720, 600);
-    failed.add("ReviveOffer");
-    label(failed, "FailedTitle", "LEVEL FAILED", 0.5f, 0.17f, 500, 70, kPanelLayer, 1.8f);
+    if (!watching) failed.add("ReviveOffer");
+    label(failed, "FailedTitle", watching ? "END OF REPLAY" : "LEVEL FAILED", 0.5f, 0.17f, 500, 70,
+          kPanelLayer, 1.8f);
     // What ended the attempt that failed the level, under the title.
     label(failed, "FailedReason", "", 0.5f, 0.25f, 440, 40, kPanelLayer, 1.2f);
     auto offer = failed.child("RevivePanel").active(false);
@@ -245,43 +289,54 @@ void add_menus(bl::SceneBuilder& b, const CourseData* file) {
     place(ring, 0.5f, 0.47f, 80, 80, kPanelLayer + 1);
     ring.add("Image").set("fillAmount", 5.0f / 6.0f).set("color", bl::Color{0.2f, 0.85f, 0.4f, 1});
     label(offer, "ReviveTimerText", "05", 0.5f, 0.47f, 80, 80, kPanelLayer + 2, 1.2f);
-    auto retry =
-        level_button(failed, "FailedRetryButton", "RETRY", "BtnRetry", 0.4f, 0.66f, 240, 64, kPanelLayer);
+    auto retry = level_button(failed, "FailedRetryButton", watching ? "WATCH AGAIN" : "RETRY", "BtnRetry",
+                              0.4f, 0.66f, 240, 64, kPanelLayer);
     keys(retry, {bl::key::Return});
-    level_button(failed, "FailedGarageButton", "GARAGE", "Garage", 0.6f, 0.66f, 240, 64, kPanelLayer);
+    level_button(failed, "FailedGarageButton", garage, "Garage", 0.6f, 0.66f, 240, 64, kPanelLayer);
 
     auto success = results_panel(b, "SuccessMenu", 720, 600);
-    label(success, "SuccessTitle", file ? "COURSE COMPLETE" : "LEVEL COMPLETE", 0.5f, 0.16f, 520, 70,
+    label(success, "SuccessTitle", file ? "COURSE COMPLETE" : "LEVEL COMPLETE", 0.5f, 0.145f, 520, 70,
           kPanelLayer, 1.8f);
-    label(success, "TimeRewardLabel", "TIME BONUS", 0.42f, 0.26f, 260, 40, kPanelLayer);
-    label(success, "TimeRewardText", "0", 0.6f, 0.26f, 140, 40, kPanelLayer);
-    label(success, "NetEarningLabel", "LEVEL REWARD", 0.42f, 0.32f, 260, 40, kPanelLayer);
-    label(success, "NetEarningText", "0", 0.6f, 0.32f, 140, 40, kPanelLayer);
-    label(success, "EarningLabel", "TOTAL", 0.42f, 0.385f, 260, 44, kPanelLayer, 1.2f);
-    label(success, "EarningText", "0", 0.6f, 0.385f, 140, 44, kPanelLayer, 1.2f);
+    // The run's time and the level's best, and a badge when it beat it.
+    label(success, "RunTimeText", "TIME 00:00.00", 0.5f, 0.225f, 600, 40, kPanelLayer, 1.15f);
+    auto record = success.child("NewRecordNotice").active(false);
+    place(record, 0.5f, 0.277f, 240, 34, kPanelLayer + 1);
+    record.add("Image").set("color", bl::Color{0.85f, 0.62f, 0.1f, 0.95f});
+    label(record, "NewRecordText", "NEW RECORD", 0.5f, 0.277f, 230, 34, kPanelLayer + 1);
+    // A replay watched was paid for when it was driven: no amounts to show.
+    label(success, "TimeRewardLabel", "TIME BONUS", 0.42f, 0.335f, 260, 40, kPanelLayer).active(!watching);
+    label(success, "TimeRewardText", "0", 0.6f, 0.335f, 140, 40, kPanelLayer).active(!watching);
+    label(success, "NetEarningLabel", "LEVEL REWARD", 0.42f, 0.385f, 260, 40, kPanelLayer).active(!watching);
+    label(success, "NetEarningText", "0", 0.6f, 0.385f, 140, 40, kPanelLayer).active(!watching);
+    label(success, "EarningLabel", "TOTAL", 0.42f, 0.44f, 260, 44, kPanelLayer, 1.2f).active(!watching);
+    label(success, "EarningText", "0", 0.6f, 0.44f, 140, 44, kPanelLayer, 1.2f).active(!watching);
     // Its own row between the total and the 3x button: it shows while the
     // panel's buttons are in use, so it covers none of them.
     auto added = success.child("Added3x").active(false);
-    place(added, 0.5f, 0.46f, 520, 44, kPanelLayer + 1);
+    place(added, 0.5f, 0.49f, 520, 36, kPanelLayer + 1);
     added.add("Image").set("color", bl::Color{0.12f, 0.45f, 0.2f, 0.9f});
-    label(added, "Added3xText", "3X COINS ADDED!", 0.5f, 0.46f, 500, 44, kPanelLayer + 1, 1.2f);
+    label(added, "Added3xText", "3X COINS ADDED!", 0.5f, 0.49f, 500, 36, kPanelLayer + 1, 1.1f);
     // A course from a file pays nothing, so there is nothing to triple; and
     // it has no next level: the player may drive it again instead.
-    level_button(success, "Reward3xButton", "3X COINS - WATCH A VIDEO", "threeXReward", 0.5f, 0.55f, 460, 64,
+    level_button(success, "Reward3xButton", "3X COINS - WATCH A VIDEO", "threeXReward", 0.5f, 0.567f, 460, 62,
                  kPanelLayer)
-        .active(!file);
-    if (file) {
-        label(success, "NoCoinsText", "A COURSE FROM A FILE PAYS NO COINS", 0.5f, 0.55f, 560, 44,
+        .active(!file && !watching);
+    if (watching) {
+        auto again = level_button(success, "NextButton", "WATCH AGAIN", "BtnRetry", 0.4f, 0.665f, 240, 62,
+                                  kPanelLayer);
+        keys(again, {bl::key::Return});
+    } else if (file) {
+        label(success, "NoCoinsText", "A COURSE FROM A FILE PAYS NO COINS", 0.5f, 0.567f, 560, 44,
               kPanelLayer);
         auto again =
-            level_button(success, "NextButton", "PLAY AGAIN", "BtnRetry", 0.4f, 0.66f, 240, 64, kPanelLayer);
+            level_button(success, "NextButton", "PLAY AGAIN", "BtnRetry", 0.4f, 0.665f, 240, 62, kPanelLayer);
         keys(again, {bl::key::Return});
     } else {
-        auto next = level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.66f, 240, 64,
+        auto next = level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.665f, 240, 62,
                                  kPanelLayer);
         keys(next, {bl::key::Return});
     }
-    level_button(success, "SuccessGarageButton", "GARAGE", "Garage", 0.6f, 0.66f, 240, 64, kPanelLayer);
+    level_button(success, "SuccessGarageButton", garage, "Garage", 0.6f, 0.665f, 240, 62, kPanelLayer);
 }
 
 /// A short notice of the level's HUD in its row (kNoticeRows).
@@ -350,14 +405,23 @@ void add_run_notices(bl::SceneBuilder& b) {
 bl::SceneData gameplay(const LevelCourses& courses) {
     bl::SceneBuilder b{std::string(kLevelScene)};
     const CourseData* file = courses.from_file();
+    const bool watching = courses.watching();
     // Component references resolve against objects already built, so the
     // screens come first, then the controller, then the world it sets up.
-    add_hud(b, file);
-    add_menus(b, file);
+    add_hud(b, file, watching);
+    add_menus(b, file, watching);
     add_notices(b);
     add_run_notices(b);
-    add_controller(b, file);
-    add_world(b, courses);
+    Obj gm = add_controller(b, file, watching);
+    const Layouts layouts = add_world(b, courses);
+    // After the controller on its object: it starts once the level is chosen.
+    auto& run = gm.add("LevelReplay");
+    run.set("GTLayouts", bl::Value::List(layouts.gt.begin(), layouts.gt.end()))
+        .set("MRLayouts", bl::Value::List(layouts.mr.begin(), layouts.mr.end()));
+    if (file)
+        run.set("courseHash", course_content_hash(*file))
+            .set("courseLayout", layouts.file)
+            .set("courseText", format_course(*file));
     add_music(b);
     return std::move(b).build();
 }

@@ -53,7 +53,13 @@ public:
     /// must be built anew (a course from a file has ended).
     bool scene_switched(std::string_view scene);
 
+    /// The level scene shows a replay being watched: nothing to drive, and
+    /// its menus offer to watch again or to leave.
+    void set_watching(bool on) { watching_ = on; }
+    bool watching() const { return watching_; }
+
 private:
+    bool watching_ = false;
     std::shared_ptr<const ShippedCourses> shipped_;
     std::optional<CourseData> course_;
     bool in_play_ = false;

@@ -1,6 +1,7 @@
 // The menu scene: the showroom with its orbit camera, the mode and level
 // panels, the settings, the quit confirmation and the loading screens.
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,9 @@ bl::Value menu(const std::string& op, bl::Value::List args = {}) {
 /// A button that only moves between panels (or runs several handlers): it is
 /// wired to a `MenuWiring` on itself.
 bl::SceneBuilder::Obj wired_button(bl::SceneBuilder::Obj& parent, const std::string& name,
-                                   const std::string& text, std::vector<std::string> show,
-                                   std::vector<std::string> hide, bl::Value::List calls, float x, float y,
-                                   float w, float h, int layer) {
+                                   const std::string& text, const std::vector<std::string>& show,
+                                   const std::vector<std::string>& hide, bl::Value::List calls, float x,
+                                   float y, float w, float h, int layer) {
     auto btn = button(parent, name, text, bl::on_click(name, "Apply"), x, y, w, h, layer);
     btn.add("MenuWiring")
         .set("show", bl::names(show))
@@ -62,10 +63,10 @@ bl::SceneBuilder::Obj wired_button(bl::SceneBuilder::Obj& parent, const std::str
     return btn;
 }
 
-std::string whole(float v) { return std::to_string(static_cast<int>(v + 0.5f)); }
+std::string whole(float v) { return std::to_string(std::lround(v)); }
 
 std::string fixed1(float v) {
-    int tenths = static_cast<int>(v * 10 + 0.5f);
+    const long tenths = std::lround(v * 10);
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
@@ -141,7 +142,8 @@ std::vector<std::string> add_car_select(bl::SceneBuilder& b) {
 
 /// The mode buttons and, beside them, the level grid of each mode with its locks.
 std::vector<std::string> add_level_panel(bl::SceneBuilder& b, const std::string& panel_name,
-                                         const std::string& prefix, const std::string& handler) {
+                                         const std::string& prefix, const std::string& handler,
+                                         std::vector<std::string>& best_times) {
     auto p = panel(b, panel_name, kLayerLevels, false);
     p.active(false);
     label(p, prefix + "LevelsTitle", prefix + " LEVELS", 0.62f, 0.15f, 300, 40, kLayerLevels, 1.1f);
@@ -152,13 +154,18 @@ std::vector<std::string> add_level_panel(bl::SceneBuilder& b, const std::string&
     std::vector<std::string> locks;
     auto cell = [](int level, float& x, float& y) {
         x = 0.40f + static_cast<float>(level % 5) * 0.11f;
-        y = 0.28f + static_cast<float>(level / 5) * 0.17f;
+        const int row = level / 5;
+        y = 0.28f + static_cast<float>(row) * 0.17f;
     };
     for (int i = 0; i < kLevels; ++i) {
         float x, y;
         cell(i, x, y);
-        button(p, prefix + "Level_" + std::to_string(i), std::to_string(i + 1), menu(handler, {i}), x, y, 120,
-               96, kLayerLevels);
+        auto level = button(p, prefix + "Level_" + std::to_string(i), std::to_string(i + 1),
+                            menu(handler, {i}), x, y, 120, 96, kLayerLevels);
+        // The level's best time, in the button's lower part; shown once it was finished.
+        const std::string best = prefix + "Level_" + std::to_string(i) + "_Best";
+        label(level, best, "", x, y + 0.043f, 116, 24, kLayerLevels, 0.72f).active(false);
+        best_times.push_back(best);
     }
     // Lock i lies over the button of level index i + 1; its tinted image takes the clicks.
     for (int i = 0; i + 1 < kLevels; ++i) {
@@ -276,8 +283,9 @@ bl::SceneData main_menu() {
 
     std::vector<std::string> sheets = add_car_select(b);
     add_mode_select(b);
-    std::vector<std::string> gt_locks = add_level_panel(b, "ModeGTLevels", "GT", "GTModeLevel");
-    std::vector<std::string> mr_locks = add_level_panel(b, "ModeMRLevels", "MR", "MRModeLevel");
+    std::vector<std::string> gt_best, mr_best;
+    std::vector<std::string> gt_locks = add_level_panel(b, "ModeGTLevels", "GT", "GTModeLevel", gt_best);
+    std::vector<std::string> mr_locks = add_level_panel(b, "ModeMRLevels", "MR", "MRModeLevel", mr_best);
     add_settings(b);
     add_more_games(b);
     add_quit(b);
@@ -321,7 +329,9 @@ bl::SceneData main_menu() {
         .set("volupbtn", bl::ref("volupbtn"))
         .set("volDownbtn", bl::ref("volDownbtn"))
         .set("Musupbtn", bl::ref("Musupbtn"))
-        .set("MusDownbtn", bl::ref("MusDownbtn"));
+        .set("MusDownbtn", bl::ref("MusDownbtn"))
+        .set("GTBestTimes", bl::names(gt_best))
+        .set("MRBestTimes", bl::names(mr_best));
 
     b.object("ShowroomAnswers")
         .add("ShowroomAnswers")

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev libbullet-dev
   libsdl2-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri libimgui-dev
-  xvfb xauth clang libclang-rt-14-dev clang-format clang-tidy
+  libx11-dev xvfb xauth clang libclang-rt-14-dev clang-format clang-tidy
   # The font the game draws its UI with, and the opener its links go to.
   fonts-dejavu-core xdg-utils
   # What the package build and its install check use.

@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
 # Fresh Debian 12 to a passing test suite: install what is missing, then build
 # and run every test under the dev preset and again under AddressSanitizer +
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; the threaded parts under ThreadSanitizer; and
+# the libFuzzer build (clang), each fuzz target over its own corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/check-style.sh
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
-for preset in dev asan; do
+for preset in dev asan tsan; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+done
+
+echo "=== fuzz ==="
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+# Every input of each corpus once, then a short stretch of fuzzing from it.
+# New inputs go to a scratch copy, never into the source tree.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for fuzzer in build/fuzz/tests/*_fuzzer; do
+  name=$(basename "$fuzzer" _fuzzer)
+  corpus="tests/fuzz/corpus/$name"
+  [ -d "$corpus" ] || { echo "fuzz: $name has no corpus folder $corpus" >&2; exit 1; }
+  mkdir -p "$scratch/$name"
+  echo "--- $name"
+  "$fuzzer" -runs=0 "$corpus"
+  "$fuzzer" -max_total_time=20 -timeout=30 -rss_limit_mb=4096 "$scratch/$name" "$corpus"
 done

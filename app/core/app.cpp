@@ -1,10 +1,14 @@
 #include "app/core/app.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "app/core/data_folder.h"
+#include "game/level/replay_desk.h"
 #include "game/registry.h"
+#include "game/state/pref_keys.h"
+#include "platform/io/temp_dir.h"
 #include "scenes/level_courses.h"
 #include "scenes/scenes.h"
 
@@ -20,12 +24,11 @@ std::filesystem::path default_data_dir() {
 
 namespace {
 std::filesystem::path make_temp_dir() {
+    std::filesystem::path made = bl::make_temp_dir("brisklane");
+    if (!made.empty()) return made;
     std::error_code ec;
     auto base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string templ = (base / "brisklane-XXXXXX").string();
-    if (char* made = ::mkdtemp(templ.data())) return made;
-    return base / "brisklane-fallback";
+    return (ec ? std::filesystem::path("/tmp") : base) / "brisklane-fallback";
 }
 }  // namespace
 
@@ -49,6 +52,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     std::filesystem::create_directories(data_dir_, ec);
     if (ec) notes_.push_back("cannot create the data directory " + data_dir_.string() + ": " + ec.message());
     prefs_ = bl::PrefStore::open(data_dir_, &notes_);
+    prefs_->set_frame_durability(options_.frames_durable);
     engine_ = std::make_unique<bl::Engine>(game::game_registry(), *prefs_, options_.seed);
     for (auto& n : notes_) engine_->log().write(n);
     engine_->provide(courses_);
@@ -60,6 +64,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
     install_promo_services(*this);
     install_ads_services(*this);
     install_physics_services(*this);
+    install_replay_services(*this);
 }
 
 App::~App() {
@@ -77,8 +82,50 @@ void App::play_course(scenes::CourseData course) {
     engine_->forget_scene_data(scenes::kLevelScene);
 }
 
+game::ReplayDesk& App::replays() { return *engine_->service<game::ReplayDesk>(); }
+
+namespace {
+void choose_replay_level(bl::PrefStore& prefs, const game::Replay& r) {
+    namespace keys = game::keys;
+    const bool gt = r.course.kind != game::ReplayCourse::Kind::MR;
+    prefs.set_int(keys::GTMODE, gt ? 1 : 0);
+    prefs.set_int(keys::MRMODE, gt ? 0 : 1);
+    if (r.course.kind != game::ReplayCourse::Kind::File)
+        prefs.set_int(gt ? keys::CurrentGTLevel : keys::CurrentMRLevel, r.course.level);
+    prefs.set_int(keys::CarID, r.car);
+    prefs.set_int(keys::Controls, r.controls);
+}
+}  // namespace
+
+void App::choose_replay(const game::Replay& replay, const scenes::CourseData* course) {
+    choose_replay_level(*prefs_, replay);
+    if (course) {
+        // A course from a file plays in the mode it was written for.
+        const bool gt = course->mode == scenes::CourseMode::GT;
+        prefs_->set_int(game::keys::GTMODE, gt ? 1 : 0);
+        prefs_->set_int(game::keys::MRMODE, gt ? 0 : 1);
+        play_course(*course);
+    }
+}
+
+void App::watch_replay(const game::Replay& replay, const scenes::CourseData* course) {
+    choose_replay(replay, course);
+    courses_->set_watching(true);
+    engine_->forget_scene_data(scenes::kLevelScene);
+    replays().drive_from(replay, true);
+    replays().keep_nothing = true;
+}
+
+void App::drive_replay(const game::Replay& replay, const scenes::CourseData* course) {
+    choose_replay(replay, course);
+    replays().drive_from(replay, false);
+}
+
 void App::start(std::string_view scene) {
     started_ = true;
+    // Headless runs must not race the disk: the best runs are read first.
+    if (!options_.interactive)
+        if (bl::FileShelf* shelf = replays().shelf()) shelf->wait_ready();
     engine_->load_scene(scene);
 }
 
@@ -86,6 +133,11 @@ void App::shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
     prefs_->flush();
+    if (const std::string lost = prefs_->unsaved(); !lost.empty()) {
+        const std::string line = "prefs: not saved at exit: " + lost + " (" + prefs_->problem() + ")";
+        engine_->log().write(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }
 
 }  // namespace app

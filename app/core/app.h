@@ -11,6 +11,10 @@
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 
+namespace game {
+class ReplayDesk;
+struct Replay;
+}  // namespace game
 namespace scenes {
 class ShippedCourses;
 class LevelCourses;
@@ -35,6 +39,10 @@ struct AppOptions {
     /// The shipped courses, read already; null: read from the data folder
     /// (a missing or refused one throws StartError).
     std::shared_ptr<const scenes::ShippedCourses> courses;
+    /// Whether the end of a frame waits until the frame before is on disk, so
+    /// that durability holds in frames and not only in wall-clock time (the
+    /// console, whose frames take no time). A window's frames take long enough.
+    bool frames_durable = true;
 };
 
 /// The default persistent data directory: $XDG_DATA_HOME/brisklane, else
@@ -62,14 +70,28 @@ public:
     /// The next load of the level scene plays `course` (read from a file) in
     /// place of the level the keys choose; it pays no coins and unlocks nothing.
     void play_course(scenes::CourseData course);
+    /// What the level runs do with replays (also the engine's service).
+    game::ReplayDesk& replays();
+    /// The level scene shows `replay` being watched, with nothing of the
+    /// player's touched: this app's store takes the replay's level, car and
+    /// controls, runs pay and keep nothing, and retrying watches it again.
+    /// The replay must fit the courses (see replay_fits).
+    void watch_replay(const game::Replay& replay, const scenes::CourseData* course);
+    /// The next level run drives from `replay`: the store takes its level,
+    /// car and controls, as the menu would set them; `course` is the course
+    /// from a file that a replay of one was driven on.
+    void drive_replay(const game::Replay& replay, const scenes::CourseData* course);
 
     /// Starts the app with `scene` as its first scene.
     void start(std::string_view scene);
     bool started() const { return started_; }
-    /// Ends the run as quitting does: the store is flushed.
+    /// Ends the run as quitting does: the store is flushed, and what could not
+    /// be saved is said on standard error and in the log.
     void shutdown();
 
 private:
+    void choose_replay(const game::Replay& replay, const scenes::CourseData* course);
+
     AppOptions options_;
     std::filesystem::path data_dir_;
     bool temporary_ = false;
@@ -86,5 +108,6 @@ void install_net_services(App& app);
 void install_ads_services(App& app);
 void install_promo_services(App& app);
 void install_physics_services(App& app);
+void install_replay_services(App& app);
 
 }  // namespace app

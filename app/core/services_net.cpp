@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "app/core/app.h"
+#include "platform/engine/background.h"
 #include "platform/net/downloader.h"
 
 namespace app {
@@ -11,6 +12,9 @@ void install_net_services(App& app) {
     // together with its services, so the reference never outlives its target.
     bl::Downloader& downloader = engine.provide(std::make_shared<bl::Downloader>());
     engine.add_hooks({[&downloader] { downloader.pump(); }, {}});
+    // Work that must not run on a frame (parsing and sifting a downloaded feed).
+    bl::Background& background = engine.provide(std::make_shared<bl::Background>());
+    engine.add_hooks({[&background] { background.pump(); }, {}});
 }
 
 }  // namespace app

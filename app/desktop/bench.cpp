@@ -9,7 +9,6 @@
 #include <SDL.h>
 #include <malloc.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -157,9 +157,10 @@ double peak_mib() {
 void MEM(const char* where) {
     struct mallinfo2 mi = mallinfo2();
     auto r = resident_parts();
-    std::fprintf(stderr, "MEM %-14s peak %.1f heap %.1f mmapped %.1f | driver %.1f files %.1f own %.1f\n", where, peak_mib(),
-                 static_cast<double>(mi.uordblks) / 1048576.0, static_cast<double>(mi.hblkhd) / 1048576.0,
-                 r ? r->driver / 1024 : 0, r ? r->files / 1024 : 0, r ? r->own / 1024 : 0);
+    std::fprintf(stderr, "MEM %-14s peak %.1f heap %.1f mmapped %.1f | driver %.1f files %.1f own %.1f\n",
+                 where, peak_mib(), static_cast<double>(mi.uordblks) / 1048576.0,
+                 static_cast<double>(mi.hblkhd) / 1048576.0, r ? r->driver / 1024 : 0,
+                 r ? r->files / 1024 : 0, r ? r->own / 1024 : 0);
 }
 
 void print_times(const char* what, const Timed& t) {
@@ -277,7 +278,7 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - bare_start).count() - bare_seconds;
 
     std::istringstream fallback(kBenchScript);
-    const int status = console.run(script.is_open() ? static_cast<std::istream&>(script) : fallback);
+    const int status = script.is_open() ? console.run(script, o.script.string()) : console.run(fallback);
     if (status != 0) {
         std::cerr << "brisklane: the scenario failed (status " << status << "):\n" << console_out.str();
         return status;
@@ -323,7 +324,8 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         auto last = std::chrono::steady_clock::now();
         double dt = 1.0 / 60;
         // A run that never gets to drive (a level that cannot start) gives up in time.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60 + o.bench_frames / 20);
+        const auto give_up =
+            std::chrono::steady_clock::now() + std::chrono::seconds(60 + o.bench_frames / 20);
         std::string longest_when = "none";
         while (static_cast<long>(t.times.size()) < o.bench_frames && !front->quit()) {
             if (std::chrono::steady_clock::now() > give_up) break;
@@ -338,7 +340,7 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
             dt = std::min(frame, 0.1);
             if (frame > t.longest_after_start) {
                 t.longest_after_start = frame;
-                longest_when = !started                  ? "in the countdown"
+                longest_when = !started                   ? "in the countdown"
                                : engine.find("Controlls") ? "while driving"
                                                           : "after the drive";
             }
@@ -353,11 +355,13 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
                     window->drawable_size(w, h);
                     front->render(w, h);
                     window->swap();
-                    walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+                    walls.push_back(
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
                 }
                 const double c1 = cpu_seconds();
                 std::fprintf(stderr, "FROZEN %s median %.3f ms min %.3f cpu %.3f ms\n", high ? "HIGH" : "LOW",
-                             percentile(walls, 0.5) * 1000, *std::min_element(walls.begin(), walls.end()) * 1000,
+                             percentile(walls, 0.5) * 1000,
+                             *std::min_element(walls.begin(), walls.end()) * 1000,
                              (c1 - c0) / static_cast<double>(k) * 1000);
                 break;
             }
@@ -399,8 +403,8 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         print_times("frame time", t);
         std::printf("over the bare window: %.2f ms a frame (%.1fx its median)\n", (med - bare_med) * 1000,
                     bare_med > 0 ? med / bare_med : 0);
-        std::printf("longest frame from the countdown on: %.2f ms (%s); goal 50 ms\n", t.longest_after_start * 1000,
-                    longest_when.c_str());
+        std::printf("longest frame from the countdown on: %.2f ms (%s); goal 50 ms\n",
+                    t.longest_after_start * 1000, longest_when.c_str());
         std::printf("goals %.0f fps median%s, no frame over 50 ms: %s\n", goal_med,
                     goal_p99 > 0 ? " and 30 fps at the 99th percentile" : "", met ? "met" : "MISSED");
         std::printf(

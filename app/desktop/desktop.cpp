@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -10,6 +11,8 @@
 
 #include "app/core/app.h"
 #include "app/core/data_folder.h"
+#include "app/core/replay_files.h"
+#include "app/desktop/frame_pacer.h"
 #include "app/desktop/front_end.h"
 #include "app/desktop/modes.h"
 #include "app/desktop/settings.h"
@@ -20,7 +23,17 @@
 namespace desktop {
 
 namespace {
-constexpr double kMaxFrame = 0.1;  // seconds: a longer stall is not played out as game time
+// SDL turns SIGINT and SIGTERM into a quit event; a hang-up (the terminal
+// closed) ends the game the same way, saving what a quit saves.
+volatile std::sig_atomic_t g_hung_up = 0;
+extern "C" void on_hang_up(int) { g_hung_up = 1; }
+
+void quit_on_hang_up() {
+    struct sigaction sa {};
+    sa.sa_handler = on_hang_up;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGHUP, &sa, nullptr);
+}
 }  // namespace
 
 bool display_available(std::string& why) {
@@ -52,11 +65,19 @@ int run_play(const Options& o) {
         std::cerr << "brisklane: cannot start: " << why << "\n";
         return 1;
     }
+    std::filesystem::path data = o.data_dir.empty() ? app::default_data_dir() : o.data_dir;
+    std::optional<app::ReplayLoad> replay;
+    if (!o.replay.empty()) {
+        replay = app::load_replay(o.replay, *shipped, course ? &*course : nullptr, data / "replays");
+        if (!replay->replay) {
+            std::cerr << replay->error << "\n";
+            return 2;
+        }
+    }
     if (!display_available(why)) {
         std::cerr << "brisklane: " << why << "; to run the game headless use 'brisklane sim'\n";
         return 1;
     }
-    std::filesystem::path data = o.data_dir.empty() ? app::default_data_dir() : o.data_dir;
     std::error_code ec;
     std::filesystem::create_directories(data, ec);
     const std::filesystem::path settings_path = data / settings_file_name;
@@ -89,9 +110,11 @@ int run_play(const Options& o) {
         return 1;
     }
     app::AppOptions ao;
-    ao.data_dir = data;
+    // Watching a replay touches nothing of the player's: a store of its own.
+    if (!replay) ao.data_dir = data;
     ao.seed = std::random_device{}();
     ao.interactive = true;
+    ao.frames_durable = false;
     ao.courses = shipped;
     app::App app(ao);
     for (const auto& n : app.notes()) std::cerr << "brisklane: " << n << "\n";
@@ -101,7 +124,10 @@ int run_play(const Options& o) {
         return 1;
     }
     for (const auto& n : front->notes()) std::cerr << "brisklane: " << n << "\n";
-    if (course) {
+    if (replay) {
+        app.watch_replay(*replay->replay, replay->course ? &*replay->course : nullptr);
+        app.start(scenes::kLevelScene);
+    } else if (course) {
         // Straight into the course with the chosen car; the garage leads to the menu as ever.
         app.play_course(std::move(*course));
         app.start(scenes::kLevelScene);
@@ -109,19 +135,27 @@ int run_play(const Options& o) {
         app.start("MainMenu");
     }
 
+    quit_on_hang_up();
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (!front->quit()) {
+    // The game runs in frames of one physics step, whatever the display's
+    // rate, so that a run plays as it would headless (docs/determinism.md).
+    FramePacer pacer;
+    while (!front->quit() && !g_hung_up) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) front->handle(e);
         if (front->quit()) break;
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;
         last = now;
-        front->step(std::min(dt, kMaxFrame));
+        for (int n = pacer.frames_for(dt); n > 0 && !front->quit(); --n) front->step(FramePacer::kGameFrame);
         if (front->quit()) break;
         if (SDL_GetWindowFlags(window->sdl()) & SDL_WINDOW_MINIMIZED) {
             SDL_Delay(16);  // nothing to draw; do not spin
+            continue;
+        }
+        if (!window->fits()) {
+            SDL_Delay(16);  // sized back; nothing is drawn until it fits
             continue;
         }
         int w = 0, h = 0;
@@ -130,7 +164,7 @@ int run_play(const Options& o) {
         window->swap();
     }
     app.shutdown();
-    if (!(settings == as_read) || !std::filesystem::exists(settings_path, ec)) {
+    if (!replay && (!(settings == as_read) || !std::filesystem::exists(settings_path, ec))) {
         if (!save_settings(settings_path, settings, why))
             std::cerr << "brisklane: settings not saved: " << why << "\n";
     }

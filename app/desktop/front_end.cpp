@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -24,6 +25,7 @@ namespace desktop {
 
 namespace {
 constexpr double kToastShort = 2.0, kToastLong = 3.5;  // seconds, as Android shows them
+constexpr double kSavingNotice = 8.0;                  // seconds a notice that progress cannot be saved shows
 
 // Sounds the level has no clips for, cued by its displays and panels coming on
 // screen: the countdown's beeps, the finish's fanfare, the failure's wail.
@@ -43,15 +45,15 @@ constexpr std::array<Cue, 6> kCues{{
 bool holds(std::string_view s, const char* w) { return s.find(w) != std::string_view::npos; }
 }  // namespace
 
-std::unique_ptr<FrontEnd> FrontEnd::create(app::App& app, Window& window, Settings& settings, Config config,
-                                           std::string& why) {
+std::unique_ptr<FrontEnd> FrontEnd::create(app::App& app, Window& window, Settings& settings,
+                                           const Config& config, std::string& why) {
     auto fe = std::make_unique<FrontEnd>(Key{}, app, window, settings, config);
     fe->renderer_ = SceneRenderer::create(why);
     if (!fe->renderer_) return nullptr;
     return fe;
 }
 
-FrontEnd::FrontEnd(Key, app::App& app, Window& window, Settings& settings, Config config)
+FrontEnd::FrontEnd(Key, app::App& app, Window& window, Settings& settings, const Config& config)
     : app_(app), window_(window), settings_(settings), config_(config), opener_(config.opener) {
     gui_ = std::make_unique<Gui>(window.sdl(), window.gl_context());
     const bl::Registry& reg = app.engine().registry();
@@ -191,8 +193,9 @@ bool FrontEnd::handle(const SDL_Event& e) {
     }
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
         !window_.fullscreen()) {
-        settings_.window_width = std::max(160, e.window.data1);
-        settings_.window_height = std::max(120, e.window.data2);
+        // The settings keep what the window can be; a size made from outside may be more.
+        settings_.window_width = std::clamp(e.window.data1, 160, window_.size_cap());
+        settings_.window_height = std::clamp(e.window.data2, 120, window_.size_cap());
     }
     switch (e.type) {
         case SDL_KEYDOWN:
@@ -352,10 +355,10 @@ void FrontEnd::feed_driving() {
     in->wheel = controls_->wheel();
 }
 
-void FrontEnd::show_toast(std::string text) {
+void FrontEnd::show_toast(std::string text, double seconds) {
     toast_text_ = std::move(text);
     toast_since_ = app_.engine().real_time();
-    toast_length_ = kToastLong;
+    toast_length_ = seconds;
     toast_from_bridge_ = false;
 }
 
@@ -402,6 +405,21 @@ void FrontEnd::step(double real_dt) {
     mixer_.set_master(settings_.master_volume);
     if (mixer_.is_open()) mixer_.update(engine, real_dt);
     else engine.audio().started.clear();
+}
+
+void FrontEnd::watch_saving() {
+    // A mutex and a string copy: once a second is often enough.
+    const double now = app_.engine().real_time();
+    if (now - saving_checked_ < 1.0) return;
+    saving_checked_ = now;
+    std::string problem = app_.prefs().problem();
+    if (problem == saving_problem_) return;
+    saving_problem_ = std::move(problem);
+    if (saving_problem_.empty()) return;
+    std::string line = saving_problem_;
+    line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+    std::cerr << "brisklane: " << line << "\n";
+    show_toast(line, kSavingNotice);
 }
 
 std::string FrontEnd::toast_shown() const { return toast_drawn_ ? toast_text_ : std::string(); }
@@ -579,6 +597,7 @@ void FrontEnd::render(int width, int height) {
     // dialog's backdrop they are neither drawn nor held.
     controls_->draw(ImGui::GetBackgroundDrawList(), ui_->modal() ? kNone : game_ptrs, *ui_,
                     input_.intent(true).tilt, keys_steer, static_cast<float>(last_dt_), !ui_->modal());
+    watch_saving();
     draw_toast(w, h);
     draw_help(w, h);
     gui_->end_frame();

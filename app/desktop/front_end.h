@@ -52,8 +52,8 @@ public:
         std::string opener = "xdg-open";
     };
     /// Null with `why` when the renderer cannot start.
-    static std::unique_ptr<FrontEnd> create(app::App& app, Window& window, Settings& settings, Config config,
-                                            std::string& why);
+    static std::unique_ptr<FrontEnd> create(app::App& app, Window& window, Settings& settings,
+                                            const Config& config, std::string& why);
     ~FrontEnd();
 
     /// Handles one SDL event; false when it asks to quit (the window closed).
@@ -126,7 +126,7 @@ public:
     struct Key {
         explicit Key() = default;
     };
-    FrontEnd(Key, app::App& app, Window& window, Settings& settings, Config config);
+    FrontEnd(Key, app::App& app, Window& window, Settings& settings, const Config& config);
 
 private:
     /// What a key press does before the game sees it; true when it was taken.
@@ -137,10 +137,13 @@ private:
     bool menu_keys() const;
     void pointer_activity();
     void driving_activity();
-    void show_toast(std::string text);
+    /// A toast of the front end's own, for `seconds` (as long as a long Android toast by default).
+    void show_toast(std::string text, double seconds = 3.5);
     void feed_driving();
     void draw_help(float w, float h);
     void draw_toast(float w, float h);
+    /// Notices when progress stops (or starts again) being saved, and says so in a toast.
+    void watch_saving();
     void open_links();
     void play_cues();
     void fill_hints();
@@ -190,6 +193,10 @@ private:
     std::string toast_text_;
     bool toast_drawn_ = false;
     bool toast_from_bridge_ = false;
+    // Why progress cannot be saved, as last seen, and since when it shows.
+    std::string saving_problem_;
+    double saving_since_ = -1;
+    double saving_checked_ = -1e9;
 };
 
 }  // namespace desktop

@@ -1,5 +1,3 @@
-#include <cstdlib>
-#include <cstring>
 #include "app/desktop/gui.h"
 
 #include <SDL.h>
@@ -8,6 +6,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace desktop {
@@ -109,7 +110,7 @@ void Gui::begin_frame(int width, int height) {
     // (a screenshot) is drawn at its own size instead.
     const float fw = io.DisplaySize.x * io.DisplayFramebufferScale.x;
     const float fh = io.DisplaySize.y * io.DisplayFramebufferScale.y;
-    if (static_cast<int>(fw + 0.5f) != width || static_cast<int>(fh + 0.5f) != height) {
+    if (std::lround(fw) != width || std::lround(fh) != height) {
         io.DisplaySize = {static_cast<float>(width), static_cast<float>(height)};
         io.DisplayFramebufferScale = {1, 1};
     }
@@ -121,7 +122,8 @@ void Gui::begin_frame(int width, int height) {
 
 void Gui::end_frame() {
     ImGui::Render();
-    if (!std::getenv("BL_SKIP") || !std::strstr(std::getenv("BL_SKIP"), "ui")) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!std::getenv("BL_SKIP") || !std::strstr(std::getenv("BL_SKIP"), "ui"))
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     // The atlas lives on in its texture; the pixels kept for the upload and
     // the font files it was built from can go.
     ImGuiIO& io = ImGui::GetIO();

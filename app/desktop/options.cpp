@@ -3,6 +3,8 @@
 #include <charconv>
 #include <ostream>
 
+#include "app/core/printable.h"
+
 namespace desktop {
 
 namespace {
@@ -29,7 +31,10 @@ void print_usage(std::ostream& out) {
     out << "usage: brisklane [--data-dir DIR] [--windowed WxH]   play in a window\n"
            "       brisklane --course FILE [--data-dir DIR] [--windowed WxH]   play a course file in a "
            "window\n"
+           "       brisklane --replay FILE [--course FILE] [--windowed WxH]   watch a replay in a window\n"
            "       brisklane course check FILE...   drive each course file with the autopilot, headless\n"
+           "       brisklane replay check [--course FILE] FILE...   play each replay back headless and "
+           "compare\n"
            "       brisklane sim [--data-dir DIR] [--seed N] [FILE]   run a scenario headless\n"
            "       brisklane --screenshot FILE.png [--script SCENARIO] [--windowed WxH] [--data-dir DIR]\n"
            "                 [--quality low|high]\n"
@@ -69,12 +74,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             value = args[++i];
             return true;
         };
-        if (a == "--help" || a == "-h") {
-            o.mode = Options::Mode::help;
-            return r;
-        }
-        if (a == "--version") {
-            o.mode = Options::Mode::version;
+        if (a == "--help" || a == "-h" || a == "--version") {
+            // Exact words: "--help=x" is no request for help.
+            if (inline_value) return fail(a + " takes no value, not '" + app::printable(value) + "'");
+            o.mode = a == "--version" ? Options::Mode::version : Options::Mode::help;
             return r;
         }
         if (a == "--data-dir") {
@@ -85,8 +88,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!take("a size WxH such as 1280x720")) return r;
             int w = 0, h = 0;
             if (!parse_size(value, w, h))
-                return fail("--windowed needs a size WxH such as 1280x720 (160x120 at least), not '" + value +
-                            "'");
+                return fail("--windowed needs a size WxH such as 1280x720 (160x120 at least), not '" +
+                            app::printable(value) + "'");
             o.width = w;
             o.height = h;
         } else if (a == "--screenshot") {
@@ -102,11 +105,16 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!take("a course file")) return r;
             if (value.empty()) return fail("--course needs a course file");
             o.course = value;
+        } else if (a == "--replay") {
+            if (!take("a replay file")) return r;
+            if (value.empty()) return fail("--replay needs a replay file");
+            o.replay = value;
         } else if (a == "--bench-frames") {
             if (!take("a number of frames")) return r;
             long n = 0;
             if (!parse_int(value, 1, 10000000, n))
-                return fail("--bench-frames needs a whole number of frames from 1, not '" + value + "'");
+                return fail("--bench-frames needs a whole number of frames from 1, not '" +
+                            app::printable(value) + "'");
             o.bench_frames = n;
             o.mode = Options::Mode::bench;
         } else if (a == "--bare") {
@@ -116,9 +124,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (!take("low or high")) return r;
             if (value == "low") o.quality = Options::Quality::low;
             else if (value == "high") o.quality = Options::Quality::high;
-            else return fail("--quality needs low or high, not '" + value + "'");
+            else return fail("--quality needs low or high, not '" + app::printable(value) + "'");
         } else {
-            return fail("unknown argument '" + args[i] + "' (see brisklane --help)");
+            return fail("unknown argument '" + app::printable(args[i]) + "' (see brisklane --help)");
         }
     }
     if (!o.screenshot.empty() && o.bench_frames > 0)
@@ -126,6 +134,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     if (o.bare && o.mode != Options::Mode::bench) return fail("--bare goes with --bench-frames");
     if (o.quality != Options::Quality::unset && o.mode == Options::Mode::play)
         return fail("--quality goes with --screenshot or --bench-frames (in play, the pause menu sets it)");
+    if (!o.replay.empty() && o.mode != Options::Mode::play)
+        return fail("--replay goes with watching in the window (headless: brisklane replay check FILE)");
     if (!o.course.empty() && o.mode != Options::Mode::play)
         return fail(
             "--course goes with playing in the window (in a scenario, the line 'course FILE' plays one)");

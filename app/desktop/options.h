@@ -28,6 +28,7 @@ struct Options {
     enum class Quality { unset, low, high };
     Quality quality = Quality::unset;
     std::filesystem::path course;  ///< a course file to play at once instead of the menu
+    std::filesystem::path replay;  ///< a replay to watch instead of playing
 };
 
 /// The options, or the one line that says what is wrong with the arguments.

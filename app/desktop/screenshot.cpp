@@ -3,6 +3,7 @@
 // frame off screen and saves it as a PNG.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -23,9 +24,9 @@ namespace desktop {
 
 int open_check(const Options& o, bool hidden, std::ifstream& script, CheckWindow& out) {
     if (!o.script.empty()) {
-        script.open(o.script);
-        if (!script) {
-            std::cerr << "brisklane: cannot read the scenario '" << o.script.string() << "'\n";
+        std::string why;
+        if (!sim::open_script(o.script, script, why)) {
+            std::cerr << "brisklane: " << why << "\n";
             return 2;
         }
     }
@@ -47,6 +48,15 @@ int open_check(const Options& o, bool hidden, std::ifstream& script, CheckWindow
     if (!out.window) {
         std::cerr << "brisklane: " << why << "\n";
         return 1;
+    }
+    // The picture is drawn off screen at this size: no larger than the context draws.
+    const int cap = out.window->size_cap();
+    if (out.spec.width > cap || out.spec.height > cap) {
+        std::cerr << "brisklane: " << out.spec.width << "x" << out.spec.height
+                  << " is larger than this driver draws; "
+                  << "using at most " << cap << " per side\n";
+        out.spec.width = std::min(out.spec.width, cap);
+        out.spec.height = std::min(out.spec.height, cap);
     }
     return 0;
 }
@@ -251,7 +261,7 @@ int run_screenshot(const Options& o) {
         if (!ok) sim::Console::fail("cannot write " + a[0].text);
     });
     std::istringstream fallback("start\nframes 30\n");
-    const int status = console.run(script.is_open() ? static_cast<std::istream&>(script) : fallback);
+    const int status = script.is_open() ? console.run(script, o.script.string()) : console.run(fallback);
     if (status == 2) {
         std::cerr << "brisklane: the scenario stopped; no screenshot\n";
         return 2;

@@ -37,6 +37,14 @@ bool to_double(const std::string& s, double lo, double hi, double& out) {
 }
 
 bool known_key(const std::string& name) { return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN; }
+
+// The shortest text that reads back as the same number, so that a file
+// written and read again holds the same settings.
+template <class T> std::string exact(T v) {
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, p) : std::string("0");
+}
 }  // namespace
 
 const char* action_word(Action a) {
@@ -122,7 +130,7 @@ std::string format_settings(const Settings& s) {
       << "window_width = " << s.window_width << "\n"
       << "window_height = " << s.window_height << "\n"
       << "fullscreen = " << (s.fullscreen ? 1 : 0) << "\n"
-      << "master_volume = " << s.master_volume << "\n"
+      << "master_volume = " << exact(s.master_volume) << "\n"
       << "# Keys as SDL names them, separated by commas.\n";
     for (int a = 0; a < action_count; ++a) {
         o << "key_" << action_word(static_cast<Action>(a)) << " = ";
@@ -131,8 +139,8 @@ std::string format_settings(const Settings& s) {
         o << "\n";
     }
     o << "# The simulated ad network: share of requests filled, seconds a load takes.\n"
-      << "ad_fill_rate = " << s.ad_fill_rate << "\n"
-      << "ad_latency = " << s.ad_latency << "\n";
+      << "ad_fill_rate = " << exact(s.ad_fill_rate) << "\n"
+      << "ad_latency = " << exact(s.ad_latency) << "\n";
     return o.str();
 }
 

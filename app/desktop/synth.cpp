@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace desktop {
 
 namespace {
-constexpr float kTau = 6.28318530718f;
+constexpr float kTau = 2 * std::numbers::pi_v<float>;
 
 bool holds(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
 

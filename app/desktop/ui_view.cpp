@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "app/desktop/gui.h"
 #include "platform/engine/engine.h"
@@ -18,10 +19,10 @@ namespace desktop {
 namespace {
 constexpr float kTextPx = 26;
 constexpr float kMinTarget = 48;  // reference pixels: the least a finger can hit
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 ImU32 rgba(float r, float g, float b, float a) {
-    auto c = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto c = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     return IM_COL32(c(r), c(g), c(b), c(a));
 }
 ImU32 rgba(const bl::Color& c, float alpha = 1) { return rgba(c.r, c.g, c.b, c.a * alpha); }
@@ -212,7 +213,7 @@ void UiView::draw(const std::vector<bl::SceneObject*>& objects, const std::vecto
         auto it = std::find_if(pressed_.begin(), pressed_.end(), [&](auto& e) { return e.first == p.id; });
         if (p.pressed) {
             if (it != pressed_.end()) pressed_.erase(it);
-            if (b) pressed_.push_back({p.id, Target{b->life_token(), b, b->gameObject().name()}});
+            if (b) pressed_.emplace_back(p.id, Target{b->life_token(), b, b->gameObject().name()});
             it = std::find_if(pressed_.begin(), pressed_.end(), [&](auto& e) { return e.first == p.id; });
         }
         if (p.down && b) {

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -16,9 +17,9 @@ bool openable_url(std::string_view url) {
     if (url.size() > 2048) return false;
     auto starts = [&](std::string_view p) {
         if (url.size() < p.size()) return false;
-        for (std::size_t i = 0; i < p.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
-        return true;
+        return std::equal(p.begin(), p.end(), url.begin(), [](char want, char got) {
+            return std::tolower(static_cast<unsigned char>(got)) == want;
+        });
     };
     std::size_t rest;
     if (starts("https://")) rest = 8;

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <sched.h>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "app/desktop/window_icon.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with names above.
+#include <X11/Xlib.h>
 
 namespace desktop {
 
@@ -113,6 +117,12 @@ std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->window_, 320, 180);
+    SDL_SysWMinfo wm{};
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(w->window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+        w->x11_display_ = wm.info.x11.display;
+        w->x11_window_ = wm.info.x11.window;
+    }
     if (std::string icon_why; !set_window_icon(w->window_, icon_why))
         SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "brisklane: %s", icon_why.c_str());
     WindowFrame frame;
@@ -132,6 +142,19 @@ std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
+    // The context's own limits: a window larger than it can draw crashes
+    // software rasterisers when the picture reaches the screen.
+    GLint viewport[2] = {0, 0};
+    GLint renderbuffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    for (GLint limit : {viewport[0], viewport[1], renderbuffer})
+        if (limit > 0 && limit < w->size_cap_) w->size_cap_ = limit;
+    SDL_SetWindowMaximumSize(w->window_, w->size_cap_, w->size_cap_);
+    const std::string renderer = w->renderer_name();
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (renderer.find(name) != std::string::npos) w->software_ = true;
+    w->fits();
     w->set_vsync(spec.vsync);
     keep_loaded_libraries();
     return w;
@@ -159,6 +182,53 @@ bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WIND
 void Window::drawable_size(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
 
 void Window::window_size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
+
+bool Window::fits() {
+    if (x11_display_) {
+        // The size the X server holds now, not the one its last event told.
+        // A software rasteriser reads the size from the server when this
+        // frame first draws, and crashes on one past the cap: the check and
+        // that first read are made under a server grab, so that no other
+        // program can resize the window between them.
+        auto* display = static_cast<Display*>(x11_display_);
+        if (software_) XGrabServer(display);
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned sw = 0, sh = 0, border = 0, depth = 0;
+        const auto cap = static_cast<unsigned>(size_cap_);
+        const bool too_large = XGetGeometry(display, x11_window_, &root, &x, &y, &sw, &sh, &border, &depth) &&
+                               (sw > cap || sh > cap);
+        // X11 draws a window at its size in pixels, one per unit.
+        if (too_large) XResizeWindow(display, x11_window_, std::min(sw, cap), std::min(sh, cap));
+        if (software_ && !too_large) {
+            GLint bound = 0;
+            GLboolean depth_mask = GL_TRUE;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);  // the first draw of the frame: the size is read here
+            glDepthMask(depth_mask);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
+        }
+        if (software_) XUngrabServer(display);
+        XFlush(display);
+        if (too_large) return false;
+    }
+    int dw = 0, dh = 0;
+    drawable_size(dw, dh);
+    if (dw <= size_cap_ && dh <= size_cap_) return true;
+    // Back within the cap, in window units (a high-density screen has more
+    // pixels than units).
+    int ww = 0, wh = 0;
+    window_size(ww, wh);
+    const auto fit = [&](int units, int pixels) {
+        if (pixels <= size_cap_ || pixels <= 0) return units;
+        return std::max(1, static_cast<int>(static_cast<long long>(units) * size_cap_ / pixels));
+    };
+    SDL_SetWindowSize(window_, fit(ww, dw), fit(wh, dh));
+    return false;
+}
 
 std::string Window::renderer_name() const {
     const GLubyte* r = glGetString(GL_RENDERER);

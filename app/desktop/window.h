@@ -67,6 +67,15 @@ public:
     void drawable_size(int& w, int& h) const;
     /// The windowed size in screen units (what the settings keep).
     void window_size(int& w, int& h) const;
+    /// The largest drawable side, in pixels, that the OpenGL context can
+    /// draw into, and at most `max_side`.
+    int size_cap() const { return size_cap_; }
+    /// Whether the drawable fits within `size_cap`. A window made larger from
+    /// outside (another program, the window system) is sized back, and
+    /// nothing should be drawn until it fits: the driver cannot draw it.
+    bool fits();
+    /// Sizes past any that a driver draws are refused whatever it reports.
+    static constexpr int max_side = 16384;
     std::string renderer_name() const;
 
 private:
@@ -80,6 +89,11 @@ public:
 private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    int size_cap_ = max_side;
+    // The window on the X server, when that is what SDL drew it on.
+    void* x11_display_ = nullptr;
+    unsigned long x11_window_ = 0;
+    bool software_ = false;  ///< drawn by a software rasteriser
 };
 
 }  // namespace desktop

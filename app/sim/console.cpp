@@ -1,12 +1,16 @@
 #include "app/sim/console.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <istream>
 #include <ostream>
+
+#include "app/core/printable.h"
 
 namespace sim {
 
@@ -50,11 +54,11 @@ Console::Console(app::AppOptions options, std::ostream& out, std::ostream& err)
     app_ = std::make_unique<app::App>(options_);
     app_->engine().log().set_echo(false);
     add_builtins();
-    add_engine_commands(*this);
     add_level_commands(*this);
     add_ads_commands(*this);
     add_promo_commands(*this);
     add_driving_commands(*this);
+    add_replay_commands(*this);
 }
 
 Console::~Console() = default;
@@ -87,8 +91,9 @@ const Console::Entry* Console::lookup(const Args& words, std::size_t& used) cons
     return &it->second;
 }
 
-int Console::run(std::istream& in) {
+int Console::run(std::istream& in, std::string_view source) {
     std::string line;
+    errno = 0;
     while (std::getline(in, line)) {
         ++line_no_;
         try {
@@ -96,13 +101,23 @@ int Console::run(std::istream& in) {
             if (!words.empty()) run_line(line, words);
         } catch (const LineError& e) {
             out_.flush();
-            err_ << "line " << line_no_ << ": " << e.what() << std::endl;
+            // The reason may quote any word of the line: one printable line.
+            err_ << "line " << line_no_ << ": " << app::printable(e.what()) << std::endl;
             if (app_->started()) app_->shutdown();
             return 2;
         }
         out_.flush();
+        errno = 0;
     }
+    // A read that fails is no end of the scenario (a directory, a device).
+    const int read_error = in.bad() ? errno : 0;
     if (app_->started()) app_->shutdown();
+    if (in.bad()) {
+        out_.flush();
+        err_ << "brisklane: cannot read " << app::printable(source) << ": "
+             << (read_error ? std::strerror(read_error) : "read error") << std::endl;
+        return 2;
+    }
     return failed_ ? 1 : 0;
 }
 
@@ -230,6 +245,7 @@ void Console::await(const std::string& line, const Args& w) {
     std::string want = w[eq + 1].quoted ? quote(w[eq + 1].text) : w[eq + 1].text;
     double limit = 10;
     if (eq + 2 < w.size()) limit = parse_double(w[eq + 2]);
+    if (limit > max_seconds) fail("a time-out longer than a day");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
     long frames = 0;
     std::string actual = query_value(line, w, 1, eq);
@@ -252,6 +268,10 @@ std::filesystem::path Console::resolve_path(const std::string& path) const {
 }
 
 void Console::run_frames(long n) {
+    if (frame_budget_ >= 0) {
+        if (n > frame_budget_) fail("the run's limit of frames is reached");
+        frame_budget_ -= n;
+    }
     for (long i = 0; i < n; ++i) engine().run_frame(dt_);
 }
 
@@ -269,6 +289,72 @@ double Console::parse_double(const Tok& t) {
     if (t.quoted || ec != std::errc() || p != t.text.data() + t.text.size() || !std::isfinite(v))
         fail("not a number: " + t.text);
     return v;
+}
+
+namespace {
+// Deepest nesting of `[…]` lists a value may have.
+constexpr std::size_t kMaxListDepth = 16;
+}  // namespace
+
+bl::Value Console::parse_list(const std::string& s) {
+    // One pass with a stack of the lists still open, so the depth of a line
+    // costs neither stack nor time beyond its length.
+    std::vector<bl::Value::List> open;
+    std::string item;
+    bool in_quote = false;
+    bool after_list = false;  // a nested list just closed: only "," or "]" may follow
+    int parens = 0;
+    auto end_item = [&] {
+        const std::string t = trim(item);
+        item.clear();
+        if (t.empty()) return;
+        if (after_list) fail("unexpected text after a list: " + t);
+        Tok it;
+        if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
+            it.text = t.substr(1, t.size() - 2);
+            it.quoted = true;
+        } else {
+            it.text = t;
+        }
+        open.back().push_back(parse_value(it));
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (in_quote) {
+            item += c;
+            if (c == '"') in_quote = false;
+            continue;
+        }
+        if (open.empty() && c != '[') fail("unexpected text after a list: " + s.substr(i));
+        if (c == '"') {
+            in_quote = true;
+            item += c;
+        } else if (c == '(' || c == ')') {
+            parens += c == '(' ? 1 : -1;
+            item += c;
+        } else if (c == ',' && parens == 0) {
+            end_item();
+            after_list = false;
+        } else if (c == '[' && parens == 0) {
+            if (!trim(item).empty() || after_list) fail("unexpected text before a list: " + trim(item));
+            if (open.size() >= kMaxListDepth)
+                fail("lists nested deeper than " + std::to_string(kMaxListDepth));
+            open.emplace_back();
+        } else if (c == ']' && parens == 0) {
+            end_item();
+            bl::Value::List done = std::move(open.back());
+            open.pop_back();
+            if (open.empty()) {
+                if (i + 1 != s.size()) fail("unexpected text after a list: " + s.substr(i + 1));
+                return done;
+            }
+            open.back().push_back(std::move(done));
+            after_list = true;
+        } else {
+            item += c;
+        }
+    }
+    fail("a list whose brackets do not match: " + s);
 }
 
 bl::Value Console::parse_value(const Tok& t) {
@@ -299,30 +385,24 @@ bl::Value Console::parse_value(const Tok& t) {
                 return bl::Vec2{static_cast<float>(x), static_cast<float>(y)};
         }
     }
-    if (s.size() >= 2 && s.front() == '[' && s.back() == ']') {
-        bl::Value::List l;
-        std::string inner = s.substr(1, s.size() - 2);
-        std::size_t pos = 0;
-        while (pos <= inner.size()) {
-            auto next = inner.find(',', pos);
-            std::string item =
-                trim(inner.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
-            if (!item.empty()) {
-                Tok it;
-                if (item.size() >= 2 && item.front() == '"' && item.back() == '"') {
-                    it.text = item.substr(1, item.size() - 2);
-                    it.quoted = true;
-                } else {
-                    it.text = item;
-                }
-                l.push_back(parse_value(it));
-            }
-            if (next == std::string::npos) break;
-            pos = next + 1;
-        }
-        return l;
-    }
+    if (s.size() >= 2 && s.front() == '[' && s.back() == ']') return parse_list(s);
     return bl::Word{s};
+}
+
+bool open_script(const std::filesystem::path& file, std::ifstream& in, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        error = "cannot read " + app::printable(file.string()) + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    errno = 0;
+    in.open(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + app::printable(file.string()) + ": " +
+                (errno ? std::strerror(errno) : "cannot open it");
+        return false;
+    }
+    return true;
 }
 
 int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -342,34 +422,36 @@ int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 unsigned long s = 0;
                 auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
                 if (ec != std::errc() || p != v.data() + v.size() || s > UINT32_MAX) {
-                    err << "brisklane sim: --seed needs a whole number, not '" << v << "'\n";
+                    err << "brisklane sim: --seed needs a whole number, not '" << app::printable(v) << "'\n";
                     return 2;
                 }
                 opts.seed = static_cast<std::uint32_t>(s);
             }
         } else if (a == "-" || a.empty() || a[0] != '-') {
             if (!file.empty()) {
-                err << "brisklane sim: only one scenario file, not '" << a << "'\n";
+                err << "brisklane sim: only one scenario file, not '" << app::printable(a) << "'\n";
                 return 2;
             }
             file = a;
         } else {
-            err << "brisklane sim: unknown option '" << a << "' (options: --data-dir DIR, --seed N)\n";
+            err << "brisklane sim: unknown option '" << app::printable(a)
+                << "' (options: --data-dir DIR, --seed N)\n";
             return 2;
         }
     }
     std::ifstream f;
     if (!file.empty() && file != "-") {
-        f.open(file);
-        if (!f) {
-            err << "brisklane sim: cannot read '" << file << "'\n";
+        std::string why;
+        if (!open_script(file, f, why)) {
+            err << "brisklane: " << why << "\n";
             return 2;
         }
     }
     try {
         Console console(opts, out, err);
-        if (f.is_open()) console.set_base_folder(std::filesystem::path(file).parent_path());
-        return console.run(f.is_open() ? static_cast<std::istream&>(f) : std::cin);
+        if (!f.is_open()) return console.run(std::cin);
+        console.set_base_folder(std::filesystem::path(file).parent_path());
+        return console.run(f, file);
     } catch (const app::StartError& e) {
         err << "brisklane sim: cannot start: " << e.what() << "\n";
         return 1;

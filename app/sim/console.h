@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -47,8 +48,9 @@ public:
     Console(app::AppOptions options, std::ostream& out, std::ostream& err);
     ~Console();
 
-    /// Runs every line of `in`; returns the exit status (0, 1 or 2).
-    int run(std::istream& in);
+    /// Runs every line of `in`; returns the exit status (0, 1 or 2). A read
+    /// error is status 2, "brisklane: cannot read SOURCE: reason".
+    int run(std::istream& in, std::string_view source = "standard input");
 
     /// `name` may be one word or two ("ads calls"). A set-up command works before `start`.
     void add_command(std::string name, CommandFn fn, bool setup = false);
@@ -64,8 +66,15 @@ public:
     /// folder when the scenario is a file, else from the working directory.
     std::filesystem::path resolve_path(const std::string& path) const;
     void set_base_folder(std::filesystem::path folder) { base_ = std::move(folder); }
+    /// The longest stretch of time, in seconds, that one line may run the game
+    /// for or wait (a day): a line that asks for more cannot run.
+    static constexpr double max_seconds = 24 * 60 * 60;
     /// Runs `n` frames of the current frame length.
     void run_frames(long n);
+    /// At most `frames` frames in the rest of the run: a line that would run
+    /// more cannot run (status 2). For harnesses that run scenarios by the
+    /// thousand (a fuzzer); a run has no such limit otherwise.
+    void limit_frames(long frames) { frame_budget_ = frames; }
     double frame_length() const { return dt_; }
     /// The component a class word names: `CLASS`, `CLASS#N`, or `@NAME.CLASS`.
     bl::Component& component(std::string_view word);
@@ -80,6 +89,8 @@ public:
     /// Converts an argument word into a value (integer, decimal, bool, text, vector, word).
     static bl::Value parse_value(const Tok& t);
     static long parse_long(const Tok& t);
+    /// `[v, v, [v, …], …]`: a list, nested at most a few levels deep.
+    static bl::Value parse_list(const std::string& s);
     static double parse_double(const Tok& t);
 
 private:
@@ -105,6 +116,7 @@ private:
     std::map<std::string, Entry, std::less<>> entries_;
     std::filesystem::path base_;
     double dt_ = 1.0 / 60.0;
+    long frame_budget_ = -1;  // none
     int line_no_ = 0;
     bool failed_ = false;
 };
@@ -117,11 +129,15 @@ std::string format_value(const bl::Value& v);
 std::string quote(std::string_view s);
 
 // Subsystem commands, each in its own file.
-void add_engine_commands(Console& c);
 void add_level_commands(Console& c);
 void add_ads_commands(Console& c);
 void add_promo_commands(Console& c);
 void add_driving_commands(Console& c);
+void add_replay_commands(Console& c);
+
+/// Opens a scenario file for reading; false with "cannot read FILE: reason"
+/// in `error` (a directory, a missing or unreadable file).
+bool open_script(const std::filesystem::path& file, std::ifstream& in, std::string& error);
 
 /// `brisklane sim [--data-dir DIR] [--seed N] [FILE]`; returns the exit status.
 int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

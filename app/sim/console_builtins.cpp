@@ -10,6 +10,12 @@ namespace sim {
 
 namespace {
 
+constexpr double kDay = Console::max_seconds;
+/// Shortest frame, in seconds, other than none.
+constexpr double kMinFrame = 1e-6;
+/// Most frames one line may ask for.
+constexpr long kMaxFrames = 10'000'000;
+
 struct EngineNames final : bl::Resolver {
     const bl::Engine& e;
     explicit EngineNames(const bl::Engine& en) : e(en) {}
@@ -307,17 +313,26 @@ void Console::add_builtins() {
         if (a.empty() || a.size() > 2) fail("frames needs N [DT]");
         long n = parse_long(a[0]);
         if (n < 0) fail("frames needs N >= 0");
+        if (n > kMaxFrames) fail("more than " + std::to_string(kMaxFrames) + " frames in one line");
+        double dt = c.dt_;
         if (a.size() == 2) {
-            double dt = parse_double(a[1]);
+            dt = parse_double(a[1]);
             if (dt < 0) fail("DT must not be negative");
-            c.dt_ = dt;
+            // Game time is kept in floats: shorter frames would not move it at all.
+            if (dt > 0 && dt < kMinFrame)
+                fail("frames " + a[0].text + " " + a[1].text + " are shorter than 1 microsecond");
         }
+        if (static_cast<double>(n) * dt > kDay) fail("frames that add up to more than a day");
+        c.dt_ = dt;
         c.run_frames(n);
     });
     add_command("seconds", [](Console& c, const Args& a) {
         if (a.size() != 1) fail("seconds needs S");
         double s = parse_double(a[0]);
+        if (s > kDay) fail("seconds longer than a day");
         if (c.dt_ <= 0) fail("frames of length 0 never add up to seconds");
+        if (s / c.dt_ > static_cast<double>(kMaxFrames))
+            fail("seconds that take more than " + std::to_string(kMaxFrames) + " frames");
         double passed = 0;
         while (passed + 1e-9 < s) {
             c.run_frames(1);

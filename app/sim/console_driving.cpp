@@ -35,6 +35,7 @@ void drive(Console& c, const Console::Args& args) {
     if (a.size() > 1) Console::fail("drive needs [flat] [SECONDS]");
     double limit = a.empty() ? -1 : Console::parse_double(a[0]);
     if (!a.empty() && !(limit >= 0)) Console::fail("SECONDS must not be negative");
+    if (limit > Console::max_seconds) Console::fail("a drive longer than a day");
     std::string error;
     DriveOutcome d = drive_level(
         c.engine(), limit, c.frame_length(), [&c] { c.run_frames(1); }, error, flat);

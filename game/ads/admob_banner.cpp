@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "game/ads/admob_manager.h"
+#include "game/state/log_lines.h"
 #include "platform/engine/engine.h"
 
 namespace {
@@ -94,7 +95,7 @@ void AdmobManager::RequestBanner(bl::ads::AdSize BannerSize, bl::ads::AdPosition
 }
 
 void AdmobManager::HideBannerAd() {
-    log("Banner Hidden");
+    log(game::log_lines::BannerHidden);
     if (auto* tier = first_banner()) (*tier)->hide();
 }
 
@@ -107,10 +108,10 @@ void AdmobManager::DestroyBannerAd() {
     if (auto* tier = first_banner()) (*tier)->destroy();
 }
 
-void AdmobManager::HandleAdLoaded(const Sender&, const Args&) { log("HandleAdLoaded event received "); }
+void AdmobManager::HandleAdLoaded(const Sender&, const Args&) { log(game::log_lines::BannerLoaded); }
 
 void AdmobManager::HandleAdFailedToLoad(const Sender&, const Args&) {
-    log("HandleFailedToReceiveAd event received with message: ");
+    log(game::log_lines::BannerFailedToLoad);
     bannerNo = next_ad_tier(bannerNo);
     RequestBanner();
 }

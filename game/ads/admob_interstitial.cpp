@@ -2,6 +2,7 @@
 // them behind the current scene's loading-advert panel.
 #include "game/ads/ad_scene.h"
 #include "game/ads/admob_manager.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
@@ -25,7 +26,7 @@ void AdmobManager::RequestInterstitial(bool showInstantly) {
     const int t = intersNo;
     auto* tier = interstitial_tier(t);
     if (!tier) return;  // a pointer set out of range names no tier
-    log("<color=red>Request: </color> " + std::to_string(t));
+    log(game::log_lines::InterstitialRequest + std::to_string(t));
     bl::ads::AdNetwork* ads = sdk();
     if (!ads) return;
     if (*tier) (*tier)->destroy();
@@ -42,15 +43,15 @@ void AdmobManager::RequestInterstitial(bool showInstantly) {
 }
 
 void AdmobManager::ShowInterstitial() {
-    log("Interstitial");
+    log(game::log_lines::Interstitial);
     if (interstitial0 && interstitial0->is_loaded()) {
-        log("<color=red>Show: </color> 0");
+        log(game::log_lines::InterstitialShow0);
         start_routine(wait_advert0());
     } else if (interstitial1 && interstitial1->is_loaded()) {
-        log("<color=red>Show: </color> 1");
+        log(game::log_lines::InterstitialShow1);
         start_routine(wait_advert1());
     } else if (interstitial2 && interstitial2->is_loaded()) {
-        log("<color=red>Show: </color> 2");
+        log(game::log_lines::InterstitialShow2);
         start_routine(wait_advert2());
     } else {
         RequestInterstitial(false);
@@ -84,17 +85,17 @@ void AdmobManager::show_loading_advert_panel(bool on) {
 }
 
 void AdmobManager::HandleInterstitialLoaded(const Sender&, const Args&) {
-    log("HandleInterstitialLoaded event received");
+    log(game::log_lines::InterstitialLoaded);
 }
 
 void AdmobManager::HandleInterstitialFailedToLoad(const Sender&, const Args&) {
-    log("HandleInterstitialFailedToLoad event received with message: ");
+    log(game::log_lines::InterstitialFailedToLoad);
 }
 
 void AdmobManager::HandleInterstitialOpened(const Sender&, const Args&) {
-    log("HandleInterstitialOpened event received");
+    log(game::log_lines::InterstitialOpened);
 }
 
 void AdmobManager::HandleInterstitialClosed(const Sender&, const Args&) {
-    log("HandleInterstitialClosed event received");
+    log(game::log_lines::InterstitialClosed);
 }

@@ -2,7 +2,9 @@
 // level scene through the reward flags.
 #include "game/ads/ad_scene.h"
 #include "game/ads/admob_manager.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
+#include "game/state/progression.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 
@@ -45,8 +47,8 @@ void AdmobManager::RequestRewardedVideo() {
     const int t = rewardBasedVideoNo;
     auto* tier = rewarded_tier(t);
     if (!tier) return;
-    log("Request Reward");
-    log("<color=red>Rewarded Video Request: </color> " + std::to_string(t));
+    log(game::log_lines::RequestReward);
+    log(game::log_lines::RewardedRequest + std::to_string(t));
     adUnitId = testAds ? kTestRewardedId
                        : tier_id(t, ANDROID_RewardedIdMy0, ANDROID_RewardedIdMy1, ANDROID_RewardedIdMy2);
     bl::ads::AdNetwork* ads = sdk();
@@ -82,7 +84,7 @@ void AdmobManager::ShowRewardBasedVideo() {
         rewardBasedVideoNo = t;
         (*tier)->show();
         RequestRewardedVideo();  // tier t anew, while the shown one stays on screen
-        log("<color=red>Rewarded Video Show: </color> " + std::to_string(t));
+        log(game::log_lines::RewardedShow + std::to_string(t));
         return;
     }
     if (auto held = first_rewarded_interstitial()) {
@@ -99,28 +101,28 @@ void AdmobManager::HandleRewardedAdLoaded(const Sender&, const Args&) {
 }
 
 void AdmobManager::HandleRewardedAdFailedToLoad(const Sender&, const Args&) {
-    log("HandleRewardedAdFailedToLoad event received with message: ");
+    log(game::log_lines::RewardedFailedToLoad);
     rewardBasedVideoNo = next_ad_tier(rewardBasedVideoNo);
     // Reported whenever it happens in the level scene, also for follow-up requests.
     if (AdScene* level = level_scene()) level->rewarded_ad_failed();
 }
 
 void AdmobManager::HandleRewardedAdOpening(const Sender&, const Args&) {
-    log("HandleRewardedAdOpening event received");
+    log(game::log_lines::RewardedOpening);
 }
 
 void AdmobManager::HandleRewardedAdFailedToShow(const Sender&, const Args&) {
-    log("HandleRewardedAdFailedToShow event received with message: ");
+    log(game::log_lines::RewardedFailedToShow);
 }
 
 void AdmobManager::HandleUserEarnedReward(const Sender&, const Args&) {
     AllRewardsOnWatchingRewardedAds();
     RequestRewardedVideo();
-    log("Reward");
+    log(game::log_lines::Reward);
 }
 
 void AdmobManager::HandleRewardedAdClosed(const Sender&, const Args&) {
-    log("HandleRewardedAdClosed event received");
+    log(game::log_lines::RewardedClosed);
     // The flags as they stand now: the reward of this advertisement, if earned,
     // was paid before its close came.
     bl::PrefStore& prefs = engine().prefs();
@@ -140,7 +142,7 @@ void AdmobManager::AllRewardsOnWatchingRewardedAds() { GiveReward(); }
 void AdmobManager::GiveReward() {
     bl::PrefStore& prefs = engine().prefs();
     if (prefs.get_int(keys::ThreeX) == 1) {
-        prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + kTripleRewardCoins);
+        game::add_coins(prefs, kTripleRewardCoins);
         prefs.set_int(keys::yescalled, 0);
         prefs.set_int(keys::Reviveme, 0);
         if (AdScene* level = level_scene()) level->triple_reward_paid();
@@ -198,20 +200,20 @@ void AdmobManager::ShowRewardedInterstitialAd() {
 void AdmobManager::userEarnedRewardCallback(const bl::ads::Reward&) { AllRewardsOnWatchingRewardedAds(); }
 
 void AdmobManager::HandleAdFailedToPresent(const Sender&, const Args&) {
-    log("Rewarded interstitial ad has failed to present.");
+    log(game::log_lines::RewardedInterstitialFailedToPresent);
     rewardInterBasedVideoNo = next_ad_tier(rewardInterBasedVideoNo);
     RequestRewardedInterstitialVideo();
     if (AdScene* level = level_scene()) level->rewarded_ad_failed();
 }
 
 void AdmobManager::HandleAdDidPresent(const Sender&, const Args&) {
-    log("Rewarded interstitial ad has presented.");
+    log(game::log_lines::RewardedInterstitialPresented);
 }
 
 void AdmobManager::HandleAdDidDismiss(const Sender&, const Args&) {
-    log("Rewarded interstitial ad has dismissed presentation.");
+    log(game::log_lines::RewardedInterstitialDismissed);
 }
 
 void AdmobManager::HandlePaidEvent(const Sender&, const Args&) {
-    log("Rewarded interstitial ad has received a paid event.");
+    log(game::log_lines::RewardedInterstitialPaid);
 }

@@ -4,6 +4,7 @@
 #include "game/level/finisherscript.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_notices.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "game/state/progression.h"
 #include "platform/camera/smooth_follow.h"
@@ -11,12 +12,11 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/pref_store.h"
 
+using bl::show;
+
 bl::Slot<CarManager> CarManager::Instance;
 
 namespace {
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 bl::SceneObject* controls() {
     GameManager* gm = GameManager::Instance.get();
     return gm ? gm->Controlls : nullptr;
@@ -62,7 +62,7 @@ void CarManager::first_failure() {
     show(controls(), false);
     start_routine(onetimefailed());
     failedonce = true;
-    engine().log().write("First Failed");
+    engine().log().write(game::log_lines::FirstFailed);
 }
 
 void CarManager::OnTriggerEnter(bl::SceneObject& other) {
@@ -72,8 +72,9 @@ void CarManager::OnTriggerEnter(bl::SceneObject& other) {
         GameManager* gm = GameManager::Instance.get();
         if (gm) gm->showsuccessScreen();
         start_routine(Cleared());
-        // A course from a file unlocks nothing.
-        if (!gm || !gm->courseFromFile) game::advance_level_progression(engine().prefs());
+        // A course from a file unlocks nothing, nor does a replay watched.
+        if (!gm || (!gm->courseFromFile && !gm->replayWatch))
+            game::advance_level_progression(engine().prefs());
         success = true;
     }
     if (other.compare_tag("CheckPoint")) {
@@ -139,7 +140,7 @@ bl::Routine CarManager::onetimefailed() {
 }
 
 void CarManager::Revived() {
-    engine().log().write("They called it");
+    engine().log().write(game::log_lines::TheyCalledIt);
     put_back();
     GameManager* gm = GameManager::Instance.get();
     if (Cam)
@@ -147,7 +148,7 @@ void CarManager::Revived() {
             follow->target = gm ? gm->PlayerCar : nullptr;
     set_kinematic(gameObject(), false);
     show(controls(), true);
-    engine().log().write("Played");
+    engine().log().write(game::log_lines::Played);
     failedagain = true;
     engine().prefs().set_int(game::keys::yescalled, 0);
 }

@@ -73,6 +73,11 @@ public:
     /// The course was read from a player's file: its finish pays no coins and
     /// unlocks nothing (the level counters and "Coins" keep their values).
     bool courseFromFile = false;
+    /// A replay is being watched: the run pays nothing, keeps nothing, and
+    /// the garage button leaves the game.
+    bool replayWatch = false;
+    bl::Text* RunTime = nullptr;           ///< the success screen's "TIME 00:23.41  BEST 00:21.07"
+    bl::SceneObject* NewRecord = nullptr;  ///< the success screen's "NEW RECORD"
 
     /// Own state: the finish was crossed in this run. The clock stopped there
     /// and the run can no longer fail.
@@ -121,9 +126,9 @@ public:
 private:
     // Level run.
     void clock_step();
+    void show_run_time();
     bl::Routine LoadingBarInScene();
     bl::Routine LoadingBar();
-    bl::Routine load_with_bar(const char* scene);
     // What the ad manager asks of this scene (game_manager_rewards.cpp).
     bl::SceneObject* advert_panel() const override { return loading_advert_panel; }
     void rewarded_ad_failed() override;

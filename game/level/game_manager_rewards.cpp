@@ -6,18 +6,19 @@
 #include "game/ads/admob_manager.h"
 #include "game/level/car_manager.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_replay.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "game/state/progression.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
 
+using bl::show;
+
 namespace keys = game::keys;
 
 namespace {
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 void ask_rewarded_ad() {
     if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowRewardBasedVideo();
 }
@@ -37,17 +38,17 @@ void GameManager::revivevideoad() {
     game::reward_flags::on_revive_asked(engine().prefs());
     ask_rewarded_ad();
     adshow = true;
-    engine().log().write("reviveshow");
+    engine().log().write(game::log_lines::ReviveShow);
 }
 
 void GameManager::threeXReward() {
     if (vdo3x) return;
     if (courseFromFile) {
         // Nothing was paid, so there is nothing to triple.
-        engine().log().write("a course from a file pays no coins: no 3x reward");
+        engine().log().write(game::log_lines::CourseNoTriple);
         return;
     }
-    engine().log().write("adssss");
+    engine().log().write(game::log_lines::TripleAsked);
     game::reward_flags::on_triple_pending(engine().prefs());
     ask_rewarded_ad();
     if (reward) reward->interactable = false;
@@ -58,6 +59,7 @@ void GameManager::threeXReward() {
 void GameManager::revive_poll() {
     bl::PrefStore& prefs = engine().prefs();
     if (prefs.get_int(keys::yescalled) != 1) return;
+    if (auto* run = gameObject().get_component<LevelReplay>()) run->revived();
     if (CarManager* car = CarManager::Instance.get()) car->Revived();
     show(failedrevivePanel, false);
     show(Controlls, true);

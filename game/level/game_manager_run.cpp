@@ -5,22 +5,23 @@
 
 #include "game/ads/admob_manager.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_replay.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "game/state/progression.h"
+#include "game/state/records.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
+
+using bl::show;
 
 namespace keys = game::keys;
 
 bl::Slot<GameManager> GameManager::Instance;
 
 namespace {
-
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 
 /// A stored index checked against its array. The scene trusts its keys, but a
 /// level counter of 19 (after the last level) or a hand-edited store must not
@@ -29,7 +30,7 @@ std::size_t checked_index(bl::Engine& e, int v, std::size_t n, const char* what)
     if (n == 0) return 0;
     if (v >= 0 && static_cast<std::size_t>(v) < n) return static_cast<std::size_t>(v);
     std::size_t used = v < 0 ? 0 : n - 1;
-    e.log().write(std::string(what) + " " + std::to_string(v) + " has no entry; using " +
+    e.log().write(std::string(what) + " " + std::to_string(v) + game::log_lines::NoEntryUsing +
                   std::to_string(used));
     return used;
 }
@@ -66,14 +67,14 @@ void GameManager::Start() {
         show(levels[checked_index(engine(), prefs.get_int(counter), levels.size(), what)], true);
     };
     if (prefs.get_int(keys::GTMODE) == 1) {
-        if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentGTLevel) + 1);
+        if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentGTLevel) + 1LL);
         prefs.set_int(keys::MRMODE, 0);
         show(ModeGT, true);
         show(ModeMR, false);
         activate_level(GTLevels, keys::CurrentGTLevel, "GT level");
     }
     if (prefs.get_int(keys::MRMODE) == 1) {
-        if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentMRLevel) + 1);
+        if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentMRLevel) + 1LL);
         prefs.set_int(keys::GTMODE, 0);
         show(ModeMR, true);
         show(ModeGT, false);
@@ -136,22 +137,36 @@ void GameManager::LevelFailed() {
 
 void GameManager::showsuccessScreen() {
     finished_ = true;
+    if (auto* run = gameObject().get_component<LevelReplay>()) run->finished();
     invoke("LevelComplete", 4.0f);
     show(Controlls, false);
 }
 
 void GameManager::LevelComplete() {
     show(SuccessMenu, true);
-    // A course from a file would otherwise be a way to farm coins.
-    if (TimeReward) TimeReward->text = courseFromFile ? "0" : "400";
-    if (netearning) netearning->text = courseFromFile ? "0" : "600";
-    if (Earning) Earning->text = courseFromFile ? "0" : "1000";
+    // A course from a file would otherwise be a way to farm coins; a replay
+    // watched was paid for when it was driven.
+    const bool pays = !courseFromFile && !replayWatch;
+    if (TimeReward) TimeReward->text = pays ? "400" : "0";
+    if (netearning) netearning->text = pays ? "600" : "0";
+    if (Earning) Earning->text = pays ? "1000" : "0";
+    show_run_time();
     bl::PrefStore& prefs = engine().prefs();
-    if (!courseFromFile) prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) + 1000);
+    if (pays) game::add_coins(prefs, 1000);
     if (!adshow) {
         if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowInterstitial();
         adshow = true;
     }
+}
+
+void GameManager::show_run_time() {
+    const LevelReplay* run = gameObject().get_component<LevelReplay>();
+    if (RunTime) {
+        std::string t = "TIME " + game::records::format_time(run ? run->run_ms() : 0);
+        if (run && run->best_ms()) t += "  BEST " + game::records::format_time(*run->best_ms());
+        RunTime->text = std::move(t);
+    }
+    show(NewRecord, run && run->new_record());
 }
 
 void GameManager::PauseBtn() {
@@ -171,6 +186,11 @@ void GameManager::BtnRetry() {
 }
 
 void GameManager::Garage() {
+    if (replayWatch) {
+        // Watching a replay began outside the game's menus; it ends here.
+        engine().quit();
+        return;
+    }
     engine().set_time_scale(1);
     show(LoadingScreen, true);
     start_routine(LoadingBar());
@@ -180,11 +200,11 @@ void GameManager::BtnNextLevel() {
     bl::PrefStore& prefs = engine().prefs();
     if (prefs.get_int(keys::MRMODE) == 1) {
         if (prefs.get_int(keys::CurrentMRLevel) <= 18) {
-            engine().log().write("<");
+            engine().log().write(game::log_lines::NextLevelInScene);
             show(LoadingScreen, true);
             start_routine(LoadingBarInScene());
         } else {
-            engine().log().write(">");
+            engine().log().write(game::log_lines::NextLevelToMenu);
             show(LoadingScreen, true);
             start_routine(LoadingBar());
         }
@@ -197,6 +217,7 @@ void GameManager::BtnNextLevel() {
 }
 
 void GameManager::Carreset() {
+    if (auto* run = gameObject().get_component<LevelReplay>()) run->reset();
     if (PlayerCar) PlayerCar->set_height(3);
 }
 
@@ -210,16 +231,10 @@ void GameManager::disableaudsource() {
     if (audclick) audclick->gameObject().set_active(false);
 }
 
-bl::Routine GameManager::LoadingBarInScene() { return load_with_bar("GamePlay"); }
-bl::Routine GameManager::LoadingBar() { return load_with_bar("MainMenu"); }
-
-bl::Routine GameManager::load_with_bar(const char* scene) {
-    auto op = engine().load_scene_async(scene);
-    while (!op->done) {
-        if (loading) loading->fillAmount = std::clamp(op->progress / 0.9f, 0.0f, 1.0f);
-        co_await bl::next_frame();
-    }
+bl::Routine GameManager::LoadingBarInScene() {
+    return bl::load_scene_with_bar(engine(), "GamePlay", loading);
 }
+bl::Routine GameManager::LoadingBar() { return bl::load_scene_with_bar(engine(), "MainMenu", loading); }
 
 void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
     c.slot(&GameManager::Instance)
@@ -268,6 +283,9 @@ void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
         .field("secs", &GameManager::secs)
         .field("secsImage", &GameManager::secsImage)
         .field("courseFromFile", &GameManager::courseFromFile)
+        .field("replayWatch", &GameManager::replayWatch)
+        .field("RunTime", &GameManager::RunTime)
+        .field("NewRecord", &GameManager::NewRecord)
         .property("finished", &GameManager::finished)
         // Level run.
         .op("showsuccessScreen", &GameManager::showsuccessScreen)

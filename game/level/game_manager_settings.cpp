@@ -8,15 +8,11 @@
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle_controller.h"
 
+using bl::show;
+
 namespace keys = game::keys;
 
 namespace {
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
-void show(bl::Text* t, bool on) {
-    if (t) t->gameObject().set_active(on);
-}
 
 struct Scheme {
     const char* label;
@@ -45,7 +41,8 @@ void GameManager::apply_control_scheme(int v) {
 void GameManager::start_controls() {
     int v = engine().prefs().get_int(keys::Controls);
     apply_control_scheme(v);  // values outside 0..2 leave the scene as it is
-    i = v;
+    // The steps count from a scheme in range, whatever the store holds.
+    i = std::clamp(v, 0, 2);
 }
 
 void GameManager::Controlsup() {

@@ -5,7 +5,9 @@
 #include "game/level/finisherscript.h"
 #include "game/level/forcee.h"
 #include "game/level/game_manager.h"
+#include "game/level/ghost_car.h"
 #include "game/level/level_notices.h"
+#include "game/level/level_replay.h"
 #include "game/level/player_camera.h"
 #include "game/level/revive_offer.h"
 #include "game/level/rotator_y.h"
@@ -33,6 +35,8 @@ void register_level_classes(bl::Registry& r) {
     r.add<WorldFloor>("WorldFloor");
     r.add<LevelNotices>("LevelNotices");
     r.add<Speedometer>("Speedometer");
+    r.add<LevelReplay>("LevelReplay");
+    r.add<GhostCar>("GhostCar");
 }
 
 }  // namespace game

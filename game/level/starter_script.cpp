@@ -3,11 +3,7 @@
 #include "game/level/game_manager.h"
 #include "platform/engine/engine.h"
 
-namespace {
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
-}  // namespace
+using bl::show;
 
 void StarterScript::Start() {
     for (bl::SceneObject* o : {Three, two, one, go, Controlls}) show(o, false);

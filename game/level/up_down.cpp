@@ -1,6 +1,7 @@
 #include "game/level/up_down.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "platform/engine/engine.h"
 
@@ -13,7 +14,7 @@ void UpDown::Update() {
     alpha = alpha + velocity * 0.017453292f * engine().delta_time();
     // The phase restarts at 0 rather than wrapping: the little jump at the end
     // of each period is part of the motion.
-    if (!(alpha < 6.2831855f)) alpha = 0;
+    if (!(alpha < 2 * std::numbers::pi_v<float>)) alpha = 0;
     bl::Vec3 p = transform().position();
     transform().set_position({p.x, center + halrfAmp * std::sin(alpha), p.z});
 }

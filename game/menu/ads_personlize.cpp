@@ -5,13 +5,9 @@
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 
-namespace keys = game::keys;
+using bl::show;
 
-namespace {
-void show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
-}  // namespace
+namespace keys = game::keys;
 
 void AdsPersonlize::Awake() { gameObject().set_active(engine().prefs().get_int(keys::PolicyCheck, 0) == 0); }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "game/state/progression.h"
 #include "platform/audio/audio_source.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/ui.h"
 
 namespace keys = game::keys;
+using bl::show;
 
 bl::Slot<MainMenuManager> MainMenuManager::Instance;
 
@@ -56,10 +58,13 @@ void MainMenuManager::Start() {
     apply_ownership();
 
     hide_unlocked_locks();
+    show_best_times();
     start_audio();
 
-    engine().log().write("SavedGTLevels Main Start " + std::to_string(prefs.get_int(keys::SavedGTLevels)));
-    engine().log().write("SCurrentGTLevel Main Start " + std::to_string(prefs.get_int(keys::CurrentGTLevel)));
+    engine().log().write(game::log_lines::SavedGTLevelsMainStart +
+                         std::to_string(prefs.get_int(keys::SavedGTLevels)));
+    engine().log().write(game::log_lines::SCurrentGTLevelMainStart +
+                         std::to_string(prefs.get_int(keys::CurrentGTLevel)));
 }
 
 void MainMenuManager::Update() {
@@ -73,10 +78,6 @@ void MainMenuManager::Update() {
 }
 
 void MainMenuManager::quityes() { engine().quit(); }
-
-void MainMenuManager::show(bl::SceneObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 
 void MainMenuManager::show_balance() {
     if (TotalScore) TotalScore->text = std::to_string(engine().prefs().get_int(keys::Coins));
@@ -102,6 +103,8 @@ void MainMenuManager::describe(bl::ClassBuilder<MainMenuManager>& c) {
         .field("pivot", &MainMenuManager::pivot)
         .field("LevelLocksGt", &MainMenuManager::LevelLocksGt)
         .field("LevelLocksMR", &MainMenuManager::LevelLocksMR)
+        .field("GTBestTimes", &MainMenuManager::GTBestTimes)
+        .field("MRBestTimes", &MainMenuManager::MRBestTimes)
         .field("loading", &MainMenuManager::loading)
         .field("cars", &MainMenuManager::cars)
         .field("carspecs", &MainMenuManager::carspecs)

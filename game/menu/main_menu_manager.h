@@ -69,6 +69,8 @@ public:
     bl::SceneObject* volDownbtn = nullptr;  ///< sound-off button (visible while sound is on)
     bl::SceneObject* Musupbtn = nullptr;    ///< music-on button (visible while music is off)
     bl::SceneObject* MusDownbtn = nullptr;  ///< music-off button (visible while music is on)
+    std::vector<bl::Text*> GTBestTimes;     ///< under each GT level's button: its best time, once finished
+    std::vector<bl::Text*> MRBestTimes;     ///< the same for MR
 
     void Awake() override;
     void Start() override;
@@ -105,7 +107,6 @@ private:
     /// What the ad manager asks of this scene.
     bl::SceneObject* advert_panel() const override { return loading_advert_panel; }
     /// Shows or hides a panel or button the scene may have left unset.
-    static void show(bl::SceneObject* o, bool on);
     // Showroom.
     void apply_ownership();
     void show_car(int index, bool on);
@@ -113,6 +114,7 @@ private:
     void show_balance();
     // Selection and settings.
     void hide_unlocked_locks();
+    void show_best_times();
     void start_audio();
     bl::Routine LoadingBar();
 };

@@ -1,25 +1,29 @@
 // Mode and level selection, the loading bar, the sound and music switches,
 // the play button and the more-games links.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "game/ads/admob_manager.h"
 #include "game/menu/main_menu_manager.h"
 #include "game/promo/ias_manager.h"
 #include "game/promo/promo_links.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
+#include "game/state/records.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
 
 namespace keys = game::keys;
+using bl::show;
 
 namespace {
 
 /// Hides the first `unlocked` locks: lock i covers the level with index i + 1.
 void hide_locks(const std::vector<bl::SceneObject*>& locks, int unlocked) {
-    for (int i = 0; i <= unlocked - 1 && static_cast<std::size_t>(i) < locks.size(); ++i)
+    for (int i = 0; i < unlocked && static_cast<std::size_t>(i) < locks.size(); ++i)
         if (bl::SceneObject* lock = locks[static_cast<std::size_t>(i)]) lock->set_active(false);
 }
 
@@ -37,6 +41,21 @@ void MainMenuManager::hide_unlocked_locks() {
     bl::PrefStore& prefs = engine().prefs();
     hide_locks(LevelLocksGt, prefs.get_int(keys::SavedGTLevels));
     hide_locks(LevelLocksMR, prefs.get_int(keys::SavedMRLevels));
+}
+
+void MainMenuManager::show_best_times() {
+    const bl::PrefStore& prefs = engine().prefs();
+    for (bool gt : {true, false}) {
+        const std::vector<bl::Text*>& texts = gt ? GTBestTimes : MRBestTimes;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            bl::Text* t = texts[i];
+            if (!t) continue;
+            const std::optional<int> best =
+                game::records::best(prefs, keys::best_time(gt, static_cast<int>(i)));
+            t->text = best ? game::records::format_time(*best) : "";
+            t->gameObject().set_active(best.has_value());
+        }
+    }
 }
 
 void MainMenuManager::start_audio() {
@@ -83,8 +102,10 @@ void MainMenuManager::GTModeLevel(int Value) {
     bl::PrefStore& prefs = engine().prefs();
     prefs.set_int(keys::CurrentGTLevel, Value);
     show(LoadingScreen, true);
-    engine().log().write("CurrentGTLevelMain " + std::to_string(prefs.get_int(keys::CurrentGTLevel)));
-    engine().log().write("SavedGTLevelsMain " + std::to_string(prefs.get_int(keys::SavedGTLevels)));
+    engine().log().write(game::log_lines::CurrentGTLevelMain +
+                         std::to_string(prefs.get_int(keys::CurrentGTLevel)));
+    engine().log().write(game::log_lines::SavedGTLevelsMain +
+                         std::to_string(prefs.get_int(keys::SavedGTLevels)));
     start_routine(LoadingBar());
 }
 
@@ -95,12 +116,8 @@ void MainMenuManager::MRModeLevel(int Value) {
 }
 
 bl::Routine MainMenuManager::LoadingBar() {
-    std::shared_ptr<const bl::AsyncLoad> load = engine().load_scene_async("GamePlay");
     // When the load completes this scene, and with it this sequence, is gone.
-    while (!load->done) {
-        if (loading) loading->fillAmount = std::clamp(load->progress / 0.9f, 0.0f, 1.0f);
-        co_await bl::next_frame();
-    }
+    return bl::load_scene_with_bar(engine(), "GamePlay", loading);
 }
 
 void MainMenuManager::Playbtn() {
@@ -151,7 +168,7 @@ void MainMenuManager::MoreGame(std::string Value) {
     // The front end hands whatever opens to the desktop: only web and store
     // links leave the game, by the same rule as a tapped banner.
     if (!promo::is_openable_link(Value)) {
-        engine().log().write("MoreGame: not a web or store link, not opened: " + promo::printable(Value));
+        engine().log().write(game::log_lines::MoreGameRefused + promo::printable(Value));
         return;
     }
     engine().open_url(std::move(Value));

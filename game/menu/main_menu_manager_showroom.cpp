@@ -3,11 +3,13 @@
 
 #include "game/menu/main_menu_manager.h"
 #include "game/state/pref_keys.h"
+#include "game/state/progression.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/ui/ui.h"
 
 namespace keys = game::keys;
+using bl::show;
 
 void MainMenuManager::NextCar() {
     bl::PrefStore& prefs = engine().prefs();
@@ -41,7 +43,7 @@ void MainMenuManager::BuyCar() {
     int price = Values[static_cast<std::size_t>(ID)];
     if (prefs.get_int(keys::Coins) < price) return;
     prefs.set_int(keys::car(ID), keys::kMarker);
-    prefs.set_int(keys::Coins, prefs.get_int(keys::Coins) - price);
+    game::add_coins(prefs, -price);
     show(BuyBtn, false);
     show(SelectBtn, true);
     show_balance();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace promo {
@@ -301,27 +302,59 @@ MainPasses main_passes(const std::vector<SlotEntry>& entries, const MainRules& r
     return out;
 }
 
+namespace {
+// A listed game's key with its search table made once: every later link is
+// searched for it.
+class KeySearch {
+public:
+    explicit KeySearch(std::string key) : key_(std::move(key)), border_(key_.size(), 0) {
+        for (std::size_t i = 1, k = 0; i < key_.size(); ++i) {
+            while (k > 0 && key_[i] != key_[k]) k = border_[k - 1];
+            if (key_[i] == key_[k]) ++k;
+            border_[i] = k;
+        }
+    }
+    const std::string& key() const { return key_; }
+    bool found_in(std::string_view hay) const {
+        if (key_.empty() || key_.size() > hay.size()) return false;
+        for (std::size_t i = 0, k = 0; i < hay.size(); ++i) {
+            while (k > 0 && hay[i] != key_[k]) k = border_[k - 1];
+            if (hay[i] == key_[k]) ++k;
+            if (k == key_.size()) return true;
+        }
+        return false;
+    }
+
+private:
+    std::string key_;
+    std::vector<std::size_t> border_;
+};
+}  // namespace
+
 void list_backscreen(const std::vector<SlotEntry>& entries, const std::vector<std::string>& installed,
                      bool skip_installed, std::vector<std::string>& urls,
                      std::vector<std::string>& image_urls) {
-    // Copies: `urls` grows below, which may move its texts.
-    std::vector<std::string> keys;
+    // The usual duplicate names the same game: its own key is listed already,
+    // found in the set at once. Any other listed key found in the link counts
+    // too, which takes a search per listed key.
+    std::vector<KeySearch> keys;
+    std::unordered_set<std::string> listed_keys;
     keys.reserve(urls.size() + entries.size());
-    for (const auto& u : urls) keys.emplace_back(link_key(u));
+    auto add_key = [&](std::string_view link) {
+        std::string key(link_key(link));
+        if (key.empty() || !listed_keys.insert(key).second) return;  // a link without a key matches none
+        keys.emplace_back(std::move(key));
+    };
+    for (const auto& u : urls) add_key(u);
     for (const auto& e : entries) {
         if (!skip_installed && is_installed(e.adurl, installed)) continue;
-        bool listed = false;
-        for (const std::string& key : keys) {
-            // A link without a key identifies no game and matches none.
-            if (!key.empty() && contains(e.adurl, key)) {
-                listed = true;
-                break;
-            }
-        }
+        const std::string_view own = link_key(e.adurl);
+        bool listed = !own.empty() && listed_keys.count(std::string(own)) > 0;
+        for (std::size_t k = 0; !listed && k < keys.size(); ++k) listed = keys[k].found_in(e.adurl);
         if (listed) continue;
         urls.push_back(e.adurl);
         image_urls.push_back(e.imgurl);
-        keys.emplace_back(link_key(e.adurl));
+        add_key(e.adurl);
     }
 }
 
@@ -376,31 +409,81 @@ ImageUrl split_image_url(std::string_view imgurl) {
     return out;
 }
 
+ParsedFeed parse_feed_for(FeedSet set, std::string_view text) {
+    ParsedFeed out;
+    auto parsed = parse_feed(text, out.error);
+    if (parsed && set == FeedSet::Main) parsed = reversed_feed(*parsed, out.error);
+    out.root = std::move(parsed);
+    return out;
+}
+
+MainRun run_main(const bl::JsonNode& root, const MainRules& rules, std::vector<bool> skip_installed,
+                 const Positions& positions, bool report) {
+    MainRun out;
+    const auto entries = read_entries(root, FeedSet::Main, report ? &out.problems : nullptr);
+    const RotationStore rotation{
+        [&positions](int screen) {
+            return screen >= 1 && screen <= static_cast<int>(positions.size())
+                       ? positions[static_cast<std::size_t>(screen - 1)]
+                       : 0;
+        },
+        [&out](int screen, int position) { out.writes.emplace_back(screen, position); }};
+    out.passes = main_passes(entries, rules, skip_installed, rotation);
+    out.skip_installed = std::move(skip_installed);
+    return out;
+}
+
+BackscreenRun run_backscreen(const bl::JsonNode& root, const std::vector<std::string>& installed,
+                             bool skip_installed, int limit, std::vector<std::string> urls,
+                             std::vector<std::string> image_urls, bool report) {
+    BackscreenRun out;
+    const auto entries = read_entries(root, FeedSet::Backscreen, report ? &out.problems : nullptr);
+    out.screens.reserve(entries.size());
+    for (const auto& e : entries) out.screens.push_back(e.screen);
+    list_backscreen(entries, installed, skip_installed, urls, image_urls);
+    out.rerun = !skip_installed && urls.size() < static_cast<std::size_t>(std::max(limit, 0));
+    out.urls = std::move(urls);
+    out.image_urls = std::move(image_urls);
+    return out;
+}
+
 FeedResult run_feed_passes(std::string_view text, const MainRules& rules, int backscreen_limit,
                            const RotationStore& rotation, const std::function<int(int, int)>& random_range) {
+    // As the fetch sequences run them, through the same pure runs.
     FeedResult result;
-    std::string error;
-    auto feed = parse_feed(text, error);
-    if (!feed) return result;
-    if (auto reversed = reversed_feed(*feed, error)) {
-        const auto entries = read_entries(*reversed, FeedSet::Main, nullptr);
+    Positions positions{};
+    for (int s = 1; s <= 9; ++s)
+        positions[static_cast<std::size_t>(s - 1)] = rotation.read ? rotation.read(s) : 0;
+    const ParsedFeed main = parse_feed_for(FeedSet::Main, text);
+    if (main.root) {
         std::vector<bool> skip;
-        // main_passes asks for one re-run at most; the bound guards the loop anyway.
+        // A re-run is asked for once at most; the bound guards the loop anyway.
         for (int run = 0; run < 3; ++run) {
             ++result.main_runs;
-            auto passes = main_passes(entries, rules, skip, rotation);
-            if (!passes.rerun) {
-                result.main = std::move(passes.choice);
+            MainRun r = run_main(*main.root, rules, skip, positions, run == 0);
+            for (const auto& [screen, position] : r.writes) {
+                if (rotation.write) rotation.write(screen, position);
+                positions[static_cast<std::size_t>(screen - 1)] = position;
+            }
+            skip = std::move(r.skip_installed);
+            if (!r.passes.rerun) {
+                result.main = std::move(r.passes.choice);
                 break;
             }
         }
     }
-    const auto entries = read_entries(*feed, FeedSet::Backscreen, nullptr);
+    const ParsedFeed back = parse_feed_for(FeedSet::Backscreen, text);
+    if (!back.root) return result;
     bool skip = false;
     for (int run = 0; run < 3; ++run) {
         ++result.backscreen_runs;
-        if (!backscreen_passes(entries, rules.installed, skip, backscreen_limit, result.backscreen_urls,
-                               result.backscreen_image_urls, random_range)) {
+        BackscreenRun r = run_backscreen(*back.root, rules.installed, skip, backscreen_limit,
+                                         std::move(result.backscreen_urls),
+                                         std::move(result.backscreen_image_urls), run == 0);
+        result.backscreen_urls = std::move(r.urls);
+        result.backscreen_image_urls = std::move(r.image_urls);
+        if (!r.rerun) {
+            shuffle_in_step(result.backscreen_urls, result.backscreen_image_urls, random_range);
             break;
         }
         skip = true;

@@ -17,7 +17,8 @@
 namespace promo {
 
 /// Most slot entries read from one feed; entries beyond are left out. A real
-/// feed lists a few dozen, and the backscreen duplicate test is quadratic.
+/// feed lists a few dozen, and the backscreen duplicate test is quadratic in
+/// the worst case (it runs off the frame).
 inline constexpr std::size_t max_feed_entries = 256;
 /// Longest "slotid", "adurl" or "imgurl" accepted, in bytes.
 inline constexpr std::size_t max_member_length = 2048;
@@ -154,6 +155,43 @@ bool backscreen_passes(const std::vector<SlotEntry>& entries, const std::vector<
                        bool skip_installed, int limit, std::vector<std::string>& urls,
                        std::vector<std::string>& image_urls,
                        const std::function<int(int, int)>& random_range);
+
+/// A feed text parsed for one set: for the main set, the reversed feed.
+struct ParsedFeed {
+    std::optional<bl::JsonNode> root;
+    std::string error;  ///< why there is no root
+};
+ParsedFeed parse_feed_for(FeedSet set, std::string_view text);
+
+/// The rotation positions a run reads, by screen number minus 1 (screens 1 to 9).
+using Positions = std::array<int, 9>;
+
+/// One run of the main set on a parsed feed: the entries read and their
+/// problems (when `report`), then the main passes. Pure, so that a fetch
+/// sequence can hand it to a worker thread; the positions it would write
+/// are returned in order instead.
+struct MainRun {
+    std::vector<std::string> problems;
+    std::vector<bool> skip_installed;  ///< the flags after the run
+    MainPasses passes;
+    std::vector<std::pair<int, int>> writes;  ///< (screen, position) to store, in order
+};
+MainRun run_main(const bl::JsonNode& root, const MainRules& rules, std::vector<bool> skip_installed,
+                 const Positions& positions, bool report);
+
+/// One run of the backscreen set's list pass on a parsed feed, appending to
+/// the lists of an earlier run; pure, as `run_main`. The shuffle, which draws
+/// from the game's random source, is left to the caller.
+struct BackscreenRun {
+    std::vector<std::string> problems;
+    std::vector<int> screens;  ///< the screen number of every entry read, for the log
+    std::vector<std::string> urls;
+    std::vector<std::string> image_urls;
+    bool rerun = false;  ///< a re-run with the installed check skipped is due
+};
+BackscreenRun run_backscreen(const bl::JsonNode& root, const std::vector<std::string>& installed,
+                             bool skip_installed, int limit, std::vector<std::string> urls,
+                             std::vector<std::string> image_urls, bool report);
 
 /// Both sets' passes on a feed text alone, re-runs included, as a first fetch
 /// runs them (the feed fuzzer's entry point).

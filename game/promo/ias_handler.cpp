@@ -2,6 +2,7 @@
 
 #include "game/promo/ias_manager.h"
 #include "game/promo/promo_links.h"
+#include "game/state/log_lines.h"
 #include "platform/engine/engine.h"
 
 namespace {
@@ -50,7 +51,7 @@ void IAS_Handler::LoadTexture() {
 }
 
 void IAS_Handler::FncBtnPress() {
-    engine().log().write(gameObject().name() + ": I am clicked.");
+    engine().log().write(gameObject().name() + game::log_lines::BannerClicked);
     if (!set_ready()) return;
     const std::string url = IAS_Manager::Instance->GetAdURL(bannerID, backscreen_ad);
     if (url.empty()) return;

@@ -124,6 +124,7 @@ bl::Routine IAS_Manager::Fetch(std::string url, bl::Download::Kind kind, bl::Dow
     out->error = download->error();
     out->text = std::move(download->text);
     out->bytes = std::move(download->bytes);
+    out->image = std::move(download->image);
 }
 
 void IAS_Manager::describe(bl::ClassBuilder<IAS_Manager>& c) {

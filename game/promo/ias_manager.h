@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/promo/ias_feed.h"
-#include "game/promo/promo_traits.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/component.h"
 #include "platform/engine/reflect.h"
@@ -104,10 +104,14 @@ private:
         std::string error;
         std::string text;
         std::vector<std::uint8_t> bytes;
+        bl::Texture image;
     };
 
     void UpdateInstalledPackages();
     bl::Routine FetchMainBanners(std::vector<bool> SkipInstalledCheck);
+    /// Downloads a feed and parses it off the frame into `root`; a failure is
+    /// reported as the feed's problem and leaves `root` as it was.
+    bl::Routine LoadFeed(promo::FeedSet set, std::string url, bl::JsonNode* root);
     bl::Routine FetchBackscreenBanners(bool SkipInstalledCheck);
     void OnIASComplete();
     void DebugLog(const std::string& Message) const;
@@ -121,6 +125,10 @@ private:
     /// The directory of the cached banner files; empty when there is none to use.
     std::filesystem::path cache_directory() const;
 
+    /// Runs `work` off the frame (on the engine's background thread, when it
+    /// has one) and puts its result into `*out`; `*out` stays as it is when
+    /// the work failed.
+    template <class R> bl::Routine OffFrame(std::function<R()> work, R* out);
     /// Downloads `url` into `*out`; an error text when that fails.
     bl::Routine Fetch(std::string url, bl::Download::Kind kind, bl::Downloader::Options options,
                       Fetched* out);

@@ -8,7 +8,6 @@
 #include "game/promo/ias_manager.h"
 #include "platform/android/device_info.h"
 #include "platform/engine/engine.h"
-#include "platform/image/image_decode.h"
 
 namespace fs = std::filesystem;
 
@@ -117,25 +116,22 @@ bl::Routine IAS_Manager::LoadBannerImage(std::string imgurl, promo::FeedSet set,
         Fetched download;
         bl::Downloader::Options options;
         options.max_bytes = kMaxBannerBytes;
+        // Decoded off the frame, within limits that a banner never comes near.
+        options.image_limits.max_side = kMaxBannerSide;
         if (FileExists && UseCaching && !file_failed) {
             DebugLog(main ? "A local file was found and caching is enabled! (Main)"
                           : "A local file was found and caching is enabled!");
             options.allow_file = true;
-            co_await Fetch(promo::file_url(LocalName), bl::Download::Kind::Bytes, options, &download);
+            co_await Fetch(promo::file_url(LocalName), bl::Download::Kind::Image, options, &download);
         } else {
             DebugLog((main ? "Re-downloading (main) banner from URL: " : "Re-downloading banner from URL: ") +
                      imgurl);
             NeedToRewrite = true;
-            co_await Fetch(imgurl, bl::Download::Kind::Bytes, options, &download);
+            co_await Fetch(imgurl, bl::Download::Kind::Image, options, &download);
         }
 
-        bl::Texture image;
-        std::string error = download.error;
-        if (error.empty()) {
-            bl::DecodedImage decoded = bl::decode_image(download.bytes, kMaxBannerSide);
-            image = std::move(decoded.image);
-            error = std::move(decoded.error);
-        }
+        bl::Texture image = std::move(download.image);
+        const std::string& error = download.error;
         if (!error.empty()) DebugLog("IAS Image (" + which + ") Error: " + error);
         if (!NeedToRewrite && !image) {
             // Bytes that do not decode make the file as unreadable as a failed read.

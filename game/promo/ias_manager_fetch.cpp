@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "game/promo/ias_manager.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
+#include "platform/engine/background.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
 
@@ -18,43 +20,69 @@ bl::Downloader::Options feed_options() {
 
 }  // namespace
 
+template <class R> bl::Routine IAS_Manager::OffFrame(std::function<R()> work, R* out) {
+    auto* background = engine().service<bl::Background>();
+    if (!background) {
+        *out = work();
+        co_return;
+    }
+    auto job = background->run<R>(std::move(work));
+    co_await bl::wait_job(job);
+    if (R* result = job->result()) *out = std::move(*result);
+}
+
+bl::Routine IAS_Manager::LoadFeed(promo::FeedSet set, std::string url, bl::JsonNode* root) {
+    Fetched wwwJSON;
+    co_await Fetch(std::move(url), bl::Download::Kind::Text, feed_options(), &wwwJSON);
+    if (!wwwJSON.error.empty()) {
+        FeedProblem(set, "the feed could not be downloaded: " + wwwJSON.error);
+        co_return;
+    }
+    // Parsing and sifting a feed takes time in proportion to it: off the frame.
+    promo::ParsedFeed parsed{std::nullopt, "the feed could not be read"};
+    // Named, not a temporary of the co_await: GCC 12 destroys those twice.
+    std::function<promo::ParsedFeed()> parse = [set, text = std::move(wwwJSON.text)] {
+        return promo::parse_feed_for(set, text);
+    };
+    co_await OffFrame(std::move(parse), &parsed);
+    if (!parsed.root) {
+        FeedProblem(set, parsed.error);
+        co_return;
+    }
+    *root = std::move(*parsed.root);
+}
+
 bl::Routine IAS_Manager::FetchMainBanners(std::vector<bool> SkipInstalledCheck) {
     using promo::FeedSet;
     const bool rerun = !SkipInstalledCheck.empty();
     DebugLog(std::string("Fetching main banners..") + (rerun ? kRerunText : ""));
 
     if (MainRootNode.is_none()) {
-        Fetched wwwJSON;
-        co_await Fetch(IAS_AdURL, bl::Download::Kind::Text, feed_options(), &wwwJSON);
-        if (!wwwJSON.error.empty()) {
-            FeedProblem(FeedSet::Main, "the feed could not be downloaded: " + wwwJSON.error);
-            co_return;
-        }
-        std::string error;
-        auto parsed = promo::parse_feed(wwwJSON.text, error);
-        auto reversed = parsed ? promo::reversed_feed(*parsed, error) : std::nullopt;
-        if (!reversed) {
-            FeedProblem(FeedSet::Main, error);
-            co_return;
-        }
-        MainRootNode = std::move(*reversed);
+        co_await LoadFeed(FeedSet::Main, IAS_AdURL, &MainRootNode);
+        if (MainRootNode.is_none()) co_return;
     }
-
-    // Broken entries are reported once per fetch, not again by its re-run.
-    std::vector<std::string> problems;
-    const auto entries = promo::read_entries(MainRootNode, FeedSet::Main, rerun ? nullptr : &problems);
-    for (const auto& p : problems) FeedProblem(FeedSet::Main, p);
 
     promo::MainRules rules;
     rules.bundle_id = BundleID;
     rules.installed = installed_apps_;
     rules.stored = {isAd1, isAd2, isAd3, isAd4, isAd5};
     bl::PrefStore& prefs = engine().prefs();
-    const promo::RotationStore rotation{
-        [&prefs](int screen) { return prefs.get_int(game::keys::ias_slot(screen), 0); },
-        [&prefs](int screen, int position) { prefs.set_int(game::keys::ias_slot(screen), position); }};
+    promo::Positions positions{};
+    for (int screen = 1; screen <= static_cast<int>(positions.size()); ++screen)
+        positions[static_cast<std::size_t>(screen - 1)] = prefs.get_int(game::keys::ias_slot(screen), 0);
 
-    auto passes = promo::main_passes(entries, rules, SkipInstalledCheck, rotation);
+    // Broken entries are reported once per fetch, not again by its re-run.
+    promo::MainRun run;
+    std::function<promo::MainRun()> sift = [root = MainRootNode, rules, skip = SkipInstalledCheck, positions,
+                                            report = !rerun] {
+        return promo::run_main(root, rules, skip, positions, report);
+    };
+    co_await OffFrame(std::move(sift), &run);
+    for (const auto& p : run.problems) FeedProblem(FeedSet::Main, p);
+    for (const auto& [screen, position] : run.writes) prefs.set_int(game::keys::ias_slot(screen), position);
+    SkipInstalledCheck = std::move(run.skip_installed);
+
+    const auto& passes = run.passes;
     for (int screen : passes.empty_screens) {
         engine().log().write("All games in slot installed (Main) Screen ID: " + std::to_string(screen));
     }
@@ -97,36 +125,33 @@ bl::Routine IAS_Manager::FetchBackscreenBanners(bool SkipInstalledCheck) {
     DebugLog(std::string("Fetching backscreen banners..") + (SkipInstalledCheck ? kRerunText : ""));
 
     if (BackscreenRootNode.is_none()) {
-        Fetched wwwJSON;
-        co_await Fetch(IAS_AdURL_Backscreen, bl::Download::Kind::Text, feed_options(), &wwwJSON);
-        if (!wwwJSON.error.empty()) {
-            FeedProblem(FeedSet::Backscreen, "the feed could not be downloaded: " + wwwJSON.error);
-            co_return;
-        }
-        std::string error;
-        auto parsed = promo::parse_feed(wwwJSON.text, error);
-        if (!parsed) {
-            FeedProblem(FeedSet::Backscreen, error);
-            co_return;
-        }
-        BackscreenRootNode = std::move(*parsed);
+        co_await LoadFeed(FeedSet::Backscreen, IAS_AdURL_Backscreen, &BackscreenRootNode);
+        if (BackscreenRootNode.is_none()) co_return;
     }
 
-    std::vector<std::string> problems;
-    const auto entries = promo::read_entries(BackscreenRootNode, FeedSet::Backscreen,
-                                             SkipInstalledCheck ? nullptr : &problems);
-    for (const auto& p : problems) FeedProblem(FeedSet::Backscreen, p);
-    for (const auto& e : entries) engine().log().write(std::to_string(e.screen));
-
-    bl::Engine& eng = engine();
-    const bool rerun = promo::backscreen_passes(
-        entries, installed_apps_, SkipInstalledCheck, Backscreen_AdLimit, Backscreen_BannerURLs,
-        Backscreen_BannerImageURLs, [&eng](int low, int high) { return eng.random_range(low, high); });
-    if (rerun) {
+    // The lists are sifted off the frame and taken over whole, so that
+    // nothing sees them half built.
+    promo::BackscreenRun run;
+    run.urls = Backscreen_BannerURLs;  // kept as they are should the work fail
+    run.image_urls = Backscreen_BannerImageURLs;
+    std::function<promo::BackscreenRun()> sift =
+        [root = BackscreenRootNode, installed = installed_apps_, skip = SkipInstalledCheck,
+         limit = Backscreen_AdLimit, urls = Backscreen_BannerURLs, images = Backscreen_BannerImageURLs] {
+            return promo::run_backscreen(root, installed, skip, limit, urls, images, !skip);
+        };
+    co_await OffFrame(std::move(sift), &run);
+    for (const auto& p : run.problems) FeedProblem(FeedSet::Backscreen, p);
+    for (int screen : run.screens) engine().log().write(std::to_string(screen));
+    Backscreen_BannerURLs = std::move(run.urls);
+    Backscreen_BannerImageURLs = std::move(run.image_urls);
+    if (run.rerun) {
         DebugLog("Less than " + std::to_string(Backscreen_AdLimit) + " games in slot installed (Backscreen)");
         start_routine(FetchBackscreenBanners(true));
         co_return;
     }
+    bl::Engine& eng = engine();
+    promo::shuffle_in_step(Backscreen_BannerURLs, Backscreen_BannerImageURLs,
+                           [&eng](int low, int high) { return eng.random_range(low, high); });
     if (Backscreen_BannerImageURLs.size() < static_cast<std::size_t>(std::max(Backscreen_AdLimit, 0))) {
         FeedProblem(FeedSet::Backscreen, "only " + std::to_string(Backscreen_BannerImageURLs.size()) +
                                              " games listed, fewer than the " +
@@ -139,7 +164,8 @@ bl::Routine IAS_Manager::FetchBackscreenBanners(bool SkipInstalledCheck) {
         co_await LoadBannerImage(Backscreen_BannerImageURLs[static_cast<std::size_t>(i)], FeedSet::Backscreen,
                                  &image);
         Backscreen_BannerTextures.push_back(std::move(image));
-        engine().log().write("test>>>>>>" + std::to_string(Backscreen_BannerTextures.size()));
+        engine().log().write(game::log_lines::BackscreenCount +
+                             std::to_string(Backscreen_BannerTextures.size()));
     }
 
     co_await bl::end_of_frame();

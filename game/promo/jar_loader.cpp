@@ -14,10 +14,6 @@ bl::JavaObject JarLoader::ActivityContext;
 bl::JavaClass JarLoader::JavaClass;
 bl::Engine* JarLoader::engine_ = nullptr;
 
-namespace {
-constexpr const char* kHelperClass = "com.omvi.PackageLister.PackageLister";
-}  // namespace
-
 void JarLoader::bind_engine(bl::Engine* engine) { engine_ = engine; }
 
 void JarLoader::unbind_engine(const bl::Engine* engine) {
@@ -56,7 +52,7 @@ void JarLoader::GetInstance() {
     }
     ActivityContext =
         java->static_object_field(java->find_class(bl::android_player_class), "currentActivity");
-    JavaClass = java->find_class(kHelperClass);
+    JavaClass = java->find_class(bl::package_lister_class);
 }
 
 int JarLoader::round_half_even(float dpi) {

@@ -27,6 +27,18 @@ inline constexpr std::string_view PolicyCheck = "PolicyCheck";
 inline constexpr std::string_view npa = "npa";
 inline constexpr std::string_view yesprivacy = "yesprivacy";
 
+/// Whether a ghost of the best run drives beside the car: 1 on, 0 off;
+/// absent reads 1 (the default is passed).
+inline constexpr std::string_view Ghostonoff = "Ghostonoff";
+inline constexpr int kGhostDefault = 1;
+
+/// Best finishing time of a shipped level, whole milliseconds of game time:
+/// "BestGTTime0" to "BestGTTime18", "BestMRTime0" to "BestMRTime18".
+std::string best_time(bool gt_mode, int level_index);
+/// Best finishing time of a course from a file, by the hash of its content:
+/// "BestCourseTime" followed by its sixteen hexadecimal digits.
+std::string best_course_time(std::string_view content_hash);
+
 /// Ownership key of a car: "Car0" to "Car8".
 std::string car(int car_index);
 /// Rotation key of a cross-promotion screen (1-based screen number): "IAS_ADSlot_0" for screen 1.

@@ -1,5 +1,7 @@
 #include "game/state/progression.h"
 
+#include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "game/state/pref_keys.h"
@@ -10,9 +12,19 @@ namespace game {
 std::string keys::car(int car_index) { return "Car" + std::to_string(car_index); }
 std::string keys::ias_slot(int screen_number) { return "IAS_ADSlot_" + std::to_string(screen_number - 1); }
 
+int saturating_add(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(
+        std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void add_coins(bl::PrefStore& prefs, int amount) {
+    prefs.set_int(keys::Coins, saturating_add(prefs.get_int(keys::Coins), amount));
+}
+
 namespace {
 void advance(bl::PrefStore& prefs, std::string_view current, std::string_view saved) {
-    prefs.set_int(current, prefs.get_int(current) + 1);
+    prefs.set_int(current, saturating_add(prefs.get_int(current), 1));
     int level = prefs.get_int(current);
     if (level > prefs.get_int(saved)) prefs.set_int(saved, level);
 }

@@ -11,6 +11,13 @@ namespace game {
 /// counter moves on by one; its unlock counter follows it up, never down.
 void advance_level_progression(bl::PrefStore& prefs);
 
+/// `a + b`, held within the int range: stored values may sit at either end of it.
+int saturating_add(int a, int b);
+
+/// Adds `amount` coins to "Coins" (a negative amount takes them), the balance
+/// held within the int range.
+void add_coins(bl::PrefStore& prefs, int amount);
+
 /// First-run set-up of the menu: runs while "FirstRun" is not 3.
 void run_first_run_setup(bl::PrefStore& prefs);
 

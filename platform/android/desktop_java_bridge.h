@@ -14,9 +14,6 @@ namespace bl {
 /// packages the desktop stand-in reports as installed: one name a line.
 inline constexpr std::string_view installed_packages_file = "installed-packages.txt";
 
-/// The Android helper class the game's bridge talks to.
-inline constexpr std::string_view package_lister_class = "com.omvi.PackageLister.PackageLister";
-
 /// The desktop's stand-in for a Java VM: it knows the engine's player class
 /// (static field "currentActivity") and the helper class
 /// "com.omvi.PackageLister.PackageLister" with the helper's call contract:

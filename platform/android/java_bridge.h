@@ -38,6 +38,10 @@ using JavaVoid = std::monostate;
 /// activity: the engine's own player activity.
 inline constexpr std::string_view android_player_class = "com.brisklane.engine.BrisklanePlayer";
 
+/// The Android helper class outside the game that lists installed packages,
+/// tells the screen density and shows toasts.
+inline constexpr std::string_view package_lister_class = "com.omvi.PackageLister.PackageLister";
+
 /// The game's way into Java on an Android device: thread attach, class
 /// lookup, static fields and static calls. Everything is called on the main
 /// thread. On the desktop there is no Java VM; `DesktopJavaBridge` stands in.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/engine/engine.h"
 #include "platform/physics/physics_world.h"
@@ -10,7 +11,7 @@ namespace bl {
 
 namespace {
 
-constexpr float kDegrees = 180.0f / 3.14159265f;
+constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
 constexpr float kFollowTurnRate = 90;  // degrees per second: the fastest bend turned with at once
 
 /// Moves `from` toward `to` by the fraction `t`, the short way round (degrees).

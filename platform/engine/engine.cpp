@@ -8,7 +8,6 @@
 namespace bl {
 
 namespace {
-constexpr double kTimeEpsilon = 1e-6;
 // Background loads take a few frames to reach the point where they wait to switch.
 constexpr float kLoadStep = 0.3f;
 constexpr float kLoadReady = 0.9f;
@@ -84,7 +83,10 @@ void Engine::forget_scene_data(std::string_view name) {
 }
 
 void Engine::load_scene(std::string_view name) {
-    if (in_frame_ || handling_ > 0) {
+    // A load asked for while a switch builds its scene (a creation or
+    // scene-start step) waits for that switch: switching at once would free
+    // the objects the running switch is walking.
+    if (in_frame_ || handling_ > 0 || switching_) {
         pending_load_ = std::string(name);
         return;
     }
@@ -95,7 +97,7 @@ void Engine::handle(const std::function<void()>& handler) {
     ++handling_;
     handler();
     --handling_;
-    if (handling_ == 0 && !in_frame_ && !pending_load_.empty())
+    if (handling_ == 0 && !in_frame_ && !switching_ && !pending_load_.empty())
         switch_scene(std::exchange(pending_load_, {}));
 }
 
@@ -112,6 +114,9 @@ void Engine::switch_scene(const std::string& name) {
         log_.write("Scene '" + name + "' couldn't be loaded: it is not registered");
         return;
     }
+    // Requests made from here on wait in pending_load_ for the next scene-load
+    // point of a frame, so a scene that asks for itself reloads once a frame.
+    switching_ = true;
     for (auto& o : objects_) {
         const SceneObject* root = o.get();
         while (root->parent()) root = root->parent();
@@ -123,6 +128,7 @@ void Engine::switch_scene(const std::string& name) {
     if (it == built_.end()) it = built_.emplace(name, f->second()).first;
     scene_name_ = name;
     instantiate(it->second);
+    switching_ = false;
 }
 
 void Engine::instantiate(const SceneData& data) {
@@ -330,6 +336,7 @@ void Engine::on_activated(SceneObject& o) {
         if (!o.active_in_hierarchy()) return;  // a creation step turned it off or destroyed it
         enable(c);
     }
+    // NOLINTNEXTLINE(modernize-loop-convert): a creation step may add children as it runs.
     for (std::size_t k = 0; k < o.children_.size(); ++k) on_activated(*o.children_[k]);
 }
 
@@ -393,6 +400,7 @@ void Engine::collision_contact(SceneObject& a, SceneObject& b) {
 
 void Engine::start_pass() {
     // Components enabled by a scene-start step start in the same pass.
+    // NOLINTNEXTLINE(modernize-loop-convert): the list grows while it is walked.
     for (std::size_t i = 0; i < pending_start_.size(); ++i) {
         Component* c = pending_start_[i];
         if (!c->alive() || c->started_) continue;
@@ -405,6 +413,7 @@ void Engine::start_pass() {
 
 void Engine::update_pass() {
     // Index loop: a frame step may enable components (appended, not started yet).
+    // NOLINTNEXTLINE(modernize-loop-convert)
     for (std::size_t i = 0; i < updaters_.size(); ++i) {
         Component* c = updaters_[i];
         if (c->enabled_ && c->started_ && c->alive()) c->Update();
@@ -439,7 +448,9 @@ void Engine::run_frame(double real_dt) {
     // 1. Clocks.
     ++clock_.frame;
     clock_.real_time += real_dt;
+    clock_.real_dt = real_dt;
     // 2. Services, also while suspended.
+    // NOLINTNEXTLINE(modernize-loop-convert): a hook may add hooks.
     for (std::size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].second.service) hooks_[i].second.service();
     // 3. Suspension: real time passed, game time did not.
@@ -469,6 +480,7 @@ void Engine::run_frame(double real_dt) {
         }
     }
     // 6. Physics and its contacts.
+    // NOLINTNEXTLINE(modernize-loop-convert): a hook may add hooks.
     for (std::size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].second.physics) hooks_[i].second.physics(clock_.delta_time);
     // 7. Scene-start steps of components enabled since the last frame.

@@ -91,7 +91,8 @@ public:
     void forget_scene_data(std::string_view name);
     /// Replaces the current scene (survivors stay). Called during a frame or a
     /// handler run by `handle`, the switch happens when that ends (the end of
-    /// the frame, the return of the handler); otherwise at once.
+    /// the frame, the return of the handler); called while a switch builds its
+    /// scene, at the next scene-load point of a frame; otherwise at once.
     void load_scene(std::string_view name);
     /// Loads in the background: progress climbs to 0.9 over a few frames, then
     /// the scene switches at the start of a frame and `done` is set.
@@ -223,6 +224,7 @@ private:
     std::vector<std::string> scene_errors_;
     bool suspended_ = false;
     bool in_frame_ = false;
+    bool switching_ = false;  // a scene is being replaced
     int handling_ = 0;
     bool quit_requested_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 namespace bl {
 
@@ -46,7 +47,7 @@ struct Quat {
     /// turn about +y takes +z toward +x.
     static Quat angle_axis(float degrees, Vec3 axis) {
         Vec3 a = axis.normalized();
-        float half = degrees * 0.5f * 3.14159265358979f / 180.0f;
+        float half = degrees * 0.5f * std::numbers::pi_v<float> / 180.0f;
         float s = std::sin(half);
         return {a.x * s, a.y * s, a.z * s, std::cos(half)};
     }

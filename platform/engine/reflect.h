@@ -151,6 +151,30 @@ template <> struct FieldTraits<std::vector<bool>> {
         return true;
     }
 };
+/// A map keyed by text travels as a list of [key, value] pairs.
+template <class V> struct FieldTraits<std::map<std::string, V>> {
+    static Value to_value(const std::map<std::string, V>& m) {
+        Value::List l;
+        l.reserve(m.size());
+        for (const auto& [k, v] : m) l.push_back(Value::List{Value(k), FieldTraits<V>::to_value(v)});
+        return l;
+    }
+    static bool from_value(const Value& v, const Resolver& r, std::map<std::string, V>& out) {
+        auto p = v.get_if<Value::List>();
+        if (!p) return false;
+        std::map<std::string, V> m;
+        for (const auto& e : *p) {
+            auto pair = e.get_if<Value::List>();
+            if (!pair || pair->size() != 2) return false;
+            auto key = (*pair)[0].get_if<std::string>();
+            V value{};
+            if (!key || !FieldTraits<V>::from_value((*pair)[1], r, value)) return false;
+            m[*key] = std::move(value);
+        }
+        out = std::move(m);
+        return true;
+    }
+};
 
 struct FieldInfo {
     std::string name;

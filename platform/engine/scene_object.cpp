@@ -42,6 +42,9 @@ void Transform::set_height(float y) {
 }
 
 void Transform::rotate_local(Vec3 local_axis, float degrees) {
+    // Turning by nothing leaves the rotation as it is, bit for bit: the
+    // normalisation below would otherwise nudge it on a paused frame.
+    if (degrees == 0) return;
     local_rot_ = (local_rot_ * Quat::angle_axis(degrees, local_axis)).normalized();
 }
 

@@ -113,4 +113,14 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+/// Activates or deactivates an object the scene may leave out (a panel, a
+/// notice): nothing happens without one.
+inline void show(SceneObject* o, bool on) {
+    if (o) o->set_active(on);
+}
+/// The same for the object a component (a text, an image) sits on.
+inline void show(const Component* c, bool on) {
+    if (c) c->gameObject().set_active(on);
+}
+
 }  // namespace bl

@@ -9,7 +9,6 @@ namespace bl {
 namespace {
 // Frame lengths are sums of floats; a wait that lands on a frame boundary must
 // not slip a frame because of the last bit.
-constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() noexcept {
@@ -114,6 +113,7 @@ bool Scheduler::due(const Wait& w) const {
 void Scheduler::pass(bool end_of_frame) {
     ++passes_;
     // Index loop: sequences started during the pass land in incoming_.
+    // NOLINTNEXTLINE(modernize-loop-convert)
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = *entries_[i];
         if (e.cancelled || e.running || e.stack.empty()) continue;

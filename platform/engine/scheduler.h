@@ -14,10 +14,15 @@ class Component;
 struct Clock {
     double game_time = 0;    ///< seconds of game time since the app started
     double real_time = 0;    ///< seconds of real time since the app started
+    double real_dt = 0;      ///< this frame's duration in real time
     float delta_time = 0;    ///< this frame's duration in game time
     float time_scale = 1;    ///< 0 stops game time
     std::int64_t frame = 0;  ///< 1 in the first frame
 };
+
+/// Seconds by which a clock may fall short of a due time and still count as
+/// there: sums of frame lengths (1/60 s) are not exact in binary.
+inline constexpr double kTimeEpsilon = 1e-6;
 
 /// Runs the timed sequences of every component. Sequences are resumed in the
 /// order in which they were started; a sequence started during a pass first

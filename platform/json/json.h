@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/reflect.h"
+
 namespace bl {
 
 /// Deepest nesting of arrays and objects that `JsonNode::parse` accepts.
@@ -59,6 +61,20 @@ private:
 
     std::shared_ptr<const Document> document_;
     const Document* node_ = nullptr;
+};
+
+/// A parsed JSON document shows as its compact text; a text sets it by parsing.
+template <> struct FieldTraits<JsonNode> {
+    static Value to_value(const JsonNode& n) { return n.is_none() ? Value() : Value(Shown{n.json_text()}); }
+    static bool from_value(const Value& v, const Resolver&, JsonNode& out) {
+        if (v.is_none()) return out = JsonNode(), true;
+        auto text = v.get_if<std::string>();
+        if (!text) return false;
+        auto parsed = JsonNode::parse(*text);
+        if (!parsed) return false;
+        out = std::move(*parsed);
+        return true;
+    }
 };
 
 }  // namespace bl

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "platform/image/image_decode.h"
@@ -57,24 +60,94 @@ std::string size_limit_text(std::size_t max_bytes) {
     return "response is larger than the limit of " + std::to_string(max_bytes) + " bytes";
 }
 
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The local path of a "file://" URL ("file:///abs", "file:////abs",
+// "file://localhost/abs"), percent escapes decoded; empty when it names none.
+std::string file_path(std::string_view url) {
+    std::string_view rest = url.substr(url.find("://") + 3);
+    if (rest.substr(0, 9) == "localhost") rest.remove_prefix(9);
+    if (rest.empty() || rest.front() != '/') return {};
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && hex_value(rest[i + 1]) >= 0 &&
+            hex_value(rest[i + 2]) >= 0) {
+            path += static_cast<char>(hex_value(rest[i + 1]) * 16 + hex_value(rest[i + 2]));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    if (path.find('\0') != std::string::npos) return {};
+    return path;
+}
+
+// Reads a whole local file of at most `max_bytes`; an error text when it cannot.
+std::string read_local_file(const std::string& path, std::size_t max_bytes, std::vector<std::uint8_t>& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "cannot read " + path + ": " + std::strerror(errno);
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    char buffer[64 * 1024];
+    for (;;) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        if (n > max_bytes - out.size()) return size_limit_text(max_bytes);
+        out.insert(out.end(), buffer, buffer + n);
+        if (n < sizeof buffer) break;
+    }
+    if (std::ferror(f)) return "cannot read " + path + ": " + std::strerror(errno);
+    return {};
+}
+
+}  // namespace
+
+namespace {
+// Bytes taken in by one pump, over every transfer: a fast server (or the
+// loopback) hands over megabytes at once, and copying them is the frame's
+// time. At 60 frames a second this still takes in 12 MB a second.
+constexpr std::size_t kReceivedPerPump = 192 * 1024;
 }  // namespace
 
 struct Downloader::Transfer {
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::shared_ptr<Download> download;
+    std::size_t* received = nullptr;  // the downloader's count for this pump
+    // Text goes straight into the string it is delivered as.
     std::vector<std::uint8_t> body;
+    std::string text_body;
     std::size_t max_bytes = 0;
+    DecodeLimits image_limits;
     bool too_large = false;
+    bool paused = false;
     char error_buffer[CURL_ERROR_SIZE] = {};
+
+    std::size_t size() const {
+        return download->kind == Download::Kind::Text ? text_body.size() : body.size();
+    }
 
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
         const std::size_t n = size * count;
-        if (n > self->max_bytes - self->body.size()) {
+        if (n > self->max_bytes - self->size()) {
             self->too_large = true;
             return 0;  // anything but n makes curl abort with CURLE_WRITE_ERROR
         }
-        self->body.insert(self->body.end(), data, data + n);
+        if (*self->received >= kReceivedPerPump) {
+            // Enough for this frame: curl keeps the data and hands it over again once resumed.
+            self->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        *self->received += n;
+        if (self->download->kind == Download::Kind::Text) self->text_body.append(data, n);
+        else self->body.insert(self->body.end(), data, data + n);
         return n;
     }
 };
@@ -88,6 +161,11 @@ Downloader::Downloader() {
 }
 
 Downloader::~Downloader() {
+    for (Working& work : working_) {
+        Download& d = *work.download;
+        d.error_ = "download cancelled";
+        d.done_ = true;
+    }
     for (auto& [easy, transfer] : transfers_) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_.get()), easy);
         Download& d = *transfer->download;
@@ -117,17 +195,43 @@ std::shared_ptr<Download> Downloader::get(std::string url, Download::Kind kind, 
         return reject("URL scheme \"" + scheme + "\" is not allowed" +
                       (opts.allow_file ? " (only http, https and file)" : " (only http and https)"));
     }
+    if (is_file) {
+        // A local file: read on the worker, so that no frame waits for the disk.
+        std::string path = file_path(target);
+        if (path.empty()) return reject("the file URL names no local path");
+        auto job = worker_.run<Delivered>(
+            [path = std::move(path), kind, max_bytes = opts.max_bytes, limits = opts.image_limits] {
+                Delivered out;
+                out.error = read_local_file(path, max_bytes, out.bytes);
+                if (!out.error.empty()) {
+                    out.bytes.clear();
+                } else if (kind == Download::Kind::Text) {
+                    out.text.assign(out.bytes.begin(), out.bytes.end());
+                    out.bytes.clear();
+                } else if (kind == Download::Kind::Image) {
+                    DecodedImage decoded = decode_image(out.bytes, limits);
+                    out.image = std::move(decoded.image);
+                    out.error = std::move(decoded.error);
+                    if (!out.image) out.bytes.clear();
+                }
+                return out;
+            });
+        working_.push_back(Working{download, std::move(job)});
+        return download;
+    }
     if (!multi_) return reject("network library is not available");
 
     auto transfer = std::make_unique<Transfer>();
     transfer->easy.reset(curl_easy_init());
     if (!transfer->easy) return reject("network library could not create a transfer");
     transfer->download = download;
+    transfer->received = &received_this_pump_;
     transfer->max_bytes = opts.max_bytes;
+    transfer->image_limits = opts.image_limits;
 
     CURL* easy = transfer->easy.get();
     curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, opts.allow_file ? "http,https,file" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect never leads to a local file, whatever the caller allows.
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -155,8 +259,32 @@ std::shared_ptr<Download> Downloader::get(std::string url, Download::Kind kind, 
 }
 
 void Downloader::pump() {
+    // Work asked for in an earlier call, in order; work asked for below waits for the next call.
+    worker_.pump();
+    while (!working_.empty() && working_.front().job->done()) {
+        Working done = std::move(working_.front());
+        working_.pop_front();
+        Download& d = *done.download;
+        d.done_ = true;
+        Delivered* result = done.job->result();
+        if (!result) {
+            d.error_ = "out of memory";
+        } else if (!result->error.empty()) {
+            d.error_ = std::move(result->error);
+        } else {
+            d.text = std::move(result->text);
+            d.bytes = std::move(result->bytes);
+            d.image = std::move(result->image);
+        }
+    }
     if (!multi_ || transfers_.empty()) return;
     auto* multi = static_cast<CURLM*>(multi_.get());
+    received_this_pump_ = 0;
+    for (auto& [easy, transfer] : transfers_) {
+        if (!transfer->paused) continue;
+        transfer->paused = false;
+        curl_easy_pause(static_cast<CURL*>(easy), CURLPAUSE_CONT);  // may deliver at once, within the budget
+    }
     int running = 0;
     curl_multi_perform(multi, &running);
 
@@ -179,7 +307,8 @@ void Downloader::finish(Transfer& transfer, int curl_code) {
     long status = 0;
     curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
     d.status_ = status;
-    d.done_ = true;
+    // An image is done once decoded; everything else now.
+    d.done_ = !(d.kind == Download::Kind::Image && curl_code == CURLE_OK && status < 400);
 
     const auto code = static_cast<CURLcode>(curl_code);
     if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && transfer.too_large)) {
@@ -202,16 +331,20 @@ void Downloader::finish(Transfer& transfer, int curl_code) {
     }
 
     switch (d.kind) {
-        case Download::Kind::Text: d.text.assign(transfer.body.begin(), transfer.body.end()); break;
+        case Download::Kind::Text: d.text = std::move(transfer.text_body); break;
         case Download::Kind::Bytes: d.bytes = std::move(transfer.body); break;
         case Download::Kind::Image: {
-            DecodedImage decoded = decode_image(transfer.body);
-            if (!decoded.image) {
-                d.error_ = std::move(decoded.error);
-                return;
-            }
-            d.image = std::move(decoded.image);
-            d.bytes = std::move(transfer.body);
+            // Decoding outside data can take long: never on the frame.
+            auto job = worker_.run<Delivered>(
+                [bytes = std::move(transfer.body), limits = transfer.image_limits]() mutable {
+                    Delivered out;
+                    DecodedImage decoded = decode_image(bytes, limits);
+                    out.image = std::move(decoded.image);
+                    out.error = std::move(decoded.error);
+                    if (out.image) out.bytes = std::move(bytes);
+                    return out;
+                });
+            working_.push_back(Working{transfer.download, std::move(job)});
             break;
         }
     }

@@ -3,13 +3,16 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/assets.h"
+#include "platform/engine/background.h"
 #include "platform/engine/routine.h"
+#include "platform/image/image_decode.h"
 
 namespace bl {
 
@@ -24,7 +27,9 @@ public:
     enum class Kind : std::uint8_t {
         Text,   ///< `text` holds the body
         Bytes,  ///< `bytes` holds the body
-        Image,  ///< `bytes` holds the body and `image` its decoded PNG or JPEG
+        /// `bytes` holds the body and `image` its decoded PNG or JPEG, decoded
+        /// off the frame; a body that does not decode within the limits is an error.
+        Image,
     };
 
     std::string url;
@@ -68,6 +73,8 @@ public:
         std::chrono::milliseconds total_timeout{120'000};
         /// Redirects followed (http and https only) before giving up.
         long max_redirects = 5;
+        /// What decoding an image body may cost (Kind::Image).
+        DecodeLimits image_limits;
     };
 
     Downloader();
@@ -77,17 +84,19 @@ public:
 
     /// Starts a download. URLs with another scheme than http or https (or file
     /// with `opts.allow_file`) come back done at once with an error, untouched.
+    /// Local files are read on the worker thread, never on the frame.
     std::shared_ptr<Download> get(std::string url, Download::Kind kind, Options opts);
     std::shared_ptr<Download> get(std::string url, Download::Kind kind) {
         return get(std::move(url), kind, Options{});
     }
 
     /// Advances every transfer without blocking and completes the finished
-    /// ones (images are decoded here). Call once per frame.
+    /// ones. Images are decoded on a thread of their own and complete in a
+    /// later call, in the order their transfers ended. Call once per frame.
     void pump();
 
-    /// Transfers not yet ended.
-    std::size_t pending() const { return transfers_.size(); }
+    /// Downloads not yet done (transferring or decoding).
+    std::size_t pending() const { return transfers_.size() + working_.size(); }
 
 private:
     struct Transfer;
@@ -95,10 +104,26 @@ private:
         void operator()(void* multi) const noexcept;
     };
 
+    /// What work off the frame (reading a local file, decoding an image)
+    /// delivers for a download.
+    struct Delivered {
+        std::string error;
+        std::string text;
+        std::vector<std::uint8_t> bytes;
+        Texture image;
+    };
+    struct Working {
+        std::shared_ptr<Download> download;
+        std::shared_ptr<Job<Delivered>> job;
+    };
+
     void finish(Transfer& transfer, int curl_code);
 
     std::unique_ptr<void, MultiDeleter> multi_;
     std::unordered_map<void*, std::unique_ptr<Transfer>> transfers_;  // keyed by easy handle
+    std::deque<Working> working_;                                     // in the order their transfers ended
+    std::size_t received_this_pump_ = 0;  // body bytes taken in by the current pump
+    Background worker_;                   // last member: its thread ends before the rest goes
 };
 
 /// Waits, inside a timed sequence, until `download` is done:

@@ -252,10 +252,42 @@ struct PhysicsWorld::Impl {
     struct Entry {
         std::uint64_t first, second;  // serials: the moving side first
         bool trigger;
+        std::int64_t step;  // the fixed step in which the pair began to touch
     };
     std::unordered_set<PairKey, PairHash> touching, touching_now, entered_this_frame;
     std::vector<Entry> entries;
     PhysicsWorld::ContactObserver observer;
+    std::vector<StepListener*> listeners;
+    std::int64_t dispatching = -1;  // the step of the contact being dispatched
+
+    /// A Bullet world with nothing in it and no history: Bullet's pair and
+    /// contact order follows what a world has seen, so each level starts in
+    /// a world that has seen nothing (the same run then plays the same).
+    void make_world() {
+        world.reset();
+        ghost_pairs.reset();
+        solver.reset();
+        broadphase.reset();
+        dispatcher.reset();
+        config.reset();
+        // A level touches a few dozen contact pairs at once; Bullet's default pools
+        // (4096 of each) would hold megabytes for nothing. A full pool falls back
+        // to the heap, so this bounds memory, not what the world can do.
+        btDefaultCollisionConstructionInfo pools;
+        pools.m_defaultMaxPersistentManifoldPoolSize = 256;
+        pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        config = std::make_unique<btDefaultCollisionConfiguration>(pools);
+        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        broadphase = std::make_unique<btDbvtBroadphase>();
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                          config.get());
+        ghost_pairs = std::make_unique<btGhostPairCallback>();
+        broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(ghost_pairs.get());
+        world->setGravity(btVector3(0, -9.81f, 0));
+        // Sleeping course geometry keeps its bounds; whatever moves is kept awake.
+        world->setForceUpdateAllAabbs(false);
+    }
 
     // --- Structure -----------------------------------------------------------
     SceneObject* rigid_owner(SceneObject& o) const {
@@ -640,7 +672,7 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    void collect_contacts() {
+    void collect_contacts(std::int64_t step) {
         touching_now.clear();
         const int n = dispatcher->getNumManifolds();
         for (int i = 0; i < n; ++i) {
@@ -683,7 +715,8 @@ struct PhysicsWorld::Impl {
             // A pair starts touching at a real overlap and stays so while Bullet keeps its points.
             if (!was && nearest > 0) continue;
             touching_now.insert(key);
-            if (!was && entered_this_frame.insert(key).second) entries.push_back({first, second, trigger});
+            if (!was && entered_this_frame.insert(key).second)
+                entries.push_back({first, second, trigger, step});
         }
         touching.swap(touching_now);
     }
@@ -698,32 +731,28 @@ struct PhysicsWorld::Impl {
             SceneObject* oa = a->second;
             SceneObject* ob = b->second;
             if (!oa->active_in_hierarchy() || !ob->active_in_hierarchy()) continue;
+            dispatching = e.step;
             if (observer) observer(*oa, *ob, e.trigger);
             if (e.trigger) engine.trigger_contact(*oa, *ob);
             else engine.collision_contact(*oa, *ob);
         }
+        dispatching = -1;
     }
 };
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) { impl_->make_world(); }
+
+bool PhysicsWorld::begin_anew() {
     Impl& w = *impl_;
-    // A level touches a few dozen contact pairs at once; Bullet's default pools
-    // (4096 of each) would hold megabytes for nothing. A full pool falls back
-    // to the heap, so this bounds memory, not what the world can do.
-    btDefaultCollisionConstructionInfo pools;
-    pools.m_defaultMaxPersistentManifoldPoolSize = 256;
-    pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
-    w.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
-    w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
-    w.broadphase = std::make_unique<btDbvtBroadphase>();
-    w.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    w.world = std::make_unique<btDiscreteDynamicsWorld>(w.dispatcher.get(), w.broadphase.get(),
-                                                        w.solver.get(), w.config.get());
-    w.ghost_pairs = std::make_unique<btGhostPairCallback>();
-    w.broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(w.ghost_pairs.get());
-    w.world->setGravity(btVector3(0, -9.81f, 0));
-    // Sleeping course geometry keeps its bounds; whatever moves is kept awake.
-    w.world->setForceUpdateAllAabbs(false);
+    if (!w.bodies.empty() || !w.triggers.empty() || !w.vehicles.empty() || !w.rigidbodies.empty() ||
+        !w.pending_colliders.empty())
+        return false;
+    w.touching.clear();
+    w.entries.clear();
+    w.entered_this_frame.clear();
+    w.make_world();
+    accumulator_ = 0;
+    return true;
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -822,6 +851,25 @@ void PhysicsWorld::refresh() {
 
 void PhysicsWorld::set_contact_observer(ContactObserver observer) { impl_->observer = std::move(observer); }
 
+void PhysicsWorld::add_step_listener(StepListener& listener) {
+    auto& ls = impl_->listeners;
+    if (std::find(ls.begin(), ls.end(), &listener) == ls.end()) ls.push_back(&listener);
+}
+
+void PhysicsWorld::remove_step_listener(StepListener& listener) { std::erase(impl_->listeners, &listener); }
+
+std::int64_t PhysicsWorld::contact_step() const {
+    return impl_->dispatching >= 0 ? impl_->dispatching : steps_;
+}
+
+Pose PhysicsWorld::simulated_pose(const SceneObject& object) const {
+    const Impl& w = *impl_;
+    auto it = w.body_of.find(&object);
+    if (it == w.body_of.end() || !it->second->dynamic() || it->second->parked) return pose_of(object);
+    const btTransform& t = it->second->current;
+    return {from_bt(t.getOrigin()), from_bt(t.getRotation())};
+}
+
 void PhysicsWorld::step(float dt) {
     Impl& w = *impl_;
     refresh();
@@ -838,6 +886,7 @@ void PhysicsWorld::step(float dt) {
         const float t = static_cast<float>(k + 1) / static_cast<float>(n);
         for (auto& b : w.bodies)
             if (b->kin_active) b->rb->setWorldTransform(lerp(b->kin_from, b->kin_to, t));
+        for (StepListener* l : w.listeners) l->before_step(steps_ + 1);
         for (auto& v : w.vehicles) {
             if (!v->vehicle) continue;
             if (v->body->parked && v->client->vehicle_driven()) v->body->parked = false;
@@ -858,8 +907,9 @@ void PhysicsWorld::step(float dt) {
             }
             b->current = b->rb->getWorldTransform() * b->offset.inverse();
         }
-        w.collect_contacts();
+        w.collect_contacts(steps_ + 1);
         ++steps_;
+        for (StepListener* l : w.listeners) l->after_step(steps_);
     }
     accumulator_ = std::max(0.0f, accumulator_ - static_cast<float>(n) * kFixedStep);
     // Simulated poses and motions back to the transforms and the bodies' fields.

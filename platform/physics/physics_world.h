@@ -60,6 +60,19 @@ public:
     virtual bool vehicle_driven() { return true; }
 };
 
+/// Told of every fixed step the world runs: for what must see the simulation
+/// step by step (a recording of the driver's inputs, a replay feeding them).
+class StepListener {
+public:
+    virtual ~StepListener() = default;
+    /// Before fixed step `step` (counted from 1 since the world began): the
+    /// vehicles read their drivers right after this.
+    virtual void before_step(std::int64_t step) = 0;
+    /// After fixed step `step`: the bodies stand where it left them
+    /// (`simulated_pose`); the contacts it began are dispatched with the frame.
+    virtual void after_step(std::int64_t step) = 0;
+};
+
 /// The rigid-body world of the engine: the one owner of the Bullet world and
 /// of every body, trigger volume and vehicle in it.
 ///
@@ -91,6 +104,11 @@ public:
     void add_vehicle(SceneObject& chassis, VehicleClient& client);
     void remove_vehicle(VehicleClient& client);
 
+    /// When the world holds nothing (a scene has gone), starts a new Bullet
+    /// world with no history and no time owed, so that the next scene plays
+    /// as if it were the first; false (and nothing done) otherwise.
+    bool begin_anew();
+
     // --- The frame -----------------------------------------------------------
     /// Steps the world by `dt` seconds of game time and dispatches the contacts.
     void step(float dt);
@@ -101,6 +119,10 @@ public:
     /// are (the moving body first): for the console and tests.
     using ContactObserver = std::function<void(SceneObject& a, SceneObject& b, bool trigger)>;
     void set_contact_observer(ContactObserver observer);
+    /// Adds a listener told of every fixed step, in the order added; it must
+    /// be removed before it goes, and never from inside a call of its own.
+    void add_step_listener(StepListener& listener);
+    void remove_step_listener(StepListener& listener);
 
     // --- Reading -------------------------------------------------------------
     /// How far (0..1) rendering lies between the last two fixed steps.
@@ -118,6 +140,14 @@ public:
     bool is_moving_prop(const SceneObject& object) const;
     /// Fixed steps run since the world began.
     std::int64_t steps() const { return steps_; }
+    /// While a contact is being dispatched, the fixed step in which the pair
+    /// began to touch; otherwise the last step run. A frame of several steps
+    /// dispatches its contacts after all of them.
+    std::int64_t contact_step() const;
+    /// Where the last fixed step left the body of `object` (the pose its
+    /// transform gets at the end of the frame); its transform's pose when it
+    /// has no moving body.
+    Pose simulated_pose(const SceneObject& object) const;
     /// Bodies and trigger volumes in the world now.
     std::size_t object_count() const;
     /// The first solid hit on the segment from `from` to `to`, if any.

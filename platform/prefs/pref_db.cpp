@@ -5,6 +5,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -102,6 +104,67 @@ std::string one_line(std::string text) {
     return text;
 }
 
+// What lies at the store's path: the file to open, or why it is no store
+// file of the data directory (then it is moved aside, never followed).
+struct Target {
+    std::filesystem::path path;
+    std::string damage;
+};
+
+bool inside(const std::filesystem::path& path, const std::filesystem::path& dir) {
+    auto p = path.begin();
+    for (auto d = dir.begin(); d != dir.end(); ++d, ++p)
+        if (p == path.end() || *p != *d) return false;
+    return p != path.end();
+}
+
+Target resolve(const std::filesystem::path& dir, const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(file, ec);
+    if (ec || st.type() == fs::file_type::not_found) return {file, {}};
+    fs::path path = file;
+    if (fs::is_symlink(st)) {
+        const fs::path target = fs::canonical(file, ec);
+        if (ec) return {file, "a link to nothing"};
+        const fs::path base = fs::canonical(dir, ec);
+        if (ec || !inside(target, base)) return {file, "a link out of the data directory"};
+        st = fs::status(target, ec);
+        path = target;
+    }
+    if (!fs::is_regular_file(st)) return {file, "not a regular file"};
+    // A store file starts with SQLite's header; SQLite itself would take a
+    // file too short for one as empty and write over it. A file that cannot be
+    // read says nothing about its contents.
+    const auto size = fs::file_size(path, ec);
+    if (ec || size == 0) return {path, {}};
+    static constexpr char magic[] = "SQLite format 3";  // and its NUL: 16 bytes
+    char header[sizeof magic] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {path, {}};
+    const std::size_t got = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    if (got != sizeof header || std::memcmp(header, magic, sizeof header) != 0)
+        return {path, "not a database: no SQLite header"};
+    return {path, {}};
+}
+
+// A "file:" URI for SQLite, every byte that could end the path escaped.
+std::string file_uri(const std::filesystem::path& path, const char* query) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : path.string()) {
+        if (c == '?' || c == '#' || c == '%' || c < 0x20 || c >= 0x7f) {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 0xf];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "?" + query;
+}
+
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -193,16 +256,16 @@ void PrefDb::run_checkpointer() {
     }
 }
 
-PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, std::vector<PrefWrite>& loaded) {
+PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, Mode mode,
+                                 std::vector<PrefWrite>& loaded) {
     Attempt result;
-    const bool existed = path_exists(file);
-    // What a failed call means: the file's own fault, or the environment's
-    // (locked by another process, disk full, no permission) which must not
-    // cost the player their file.
-    auto fail = [&](sqlite3* db, int rc, std::string what) {
+    // What a failed call means: the file's own fault (its contents), or the
+    // environment's (locked by another process, disk full, no permission, a
+    // read-only directory or disk), which must not cost the player their file.
+    auto fail = [&](sqlite3* db, int rc, const std::string& what) {
         const int primary = rc & 0xff;
-        const bool file_fault = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
-                                primary == SQLITE_FORMAT || (primary == SQLITE_CANTOPEN && existed);
+        const bool file_fault =
+            primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
         result.outcome = file_fault ? Outcome::corrupt : Outcome::unavailable;
         result.reason = what + ": " + describe(db, rc);
         result.db.reset();
@@ -217,8 +280,15 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, std::vector<
     };
 
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The path was resolved before: a link put there since is not followed.
+    int rc = mode == Mode::write ? sqlite3_open_v2(file.c_str(), &raw,
+                                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                                   nullptr)
+                                 : sqlite3_open_v2(file_uri(file, "immutable=1").c_str(), &raw,
+                                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI |
+                                                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                                   nullptr);
     result.db.reset(raw);
     if (rc != SQLITE_OK) return fail(raw, rc, "cannot open");
     sqlite3* db = raw;
@@ -309,7 +379,7 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, std::vector<
     }
 
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    if (sqlite3_db_readonly(db, "main") == 1) {
+    if (mode == Mode::snapshot || sqlite3_db_readonly(db, "main") == 1) {
         result.outcome = Outcome::read_only;
         result.reason = "the file is read-only";
         result.db.reset();
@@ -351,53 +421,91 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, std::vector<
     return result;
 }
 
-std::unique_ptr<PrefDb> PrefDb::open(const std::filesystem::path& dir, std::vector<PrefWrite>& loaded,
-                                     const NoteFn& note_fn) {
+PrefDb::Opened PrefDb::environment_failure(const std::filesystem::path& file,
+                                           const std::filesystem::path& target, const std::string& reason,
+                                           std::vector<PrefWrite>& loaded,
+                                           const std::function<void(std::string)>& note) {
+    loaded.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(target, ec)) {
+        note("prefs: cannot create " + file.string() + " (" + reason +
+             "); progress cannot be saved until it can be created");
+        return {nullptr, true, reason};
+    }
+    Attempt snapshot = try_open(target, Mode::snapshot, loaded);
+    if (snapshot.outcome == Outcome::read_only) {
+        // A snapshot does not read the log: what it holds is all there is only
+        // when the log holds nothing.
+        const auto wal = with_suffix(target, "-wal");
+        const bool complete = !path_exists(wal) || std::filesystem::file_size(wal, ec) == 0;
+        if (complete) {
+            note("prefs: cannot write " + file.string() + " (" + reason +
+                 "); its values are loaded, and progress cannot be saved until it can be written");
+            return {nullptr, true, reason};
+        }
+        note("prefs: cannot write " + file.string() + " (" + reason +
+             "); its values are loaded as of its last checkpoint, and progress will not be saved this "
+             "session");
+        return {nullptr, false, reason};
+    }
+    loaded.clear();
+    note("prefs: cannot read " + file.string() + " (" + reason +
+         "); it is left as it is, and progress will not be saved this session");
+    return {nullptr, false, reason};
+}
+
+PrefDb::Opened PrefDb::open(const std::filesystem::path& dir, std::vector<PrefWrite>& loaded,
+                            const NoteFn& note_fn) {
     auto note = [&](std::string line) { note_fn(one_line(std::move(line))); };
     const std::string not_saved = "; preferences will not be saved this session";
     std::error_code ec;
     if (dir.empty()) {
         note("prefs: no preference directory given" + not_saved);
-        return nullptr;
+        return {nullptr, false, "no preference directory"};
     }
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir, ec)) {
-        note("prefs: cannot create the directory " + dir.string() + " (" +
-             (ec ? ec.message() : std::string("not a directory")) + ")" + not_saved);
-        return nullptr;
+        const std::string why = ec ? ec.message() : std::string("not a directory");
+        note("prefs: cannot create the directory " + dir.string() + " (" + why + ")" + not_saved);
+        return {nullptr, false, "cannot create the directory (" + why + ")"};
     }
 
     const std::filesystem::path file = dir / file_name;
     for (int attempt = 0; attempt < 2; ++attempt) {
         loaded.clear();
-        Attempt a = try_open(file, loaded);
+        const Target target = resolve(dir, file);
+        Attempt a;
+        if (target.damage.empty()) {
+            a = try_open(target.path, Mode::write, loaded);
+        } else {
+            a.outcome = Outcome::corrupt;
+            a.reason = target.damage;
+        }
         switch (a.outcome) {
             case Outcome::ok: {
                 auto db = std::unique_ptr<PrefDb>(new PrefDb(std::move(a.db), std::move(a.upsert)));
-                db->start_checkpointer(file);
-                return db;
+                db->start_checkpointer(target.path);
+                return {std::move(db), false, {}};
             }
             case Outcome::read_only:
-                note("prefs: " + file.string() + " is read-only; its values are loaded but changes" +
-                     not_saved);
-                return nullptr;
-            case Outcome::unavailable:
-                loaded.clear();
-                note("prefs: cannot use " + file.string() + " (" + a.reason + ")" + not_saved);
-                return nullptr;
+                note("prefs: " + file.string() +
+                     " is read-only; its values are loaded, and progress cannot be saved until it can be "
+                     "written");
+                return {nullptr, true, "the file is read-only"};
+            case Outcome::unavailable: return environment_failure(file, target.path, a.reason, loaded, note);
             case Outcome::corrupt: {
                 loaded.clear();
                 if (attempt > 0) {
                     note("prefs: a fresh " + file.string() + " is unusable too (" + a.reason + ")" +
                          not_saved);
-                    return nullptr;
+                    return {nullptr, false, a.reason};
                 }
                 std::string error;
                 const auto moved = move_aside(file, error);
                 if (!moved) {
                     note("prefs: " + file.string() + " is unusable (" + a.reason +
                          ") and could not be moved aside (" + error + ")" + not_saved);
-                    return nullptr;
+                    return {nullptr, false, a.reason};
                 }
                 note("prefs: " + file.string() + " is unusable (" + a.reason + "); moved aside to " +
                      moved->filename().string() + ", starting from defaults");
@@ -405,7 +513,27 @@ std::unique_ptr<PrefDb> PrefDb::open(const std::filesystem::path& dir, std::vect
             }
         }
     }
-    return nullptr;
+    return {nullptr, false, "no usable store file"};
+}
+
+std::unique_ptr<PrefDb> PrefDb::reopen(const std::filesystem::path& dir, std::string& why) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path file = dir / file_name;
+    const Target target = resolve(dir, file);
+    if (!target.damage.empty()) {
+        why = target.damage;
+        return nullptr;
+    }
+    std::vector<PrefWrite> ignored;
+    Attempt a = try_open(target.path, Mode::write, ignored);
+    if (a.outcome != Outcome::ok) {
+        why = a.outcome == Outcome::read_only ? std::string("the file is read-only") : a.reason;
+        return nullptr;
+    }
+    auto db = std::unique_ptr<PrefDb>(new PrefDb(std::move(a.db), std::move(a.upsert)));
+    db->start_checkpointer(target.path);
+    return db;
 }
 
 bool PrefDb::commit(const std::vector<PrefWrite>& batch, std::string& error) {

@@ -30,12 +30,30 @@ class PrefDb {
 public:
     using NoteFn = std::function<void(std::string)>;
 
+    /// What opening found.
+    struct Opened {
+        std::unique_ptr<PrefDb> db;
+        /// Without `db`: whether a later `reopen` may write. True when the
+        /// values loaded are all the file holds, or when there was no file;
+        /// false when the session's values could be based on less than the
+        /// file holds, so writing them later could undo the player's progress.
+        bool retry = false;
+        /// Without `db`: why nothing can be saved now, one short line.
+        std::string problem;
+    };
+
     /// Opens (creating `dir` and the file if needed) and loads every row into
-    /// `loaded`. A corrupt or foreign file is moved aside and a fresh one made.
-    /// Returns null when nothing can be saved (each reason goes to `note`);
-    /// `loaded` may still hold values then (a read-only file).
-    static std::unique_ptr<PrefDb> open(const std::filesystem::path& dir, std::vector<PrefWrite>& loaded,
-                                        const NoteFn& note);
+    /// `loaded`. A file that is damaged (not a database, a failed integrity
+    /// check, a foreign schema, something other than a file of the directory)
+    /// is moved aside and a fresh one made. A sound file that the environment
+    /// does not let us write (permissions, a read-only directory or disk, no
+    /// space) stays where it is; its values are loaded read-only when they
+    /// can be. Each step goes to `note`.
+    static Opened open(const std::filesystem::path& dir, std::vector<PrefWrite>& loaded, const NoteFn& note);
+
+    /// A later attempt to open the store in `dir` for writing, from the writer
+    /// thread: nothing is loaded, nothing is moved aside. Null with `why`.
+    static std::unique_ptr<PrefDb> reopen(const std::filesystem::path& dir, std::string& why);
 
     ~PrefDb();
     PrefDb(const PrefDb&) = delete;
@@ -56,10 +74,17 @@ private:
     using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
 
     enum class Outcome { ok, read_only, corrupt, unavailable };
+    /// How a file is opened: for writing, or as a read-only snapshot that
+    /// takes no locks and creates no side files (what can be read when
+    /// nothing can be written).
+    enum class Mode { write, snapshot };
     struct Attempt;
 
     PrefDb(DbHandle db, StmtHandle upsert);
-    static Attempt try_open(const std::filesystem::path& file, std::vector<PrefWrite>& loaded);
+    static Attempt try_open(const std::filesystem::path& file, Mode mode, std::vector<PrefWrite>& loaded);
+    static Opened environment_failure(const std::filesystem::path& file, const std::filesystem::path& target,
+                                      const std::string& reason, std::vector<PrefWrite>& loaded,
+                                      const std::function<void(std::string)>& note);
     static int on_commit(void* self, sqlite3* db, const char* name, int log_pages);
     void start_checkpointer(const std::filesystem::path& file);
     void run_checkpointer();

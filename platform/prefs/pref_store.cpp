@@ -1,6 +1,7 @@
 #include "platform/prefs/pref_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -34,15 +35,23 @@ using SlotNode = SlotMap::value_type;
 struct PrefStore::Impl {
     // Main thread only.
     SlotMap values;
-    // Nodes of `values` written since the last end_frame; node addresses stay
-    // valid across rehashing and keys are never erased.
+    // Nodes of `values` written since the last hand-over (for a store that
+    // cannot save at all: since the start); node addresses stay valid across
+    // rehashing and keys are never erased.
     std::vector<SlotNode*> dirty;
+    bool file_backed = false;
+    bool frame_durability = false;
+    std::uint64_t last_frame_hand_over = 0;
+    // Why a file-backed store without a writer saves nothing this session.
+    std::string lost_reason;
 
-    // Set once in open() before the writer starts; afterwards used by the writer only.
+    // Set in open() before the writer starts; afterwards used by the writer only.
     std::unique_ptr<PrefDb> db;
+    std::filesystem::path dir;
+    bool retry_open = false;
 
     // Shared with the writer, guarded by `mutex`.
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable work_ready;
     std::condition_variable work_done;
     std::vector<PrefWrite> pending;
@@ -50,6 +59,8 @@ struct PrefStore::Impl {
     std::uint64_t processed = 0;    // hand-overs the writer has tried to commit
     bool kick = false;              // a flush wants a retry even with nothing new
     bool stop = false;
+    std::string problem;                   // empty while saving works
+    std::vector<std::string> failed_keys;  // keys of the values the last attempt could not commit
 
     std::thread writer;
 
@@ -58,7 +69,7 @@ struct PrefStore::Impl {
     Slot& slot_for_write(std::string_view key) {
         auto it = values.find(key);
         if (it == values.end()) it = values.emplace(std::string(key), Slot{}).first;
-        if (persistent() && !it->second.dirty) {
+        if (file_backed && !it->second.dirty) {
             it->second.dirty = true;
             dirty.push_back(&*it);
         }
@@ -89,48 +100,70 @@ struct PrefStore::Impl {
         work_ready.notify_one();
     }
 
-    void wait_until_processed() {
+    void wait_until_processed(std::uint64_t target) {
         std::unique_lock lock(mutex);
-        const std::uint64_t target = handed_over;
         work_done.wait(lock, [&] { return processed >= target; });
     }
 
     void run_writer() {
-        // A batch whose commit failed; it goes first into the next attempt so
-        // that newer values of the same keys still win.
+        // Values not committed yet, one per key, newest value kept: what a
+        // failed attempt leaves goes first into the next, so that newer
+        // values of the same keys still win.
         std::vector<PrefWrite> failed;
+        std::unordered_map<std::string, std::size_t> index;
         bool reported = false;
+        std::chrono::steady_clock::time_point last_open{};
+        bool tried_open = false;
         std::unique_lock lock(mutex);
         for (;;) {
             work_ready.wait(lock, [&] { return stop || kick || !pending.empty(); });
             if (pending.empty() && !kick && failed.empty()) break;  // stopping, all done
             std::vector<PrefWrite> batch = std::move(pending);
             pending.clear();
+            const bool forced = kick;
             kick = false;
             const std::uint64_t target = handed_over;
             lock.unlock();
 
-            if (!failed.empty()) {
-                failed.insert(failed.end(), std::make_move_iterator(batch.begin()),
-                              std::make_move_iterator(batch.end()));
-                batch = std::move(failed);
-                failed.clear();
+            for (PrefWrite& w : batch) {
+                auto [it, fresh] = index.try_emplace(w.key, failed.size());
+                if (fresh) failed.push_back(std::move(w));
+                else failed[it->second].value = std::move(w.value);
             }
             std::string error;
-            if (!batch.empty() && !db->commit(batch, error)) {
-                // Keep the values for the next attempt (the next frame with
-                // writes, or a flush); say so once per run of failures.
-                if (!reported) {
+            if (!db && retry_open && !failed.empty()) {
+                // Opening again costs little, but not every frame: at most every few seconds, or when asked.
+                const auto now = std::chrono::steady_clock::now();
+                if (forced || !tried_open || now - last_open >= std::chrono::seconds(2)) {
+                    tried_open = true;
+                    last_open = now;
+                    db = PrefDb::reopen(dir, error);
+                }
+            }
+            bool saved = false;
+            if (db && !failed.empty()) {
+                saved = db->commit(failed, error);
+                if (!saved && !reported) {
+                    // Say so once per run of failures.
                     std::fprintf(stderr, "prefs: could not save preferences (%s); will retry\n",
                                  error.c_str());
                     reported = true;
                 }
-                failed = std::move(batch);
-            } else if (!batch.empty()) {
+            }
+            if (saved) {
+                failed.clear();
+                index.clear();
                 reported = false;
             }
 
             lock.lock();
+            if (db && failed.empty()) {
+                problem.clear();
+            } else if (!error.empty()) {
+                problem = "progress cannot be saved: " + error + "; will retry";
+            }
+            failed_keys.clear();
+            for (const PrefWrite& w : failed) failed_keys.push_back(w.key);
             processed = target;
             work_done.notify_all();
             if (stop && pending.empty() && !kick) break;
@@ -163,18 +196,28 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::filesystem::path& dir,
     };
 
     std::vector<PrefWrite> loaded;
-    impl->db = PrefDb::open(dir, loaded, note);
+    PrefDb::Opened opened = PrefDb::open(dir, loaded, note);
     for (PrefWrite& row : loaded)
         impl->values.insert_or_assign(std::move(row.key), Slot{std::move(row.value)});
-
-    if (impl->db) {
+    impl->file_backed = true;
+    impl->db = std::move(opened.db);
+    impl->dir = dir;
+    impl->retry_open = !impl->db && opened.retry;
+    if (impl->db || impl->retry_open) {
+        if (!impl->db) impl->problem = "progress cannot be saved: " + opened.problem + "; will retry";
         try {
             impl->writer = std::thread([raw = impl.get()] { raw->run_writer(); });
         } catch (const std::system_error& e) {
             note(std::string("prefs: could not start the preference writer (") + e.what() +
                  "); preferences will not be saved this session");
             impl->db.reset();
+            impl->retry_open = false;
+            opened.problem = "no writer";
         }
+    }
+    if (!impl->persistent()) {
+        impl->lost_reason = opened.problem;
+        impl->problem = "progress will not be saved this session: " + opened.problem;
     }
     return std::unique_ptr<PrefStore>(new PrefStore(std::move(impl)));
 }
@@ -210,12 +253,43 @@ std::vector<std::pair<std::string, PrefStore::Entry>> PrefStore::entries() const
     return out;
 }
 
-void PrefStore::end_frame() { impl_->hand_over(false); }
+void PrefStore::end_frame() {
+    const std::uint64_t before = impl_->last_frame_hand_over;
+    impl_->hand_over(false);
+    impl_->last_frame_hand_over = impl_->handed_over;
+    if (impl_->frame_durability && before > 0) impl_->wait_until_processed(before);
+}
 
 void PrefStore::flush() {
     if (!impl_->persistent()) return;
     impl_->hand_over(true);
-    impl_->wait_until_processed();
+    impl_->wait_until_processed(impl_->handed_over);
+}
+
+void PrefStore::set_frame_durability(bool on) { impl_->frame_durability = on; }
+
+std::string PrefStore::problem() const {
+    if (!impl_->file_backed) return {};
+    std::lock_guard lock(impl_->mutex);
+    return impl_->problem;
+}
+
+std::string PrefStore::unsaved() const {
+    std::vector<std::string> keys;
+    for (const SlotNode* node : impl_->dirty) keys.push_back(node->first);
+    if (impl_->persistent()) {
+        std::lock_guard lock(impl_->mutex);
+        keys.insert(keys.end(), impl_->failed_keys.begin(), impl_->failed_keys.end());
+        for (const PrefWrite& w : impl_->pending) keys.push_back(w.key);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (keys.empty()) return {};
+    constexpr std::size_t listed = 8;
+    std::string out = std::to_string(keys.size()) + (keys.size() == 1 ? " value (" : " values (");
+    for (std::size_t i = 0; i < keys.size() && i < listed; ++i) out += (i ? ", " : "") + keys[i];
+    if (keys.size() > listed) out += ", ...";
+    return out + ")";
 }
 
 }  // namespace bl

@@ -20,9 +20,11 @@ public:
 
     /// A store that keeps everything in memory only (tests, benchmarks).
     static std::unique_ptr<PrefStore> in_memory();
-    /// Opens or creates the store in `dir` (created if missing). A store file
-    /// that cannot be opened or is corrupt is moved aside, never deleted; the
-    /// reason goes to `notes`, and the store starts empty.
+    /// Opens or creates the store in `dir` (created if missing). A damaged
+    /// store file is moved aside, never deleted, and the store starts empty. A
+    /// sound file that cannot be written now (permissions, a read-only disk,
+    /// no space) stays where it is and is read when it can be; writes are then
+    /// kept and tried again later. Each of these goes to `notes`.
     static std::unique_ptr<PrefStore> open(const std::filesystem::path& dir,
                                            std::vector<std::string>* notes = nullptr);
 
@@ -40,10 +42,23 @@ public:
     /// Every stored key with its value, sorted by key.
     std::vector<std::pair<std::string, Entry>> entries() const;
 
-    /// End of a frame: hand the frame's writes to the writer (never blocks on disk).
+    /// End of a frame: hand the frame's writes to the writer. Never waits for
+    /// the disk, unless frames count for durability (below).
     void end_frame();
-    /// Blocks until everything written so far is committed (quitting).
+    /// Blocks until everything written so far has been tried (quitting).
     void flush();
+    /// With frames counting, the end of a frame also waits until the writes of
+    /// the frame before are committed, so that a value handed over at the end
+    /// of a frame is on disk before the frame after next starts, however fast
+    /// frames follow each other (the console's frames take no wall-clock time).
+    void set_frame_durability(bool on);
+
+    /// Why progress cannot be saved just now, as one line (a failing disk, a
+    /// read-only store); empty while saving works or for an in-memory store.
+    std::string problem() const;
+    /// What has not reached the disk after the last attempt: "N values (KEY,
+    /// ...)", or empty. Asked after `flush` when quitting.
+    std::string unsaved() const;
 
     struct Impl;
 

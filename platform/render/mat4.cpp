@@ -1,6 +1,7 @@
 #include "platform/render/mat4.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace bl {
 
@@ -25,7 +26,7 @@ Vec3 Mat4::transform_point(Vec3 p) const {
 }
 
 Mat4 Mat4::perspective(float fov_y_deg, float aspect, float near_m, float far_m) {
-    float f = 1.0f / std::tan(fov_y_deg * 0.5f * 3.14159265358979f / 180.0f);
+    float f = 1.0f / std::tan(fov_y_deg * 0.5f * std::numbers::pi_v<float> / 180.0f);
     Mat4 r;
     r.m.fill(0);
     r.at(0, 0) = f / (aspect > 0 ? aspect : 1);

@@ -1,10 +1,20 @@
 #include "platform/ui/ui.h"
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 
 namespace bl {
 
 void Text::describe(ClassBuilder<Text>& c) { c.field("text", &Text::text); }
+
+Routine load_scene_with_bar(Engine& engine, std::string scene, Image* bar) {
+    std::shared_ptr<const AsyncLoad> load = engine.load_scene_async(scene);
+    while (!load->done) {
+        if (bar) bar->fillAmount = std::clamp(load->progress / 0.9f, 0.0f, 1.0f);
+        co_await next_frame();
+    }
+}
 
 void Image::describe(ClassBuilder<Image>& c) {
     c.field("fillAmount", &Image::fillAmount).field("color", &Image::color);

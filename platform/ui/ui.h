@@ -25,6 +25,11 @@ public:
     static void describe(ClassBuilder<Image>& c);
 };
 
+/// A timed sequence that loads `scene` in the background and fills `bar` (if
+/// any) from the load's progress, full at the switch point (0.9); it ends with
+/// the scene it runs in.
+Routine load_scene_with_bar(Engine& engine, std::string scene, Image* bar);
+
 /// An image showing a texture with a tint.
 class RawImage final : public Component {
 public:

@@ -3,25 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace bl {
 
 namespace {
 
 constexpr float kGravity = 9.81f;
-constexpr float kDegrees = 180.0f / 3.14159265f;
+constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
 
 float flat_length(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
 /// The turn in radians between two directions seen from above.
 float heading_change(Vec3 a, Vec3 b) {
     float ha = std::atan2(a.x, a.z), hb = std::atan2(b.x, b.z);
-    return std::fabs(std::remainder(hb - ha, 2 * 3.14159265f));
+    return std::fabs(std::remainder(hb - ha, 2 * std::numbers::pi_v<float>));
 }
 
 }  // namespace
 
-Autopilot::Autopilot(std::vector<Vec3> waypoints, AutopilotTuning tuning, GroundProbe ground)
+Autopilot::Autopilot(const std::vector<Vec3>& waypoints, AutopilotTuning tuning, const GroundProbe& ground)
     : tune_(tuning) {
     for (Vec3 p : waypoints)
         if (pts_.empty() || (p - pts_.back()).length() > 0.01f) pts_.push_back(p);

@@ -47,7 +47,8 @@ public:
     /// The road height under a point (world x, z near the given y), if there is road.
     using GroundProbe = std::function<std::optional<float>(Vec3)>;
 
-    explicit Autopilot(std::vector<Vec3> waypoints, AutopilotTuning tuning = {}, GroundProbe ground = {});
+    explicit Autopilot(const std::vector<Vec3>& waypoints, AutopilotTuning tuning = {},
+                       const GroundProbe& ground = {});
 
     /// Sets `out` for the next `dt` seconds from the car's state.
     void update(const DriveState& car, float dt, DrivingInput& out);

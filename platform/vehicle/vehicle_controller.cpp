@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/engine/engine.h"
 #include "platform/input/driving_input.h"
@@ -34,7 +35,7 @@ constexpr float kTopDrag = 0.3f;         // m/s² of air drag at top speed
 constexpr float kCoast = 0.1f;           // of gravity: rolling resistance, engine braking
 constexpr float kHold = 1.0f;            // of gravity: the brake that keeps a car parked
 constexpr float kCornerGrip = 1.0f;      // of the tyres' friction: the most that full lock asks at speed
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 // Taper the drive over the last few per cent below the cap, so the cap holds without a jolt.
 float taper(float speed, float cap) {

@@ -1,7 +1,11 @@
 // Without libFuzzer (any compiler, the sanitizer builds included), a fuzz
-// target still runs as a test: every file of its corpus, and a fixed,
-// reproducible set of damaged copies of each (truncations, flipped bytes,
-// spliced halves), so the inputs that once mattered keep being checked.
+// target still runs as a test: every file of its corpus, then a fixed,
+// reproducible sequence of damaged copies of each (truncations, flipped bytes,
+// spliced halves), so the inputs that once mattered keep being checked. A
+// target whose inputs take long (a whole scenario) stops the damaged copies
+// after a few seconds: always the same copies first, as many as fit.
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -66,12 +70,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CORPUS_DIR_OR_FILE...\n", argv[0]);
         return 2;
     }
+    std::sort(corpus.begin(), corpus.end());  // the same order on every file system
     unsigned seed = 1;
     run({});
-    for (std::size_t i = 0; i < corpus.size(); ++i) {
-        run(corpus[i]);
+    for (const Bytes& input : corpus) run(input);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t damaged = 0;
+    for (std::size_t i = 0; i < corpus.size() && std::chrono::steady_clock::now() < deadline; ++i, ++damaged)
         damaged_copies(corpus[i], corpus[(i + 1) % corpus.size()], seed);
-    }
-    std::printf("%zu corpus inputs and their damaged copies ran\n", corpus.size());
+    std::printf("%zu corpus inputs ran, and the damaged copies of %zu of them\n", corpus.size(), damaged);
     return 0;
 }

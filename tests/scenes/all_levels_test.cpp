@@ -3,6 +3,8 @@
 // out, through every checkpoint in the order of the course, touching no dead
 // zone and no obstacle. The first level of each mode is won by a beginner
 // holding the throttle down and steering along the road (`drive flat`).
+#include "tests/support/all_levels.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -18,23 +20,7 @@ namespace {
 
 using scenes::CourseMode;
 
-struct Level {
-    CourseMode mode;
-    int index;
-};
-// Test names and ctest listings show the level, not its bytes.
-void PrintTo(const Level& l, std::ostream* os) { *os << scenes::level_name(l.mode, l.index); }
-
-std::string name_of(const testing::TestParamInfo<Level>& p) {
-    return scenes::level_name(p.param.mode, p.param.index);
-}
-
-std::vector<Level> all_levels() {
-    std::vector<Level> out;
-    for (CourseMode m : {CourseMode::GT, CourseMode::MR})
-        for (int i = 0; i < scenes::kLevelsPerMode; ++i) out.push_back({m, i});
-    return out;
-}
+using bl::test::Level;
 
 /// Drives `lv` with car 0 (`drive` or `drive flat`) and checks that it finished
 /// in time, meeting the checkpoints and the finish in course order and nothing else.
@@ -93,13 +79,15 @@ class AllLevels : public testing::TestWithParam<Level> {};
 
 TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) { finishes(GetParam(), "drive"); }
 
-INSTANTIATE_TEST_SUITE_P(Levels, AllLevels, testing::ValuesIn(all_levels()), name_of);
+INSTANTIATE_TEST_SUITE_P(Levels, AllLevels, testing::ValuesIn(bl::test::all_levels()),
+                         bl::test::level_test_name);
 
 class FirstLevels : public testing::TestWithParam<Level> {};
 
 TEST_P(FirstLevels, FallToTheThrottleHeldDown) { finishes(GetParam(), "drive flat"); }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FirstLevels,
-                         testing::Values(Level{CourseMode::GT, 0}, Level{CourseMode::MR, 0}), name_of);
+                         testing::Values(Level{CourseMode::GT, 0}, Level{CourseMode::MR, 0}),
+                         bl::test::level_test_name);
 
 }  // namespace

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <string>
 #include <string_view>
 #include <system_error>
+
+#include "platform/io/temp_dir.h"
 
 namespace bl::test {
 
@@ -13,13 +12,7 @@ namespace bl::test {
 /// everything in it at the end.
 class TempDir {
 public:
-    explicit TempDir(std::string_view prefix = "brisklane-test") {
-        std::error_code ec;
-        auto base = std::filesystem::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-        std::string name = (base / (std::string(prefix) + "-XXXXXX")).string();
-        if (::mkdtemp(name.data())) path_ = name;
-    }
+    explicit TempDir(std::string_view prefix = "brisklane-test") : path_(make_temp_dir(prefix)) {}
     ~TempDir() {
         std::error_code ec;
         if (!path_.empty()) std::filesystem::remove_all(path_, ec);

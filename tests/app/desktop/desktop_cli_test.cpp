@@ -37,7 +37,14 @@ TEST(DesktopCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
         {"--course"},
         {"--course", ""},
         {"--course", "x.course", "--screenshot", "a.png"},
+        {"--replay"},
+        {"--replay", "x.replay", "--bench-frames", "5"},
         {"positional"},
+        {"--help=x"},
+        {"--version=1"},
+        {"two\nlines"},
+        {"--windowed", "1280x\n720"},
+        {"\x1b[2J"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {BRISKLANE_EXE};
@@ -47,6 +54,7 @@ TEST(DesktopCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
         EXPECT_EQ(r.status, 2) << what << ": " << r.err;
         EXPECT_EQ(lines(r.err), 1) << what << ": " << r.err;
         EXPECT_EQ(r.err.rfind("brisklane: ", 0), 0u) << what << ": " << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << what << ": " << r.err;
     }
 }
 
@@ -85,6 +93,15 @@ TEST(DesktopWindow, ClosingTheWindowQuitsAndKeepsTheStoreAndTheSettings) {
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
+TEST(DesktopWindow, AHangUpQuitsAsClosingTheWindowDoes) {
+    TempDir dir;
+    Outcome play = run({BRISKLANE_EXE, "--data-dir", dir.path().string(), "--windowed", "640x360"},
+                       window_env({"SDL_VIDEODRIVER=offscreen"}), {}, 90, 4.0, SIGHUP);
+    ASSERT_FALSE(play.timed_out);
+    EXPECT_EQ(play.status, 0) << play.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "desktop-settings.txt"));
+}
+
 TEST(DesktopCourse, ARefusedCourseFileGivesItsLineAndOpensNoWindow) {
     TempDir dir;
     const auto bad = dir.path() / "bad.course";
@@ -117,6 +134,39 @@ TEST(DesktopCourse, AGoodCourseFileOpensTheWindowAndPaysNothing) {
     const auto script = dir.path() / "check.sim";
     std::ofstream(script)
         << "expect pref Coins == 1234\nexpect pref SavedMRLevels == 3\nexpect pref FirstRun == absent\n";
+    Outcome check =
+        run({BRISKLANE_EXE, "sim", "--data-dir", dir.path().string(), script.string()}, {lsan_options()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+TEST(DesktopReplay, ARefusedReplayIsSaidBeforeAnyWindowOpens) {
+    TempDir dir;
+    const auto bad = dir.path() / "bad.replay";
+    std::ofstream(bad) << "brisklane-replay 7\n";
+    Outcome r = run({BRISKLANE_EXE, "--replay", bad.string()}, {lsan_options()}, {}, 30);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, bad.string() + ": line 1: a replay of format version 7; this game reads version 1\n");
+}
+
+TEST(DesktopReplay, WatchingAReplayInTheWindowTouchesNothingOfThePlayers) {
+    TempDir dir;
+    const auto seed = dir.path() / "seed.sim";
+    std::ofstream(seed) << "pref Coins 1234\npref CarID 5\npref GTMODE 1\npref CurrentGTLevel 0\n"
+                           "record run.replay\nstart GamePlay\ndrive 8\ncall GameManager.Garage\nframes 8\n"
+                           "pref CarID 5\npref Coins 1234\n";
+    ASSERT_EQ(run({BRISKLANE_EXE, "sim", "--data-dir", dir.path().string(), seed.string()}, {lsan_options()})
+                  .status,
+              0);
+    const auto before = std::filesystem::last_write_time(dir.path() / "replays" / "gt-01.last.replay");
+    Outcome watch = run({BRISKLANE_EXE, "--replay", (dir.path() / "run.replay").string(), "--data-dir",
+                         dir.path().string(), "--windowed", "640x360"},
+                        window_env({"SDL_VIDEODRIVER=offscreen"}), {}, 90, 4.0);
+    ASSERT_FALSE(watch.timed_out);
+    ASSERT_EQ(watch.status, 0) << watch.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "desktop-settings.txt"));
+    EXPECT_EQ(std::filesystem::last_write_time(dir.path() / "replays" / "gt-01.last.replay"), before);
+    const auto script = dir.path() / "check.sim";
+    std::ofstream(script) << "expect pref Coins == 1234\nexpect pref CarID == 5\nexpect pref MainMenu == 1\n";
     Outcome check =
         run({BRISKLANE_EXE, "sim", "--data-dir", dir.path().string(), script.string()}, {lsan_options()});
     EXPECT_EQ(check.status, 0) << check.out << check.err;

@@ -75,11 +75,11 @@ inline std::vector<std::string> window_env(std::vector<std::string> more = {}) {
 }
 
 /// Runs `argv` with the environment minus `drop` plus `add` ("NAME=value"),
-/// in `dir`. After `term_after` seconds it is sent SIGTERM; after `limit`
-/// seconds, SIGKILL.
+/// in `dir`. After `term_after` seconds it is sent `term_signal`; after
+/// `limit` seconds, SIGKILL.
 inline Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& add = {},
                    const std::vector<std::string>& drop = {}, double limit = 120,
-                   std::optional<double> term_after = std::nullopt) {
+                   std::optional<double> term_after = std::nullopt, int term_signal = SIGTERM) {
     Outcome r;
     TempDir io;
     const auto out_path = io.path() / "out", err_path = io.path() / "err";
@@ -120,7 +120,7 @@ inline Outcome run(const std::vector<std::string>& argv, const std::vector<std::
         if (w == pid) break;
         double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (term_after && !termed && t >= *term_after) {
-            kill(pid, SIGTERM);
+            kill(pid, term_signal);
             termed = true;
         }
         if (t >= limit) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/engine/scene_data.h"
@@ -117,6 +118,78 @@ seconds 1
 log
 )");
     EXPECT_EQ(r.status, 0) << r.err.str();
+}
+
+TEST(Console, ListsNestInsideListsAndTooDeepIsALineThatCannotRun) {
+    const bl::Value v = Console::parse_value(Tok{"[[1,2], [\"a,b\"], []]"});
+    const auto* outer = v.get_if<bl::Value::List>();
+    ASSERT_TRUE(outer);
+    ASSERT_EQ(outer->size(), 3u);
+    EXPECT_EQ(format_value(v), "[[1, 2], [\"a,b\"], []]");
+    EXPECT_THROW(Console::parse_value(Tok{"[[1]"}), LineError);
+
+    // Fifty thousand brackets deep, through a set-up line and through a call.
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    for (const std::string& line : {"override IAS_Manager.includedScreenIDs " + deep,
+                                    "start Tiny\ncall JarLoader.GetPackageList " + deep}) {
+        ConsoleRun r(line + "\nexpect scene == Tiny\n");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.str().find("nested deeper than"), std::string::npos) << r.err.str().substr(0, 200);
+    }
+}
+
+TEST(Console, LinesThatWouldNeverEndAreRefused) {
+    struct Case {
+        std::string lines;
+        std::string reason;
+    } cases[] = {
+        {"frames 1 1e-17\nseconds 1\n", "line 2: frames 1 1e-17 are shorter than 1 microsecond"},
+        {"frames 1 0.0000009\n", "line 2: frames 1 0.0000009 are shorter than 1 microsecond"},
+        {"seconds 9223372036854775808\n", "line 2: seconds longer than a day"},
+        {"seconds 86401\n", "line 2: seconds longer than a day"},
+        {"await scene == Tiny 1e308\n", "line 2: a time-out longer than a day"},
+        {"frames 100000000\n", "line 2: more than 10000000 frames"},
+        {"frames 5184001 1\n", "line 2: frames that add up to more than a day"},
+        {"drive 1e308\n", "line 2: a drive longer than a day"},
+    };
+    for (auto& c : cases) {
+        ConsoleRun r("start Tiny\n" + c.lines + "expect scene == Tiny\n");
+        EXPECT_EQ(r.status, 2) << c.lines;
+        EXPECT_NE(r.err.str().find(c.reason), std::string::npos) << c.lines << " -> " << r.err.str();
+    }
+    // Frames of no length stay fine: they step the game without moving its clocks.
+    ConsoleRun zero("start Tiny\nframes 3 0\nframes 1 0.000001\nexpect scene == Tiny\n");
+    EXPECT_EQ(zero.status, 0) << zero.err.str();
+}
+
+TEST(Console, ErrorsShowWordsEscapedAndCut) {
+    ConsoleRun esc("frob\x1b[31mnicate\tnow\n");
+    EXPECT_EQ(esc.status, 2);
+    EXPECT_EQ(esc.err.str().find('\x1b'), std::string::npos) << esc.err.str();
+    EXPECT_NE(esc.err.str().find("frob\\x1b[31mnicate"), std::string::npos) << esc.err.str();
+
+    ConsoleRun huge(std::string(10u << 20, 'x') + "\n");
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_LT(huge.err.str().size(), 200u) << huge.err.str().substr(0, 300);
+    EXPECT_NE(huge.err.str().find("'" + std::string(79, 'x') + "..."), std::string::npos)
+        << huge.err.str().substr(0, 300);
+    const std::string text = huge.err.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+TEST(SimMain, AFileThatCannotBeReadIsStatusTwoWithTheReason) {
+    std::ostringstream out, err;
+    const std::string dir = ::testing::TempDir();
+    EXPECT_EQ(sim_main({dir}, out, err), 2);
+    EXPECT_EQ(err.str(), "brisklane: cannot read " + dir + ": Is a directory\n");
+    std::ostringstream out2, err2;
+    EXPECT_EQ(sim_main({"/proc/self/mem"}, out2, err2), 2);
+    EXPECT_EQ(err2.str().rfind("brisklane: cannot read /proc/self/mem: ", 0), 0u) << err2.str();
+    std::ostringstream out3, err3;
+    EXPECT_EQ(sim_main({"--seed", "1\n2"}, out3, err3), 2);
+    const std::string text = err3.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(err3.str().find("1\\n2"), std::string::npos) << err3.str();
 }
 
 }  // namespace

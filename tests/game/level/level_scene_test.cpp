@@ -136,7 +136,12 @@ TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
                     EXPECT_TRUE(box && !box->isTrigger) << o->name();
                 }
                 if (box) {
-                    EXPECT_NE(o->get_component<bl::MeshShape>(), nullptr) << o->name();
+                    // A saw's box stands still while its blade, a child, spins.
+                    bl::SceneObject* blade = s.engine.find_any(o->name() + "_Blade");
+                    const bool shown =
+                        o->get_component<bl::MeshShape>() ||
+                        (blade && blade->parent() == o && blade->get_component<bl::MeshShape>());
+                    EXPECT_TRUE(shown) << o->name();
                 }
                 checkpoints += tag == "CheckPoint";
                 dead += tag == "Dead";

@@ -258,6 +258,7 @@ TEST(IasFeed, MainScreenRunsMustFollowOneAnother) {
                                       game("s1b", "b"), game("s1a", "a")}),
                                 &problems);
     std::vector<int> screens;
+    screens.reserve(entries.size());
     for (auto& e : entries) screens.push_back(e.screen);
     EXPECT_EQ(screens, (std::vector<int>{1, 1, 2, 2}));
     ASSERT_EQ(problems.size(), 2u);
@@ -297,6 +298,7 @@ TEST(IasFeed, ProblemListsStayShort) {
 
 TEST(IasFeed, EntriesBeyondTheCapAreLeftOut) {
     std::vector<Slot> slots;
+    slots.reserve(300);
     for (int i = 0; i < 300; ++i)
         slots.push_back({"s1" + std::to_string(i % 10), "a=g" + std::to_string(i), "i"});
     std::string error;

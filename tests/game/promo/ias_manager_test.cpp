@@ -7,6 +7,7 @@
 #include "game/promo/banner_cache.h"
 #include "game/promo/ias_handler.h"
 #include "game/state/pref_keys.h"
+#include "platform/engine/background.h"
 #include "platform/ui/ui.h"
 #include "tests/game/promo/promo_fixture.h"
 
@@ -511,6 +512,30 @@ TEST_F(IasManagerTest, ViewsWithoutAManagerStayInvisible) {
     EXPECT_TRUE(app->engine().drain_opened().empty());
 }
 
+TEST_F(IasManagerTest, LargeFeedsAreParsedAndSiftedOffTheFrame) {
+    // As many games as a feed may list, each with a long link of its own: the
+    // backscreen duplicate test compares every pair.
+    std::vector<Slot> slots;
+    for (int i = 0; i < 256; ++i) {
+        const std::string id = "com.o.g" + std::to_string(i);
+        slots.push_back({"s1" + std::to_string(i % 10),
+                         "market://details?id=" + id + "&ref" + std::string(1900, 'x'), img(id + ".png")});
+    }
+    serve_feed(feed(slots));
+    app->start(feed_at(feed_url(), [](bl::ComponentData& m) { m.set("Backscreen_AdLimit", 0); }));
+    auto* background = app->engine().service<bl::Background>();
+    ASSERT_NE(background, nullptr);
+    bool handed_off = false;
+    ASSERT_TRUE(app->pump_until([&] {
+        handed_off = handed_off || background->pending() > 0;
+        auto* m = IAS_Manager::Instance.get();
+        return m && m->Main_IASReady() && m->Backscreen_IASReady();
+    }));
+    EXPECT_TRUE(handed_off) << "the feed's passes ran on the frame";
+    EXPECT_EQ(app->manager().Backscreen_BannerURLs.size(), 256u);
+    EXPECT_EQ(app->manager().Main_BannerURLs.size(), 1u);
+}
+
 TEST_F(IasManagerTest, KeyGResetsTheMainSet) {
     serve_feed(feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2")}));
     app->start(feed_at(feed_url(), [](bl::ComponentData& m) { m.set("isAd1", true); }));
@@ -518,11 +543,11 @@ TEST_F(IasManagerTest, KeyGResetsTheMainSet) {
     const auto first = app->manager().Main_BannerURLs;
     app->engine().keyboard().press('g');
     app->frames(1);
+    EXPECT_FALSE(app->manager().Main_IASReady());
+    // The feed is kept and the images are in memory: the rebuild waits only
+    // for its passes, which run off the frame.
+    ASSERT_TRUE(app->pump_until([&] { return app->manager().Main_IASReady(); }));
     app->engine().keyboard().release('g');
-    // The feed is kept and the images are in memory: the rebuild ends with the frame.
-    EXPECT_TRUE(app->manager().Main_IASReady());
-    EXPECT_NE(app->manager().Main_BannerURLs, first);
-    app->frames(1);
     EXPECT_NE(app->manager().Main_BannerURLs, first) << "a held key resets once";
 }
 

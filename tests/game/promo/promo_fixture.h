@@ -80,7 +80,9 @@ public:
     using Extra = std::function<void(bl::SceneBuilder& b)>;
 
     explicit PromoApp(const std::filesystem::path& data_dir) {
-        app_ = std::make_unique<app::App>(app::AppOptions{data_dir, 1, false, {}});
+        app::AppOptions options;
+        options.data_dir = data_dir;
+        app_ = std::make_unique<app::App>(options);
         app_->engine().log().set_echo(false);
     }
 

@@ -28,7 +28,7 @@ struct AdsFixture : test::EngineFixture {
         journal.clear();
     }
     AdRequest npa(const char* v) { return AdRequest::Builder().add_extra("npa", v).build(); }
-    AdHandler note(std::string what) {
+    AdHandler note(const std::string& what) {
         return [this, what](const std::shared_ptr<AdObject>& sender, const EventArgs&) {
             events.push_back(sender->label() + " " + what);
         };
@@ -266,7 +266,7 @@ TEST(AdNetwork, RewardedInterstitialLoadsPresentsOnceAndFailsToPresentAfterwards
     AdsFixture f;
     std::shared_ptr<RewardedInterstitialAd> ad;
     int errors = 0, rewards = 0;
-    auto done = [&](std::shared_ptr<RewardedInterstitialAd> a, std::optional<AdError> e) {
+    auto done = [&](std::shared_ptr<RewardedInterstitialAd> a, const std::optional<AdError>& e) {
         if (e) ++errors;
         else ad = std::move(a);
     };

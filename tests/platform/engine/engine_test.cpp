@@ -58,32 +58,32 @@ public:
         if (Instance.empty()) Instance.set(this);
     }
     Routine game_wait() {
-        seen.push_back("begin");
+        seen.emplace_back("begin");
         co_await wait_seconds(1.0f);
-        seen.push_back("game");
+        seen.emplace_back("game");
     }
     Routine real_wait() {
         co_await wait_realtime(1.0f);
-        seen.push_back("real");
+        seen.emplace_back("real");
     }
     Routine self_hiding() {
         co_await next_frame();
         gameObject().set_active(false);
-        seen.push_back("rest of step");
+        seen.emplace_back("rest of step");
         co_await next_frame();
-        seen.push_back("never");
+        seen.emplace_back("never");
     }
     Routine inner() {
         co_await wait_seconds(0.5f);
-        seen.push_back("inner");
+        seen.emplace_back("inner");
     }
     Routine outer() {
         co_await inner();
-        seen.push_back("outer");
+        seen.emplace_back("outer");
         co_await end_of_frame();
-        seen.push_back("eof");
+        seen.emplace_back("eof");
     }
-    void Later() { seen.push_back("later"); }
+    void Later() { seen.emplace_back("later"); }
     static void describe(ClassBuilder<Stepper>& c) {
         c.slot(&Stepper::Instance).op("Later", &Stepper::Later).on_reset([] { Instance.clear(); });
     }
@@ -242,7 +242,6 @@ TEST(SceneLoads, LoadAskedDuringAFrameHappensAtItsEnd) {
     StepperFixture f;
     f.engine.register_scene("Two", [] { return two_probes(); });
     f.engine.run_frame(0.1);
-    struct Loader : FrameHooks {};
     int id = f.engine.add_hooks({[&] {
                                      if (f.engine.in_frame()) f.engine.load_scene("Two");
                                  },

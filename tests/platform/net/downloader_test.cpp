@@ -61,7 +61,8 @@ protected:
     std::filesystem::path write_temp_file(const std::string& content) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         auto path = std::filesystem::temp_directory_path() /
-                    ("brisklane_dl_" + std::to_string(::getpid()) + "_" + info->name() + ".bin");
+                    ("brisklane_dl_" + std::to_string(::getpid()) + "_" + info->name() + "_" +
+                     std::to_string(temp_files_.size()) + ".bin");
         std::ofstream(path, std::ios::binary) << content;
         temp_files_.push_back(path);
         return path;
@@ -154,6 +155,48 @@ TEST_F(DownloaderTest, ReadsLocalFilesOnlyWhenAllowed) {
     EXPECT_TRUE(refused->done());  // at once, without a pump
     EXPECT_NE(refused->error().find("\"file\""), std::string::npos) << refused->error();
     EXPECT_TRUE(refused->bytes.empty());
+}
+
+TEST_F(DownloaderTest, LocalFilesAreReadAndImagesDecodedOffTheFrameInTheOrderAskedFor) {
+    // A picture that takes a decoder some milliseconds, then a small one and a text.
+    const auto big = write_temp_file(jpeg_bytes(checker(2048, 1024)));
+    const auto small_png = encode_png(checker(2, 2));
+    const auto small = write_temp_file(std::string(small_png.begin(), small_png.end()));
+    const auto text = write_temp_file("plain text");
+    Downloader::Options local;
+    local.allow_file = true;
+    auto first = downloader.get("file://" + big.string(), Kind::Image, local);
+    auto second = downloader.get("file://" + small.string(), Kind::Image, local);
+    auto words = downloader.get("file://" + text.string(), Kind::Text, local);
+    EXPECT_FALSE(first->done() || second->done() || words->done()) << "nothing is read before a pump";
+    EXPECT_EQ(downloader.pending(), 3u);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!words->done() && std::chrono::steady_clock::now() < deadline) {
+        downloader.pump();
+        EXPECT_TRUE(first->done() || !second->done()) << "a later download completed first";
+        EXPECT_TRUE(second->done() || !words->done()) << "a later download completed first";
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(words->done());
+    EXPECT_EQ(words->text, "plain text");
+    ASSERT_TRUE(first->image) << first->error();
+    EXPECT_EQ(first->image->width, 2048);
+    ASSERT_TRUE(second->image) << second->error();
+    EXPECT_EQ(second->bytes, small_png);
+    EXPECT_EQ(downloader.pending(), 0u);
+}
+
+TEST_F(DownloaderTest, ImagesBeyondTheirLimitsAreErrors) {
+    const auto png = encode_png(checker(64, 64));
+    const auto path = write_temp_file(std::string(png.begin(), png.end()));
+    Downloader::Options local;
+    local.allow_file = true;
+    local.image_limits.max_side = 32;
+    auto d = downloader.get("file://" + path.string(), Kind::Image, local);
+    ASSERT_TRUE(pump_until_done(downloader, *d));
+    EXPECT_NE(d->error().find("limit of 32"), std::string::npos) << d->error();
+    EXPECT_FALSE(d->image);
+    EXPECT_TRUE(d->bytes.empty());
 }
 
 TEST_F(DownloaderTest, RefusesOtherSchemesWithoutTouchingTheNetwork) {

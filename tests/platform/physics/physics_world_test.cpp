@@ -171,7 +171,7 @@ TEST(PhysicsWorld, ContactStepsMayChangeTheWorld) {
     PhysicsFixture f;
     SceneBuilder b("T");
     add_ground(b);
-    add_box(b, "Box", {0, 0.6f, 0});
+    add_box(b, "Box", {0, 0.505f, 0});  // a few millimetres above the ground
     for (const char* n : {"A", "B"}) {
         auto g = b.object(n).at({0, 0.5f, 0});
         g.add("BoxCollider").set("isTrigger", true).set("size", Vec3{3, 3, 3});
@@ -189,6 +189,85 @@ TEST(PhysicsWorld, ContactStepsMayChangeTheWorld) {
         std::count_if(c.begin(), c.end(), [](const std::string& s) { return s.find("trigger") != s.npos; }),
         1);
     EXPECT_TRUE(c[0] == "Box trigger A" || c[0] == "Box trigger B") << c[0];
+}
+
+}  // namespace
+}  // namespace bl::test
+
+namespace bl::test {
+namespace {
+
+// What a run meets, step by step: the listeners hear every step in order, the
+// step of a contact is the step it began in, and a world that has emptied
+// starts anew, so that a scene loaded again plays exactly as the first time.
+struct StepLog final : StepListener {
+    PhysicsWorld* world = nullptr;
+    SceneObject* world_object = nullptr;
+    std::vector<std::string> lines;
+    void before_step(std::int64_t step) override { lines.push_back("before " + std::to_string(step)); }
+    void after_step(std::int64_t step) override {
+        const Pose p = world->simulated_pose(*world_object);
+        lines.push_back("after " + std::to_string(step) + " y=" + std::to_string(p.position.y));
+    }
+};
+
+TEST(PhysicsWorld, ListenersHearEveryStepAndAContactNamesItsOwnStep) {
+    PhysicsFixture f;
+    SceneBuilder b("T");
+    add_ground(b);
+    add_box(b, "Box", {0, 0.505f, 0});  // a few millimetres above the ground
+    f.load(std::move(b));
+    StepLog log;
+    log.world = &f.world;
+    log.world_object = &f.obj("Box");
+    f.world.add_step_listener(log);
+    std::int64_t contact = -1;
+    f.world.set_contact_observer([&](SceneObject&, SceneObject&, bool) { contact = f.world.contact_step(); });
+    f.frames(1, 3.0 / 60);  // one frame of three steps
+    f.world.remove_step_listener(log);
+    ASSERT_EQ(log.lines.size(), 6u);
+    EXPECT_EQ(log.lines[0], "before 1");
+    EXPECT_EQ(log.lines[5].substr(0, 8), "after 3 ");
+    EXPECT_NE(log.lines[1], log.lines[3]) << "each step's own pose";
+    EXPECT_GE(contact, 1);
+    EXPECT_LE(contact, 3);  // dispatched after the frame, named by its step
+    EXPECT_EQ(f.world.contact_step(), 3);
+}
+
+TEST(PhysicsWorld, AnEmptiedWorldStartsAnewAndASceneReplaysAsAtFirst) {
+    // A pile of boxes touching each other at many points, where the order in
+    // which Bullet meets its contacts shows in the result.
+    auto pile = [](const std::string& scene, int boxes) {
+        SceneBuilder b(scene);
+        add_ground(b);
+        for (int i = 0; i < boxes; ++i)
+            add_box(b, "Box" + std::to_string(i),
+                    {0.37f * static_cast<float>(i % 3) - 0.3f, 0.6f + 1.1f * static_cast<float>(i),
+                     0.29f * static_cast<float>(i % 2)});
+        return b;
+    };
+    auto run = [&](PhysicsFixture& f) {
+        f.load(pile("Pile", 12));
+        std::string trace;
+        for (int i = 0; i < 240; ++i) {
+            f.frames(1);
+            const Pose p = f.world.simulated_pose(f.obj("Box11"));
+            trace += std::to_string(p.position.x) + " " + std::to_string(p.position.y) + " " +
+                     std::to_string(p.rotation.w) + "\n";
+        }
+        return trace;
+    };
+    PhysicsFixture fresh;
+    const std::string first = run(fresh);
+    PhysicsFixture used;
+    used.load(pile("Before", 30));  // another scene, other bodies, other contacts
+    used.frames(200);
+    used.load(SceneBuilder("Empty"));
+    EXPECT_TRUE(used.world.begin_anew());
+    EXPECT_FALSE((used.load(pile("Pile", 12)), used.world.begin_anew())) << "the world holds a scene";
+    used.load(SceneBuilder("Empty"));
+    EXPECT_TRUE(used.world.begin_anew());
+    EXPECT_EQ(run(used), first);
 }
 
 }  // namespace

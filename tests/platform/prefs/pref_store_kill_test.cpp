@@ -2,24 +2,21 @@
 // with SIGKILL at a random moment; the store it leaves behind must open
 // cleanly and hold at least the frame before the last one it reported.
 //
-// That the writer keeps up within a frame is a matter of speed (a commit
-// takes some 50 us), not of correctness, and on a loaded machine a thread can
-// be held up for a few milliseconds. So that this test never depends on the
-// scheduler, the child reports a frame only once the frame before it can be
-// read from the file by a connection of its own; normally it already can, and
-// the child does not wait at all.
+// Frames count for durability, as in the console: once a frame has ended,
+// the frame before it is on disk, whatever the scheduler does to the writer.
+// The child checks that with a connection of its own before each report, and
+// its frames take no time beyond their writes, as the console's do.
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
@@ -67,6 +64,7 @@ private:
     std::vector<std::string> notes;
     auto store = PrefStore::open(dir, &notes);
     if (!notes.empty()) ::_exit(3);
+    store->set_frame_durability(true);
     std::minstd_rand rng(seed);
     const int first = store->get_int("Frame");
     store->set_int("Frame", first);
@@ -81,14 +79,7 @@ private:
         store->set_int("Noise" + std::to_string(rng() % 8), static_cast<int>(rng()));
         store->set_int("Frame", frame);
         store->end_frame();
-        // The rest of the frame.
-        const timespec pause{0, 1'500'000};
-        ::nanosleep(&pause, nullptr);
-        const timespec retry{0, 200'000};
-        for (int tries = 0; committed.read() < frame - 1; ++tries) {
-            if (tries > 50'000) ::_exit(7);  // the writer is stuck
-            ::nanosleep(&retry, nullptr);
-        }
+        if (committed.read() < frame - 1) ::_exit(7);  // the frame before is not on disk
         if (::write(report_fd, &frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) ::_exit(4);
     }
     ::_exit(5);

@@ -268,6 +268,14 @@ TEST_P(PrefStoreBadFile, IsMovedAsideWithANoteAndTheStoreStartsFresh) {
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(s->get_int("Coins"), 77);
     EXPECT_EQ(moved_aside(dir.path()).size(), 1u);
+    // The fresh store is a file of the data directory; a link led nowhere new.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / (dir.path().filename().string() + "-gone.db")));
+    const fs::path elsewhere = dir.path().parent_path() / (dir.path().filename().string() + "-elsewhere");
+    if (fs::exists(elsewhere)) {
+        EXPECT_EQ(PrefStore::open(elsewhere)->get_int("Coins"), 3);
+        fs::remove_all(elsewhere);
+    }
 }
 
 std::string garbage(std::size_t size) {
@@ -318,7 +326,26 @@ INSTANTIATE_TEST_SUITE_P(
                     const std::string junk = garbage(4096).substr(0, 4096);
                     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
                 }},
-        BadFile{"DirectoryInTheWay", [](const fs::path& file) { fs::create_directory(file); }}),
+        BadFile{"DirectoryInTheWay", [](const fs::path& file) { fs::create_directory(file); }},
+        BadFile{"OneByte", [](const fs::path& file) { write_file(file, "x"); }},
+        BadFile{"HeaderOnly",
+                [](const fs::path& file) { write_file(file, std::string("SQLite format 3\0", 16)); }},
+        BadFile{"DanglingLink",
+                [](const fs::path& file) {
+                    // To a file in a directory that exists, outside the data directory.
+                    fs::create_symlink(file.parent_path().parent_path() /
+                                           (file.parent_path().filename().string() + "-gone.db"),
+                                       file);
+                }},
+        BadFile{"LinkOutOfTheDirectory",
+                [](const fs::path& file) {
+                    // A store elsewhere, sound but not ours to use: it stays untouched.
+                    const fs::path elsewhere = file.parent_path().parent_path() /
+                                               (file.parent_path().filename().string() + "-elsewhere");
+                    fs::create_directories(elsewhere);
+                    PrefStore::open(elsewhere)->set_int("Coins", 3);
+                    fs::create_symlink(elsewhere / "prefs.sqlite3", file);
+                }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PrefStoreBadFileAgain, ASecondBadFileDoesNotReplaceTheFirstMovedAside) {

@@ -81,7 +81,7 @@ TEST(Mat4, TheCameraLooksDownItsForwardAxis) {
     EXPECT_GT(up.y, 0);
 }
 
-struct Scene : EngineFixture {
+struct SceneFixture : EngineFixture {
     SceneObject& shape(const std::string& name, Vec3 at, MeshShape::Kind kind = MeshShape::Kind::Box,
                        Color color = {1, 0, 0, 1}, Vec3 size = {1, 1, 1}) {
         SceneObject& o = engine.create_object(name);
@@ -103,7 +103,7 @@ struct Scene : EngineFixture {
 };
 
 TEST(RenderList, ShowsOnlyLiveShapesOnActiveObjectsInView) {
-    Scene s;
+    SceneFixture s;
     s.shape("Seen", {0, 0, 0});
     s.shape("Hidden", {1, 0, 0}).set_active(false);
     SceneObject& parent = s.engine.create_object("Parent");
@@ -123,7 +123,7 @@ TEST(RenderList, ShowsOnlyLiveShapesOnActiveObjectsInView) {
 }
 
 TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
-    Scene s;
+    SceneFixture s;
     SceneObject& car = s.shape("Car", {5, 0, 5}, MeshShape::Kind::Car, {0, 0, 1, 1}, {2, 1.2f, 4});
     car.transform().set_rotation(Quat::euler(0, 90, 0));
     auto* shape = car.get_component<MeshShape>();
@@ -162,7 +162,7 @@ TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
 // Well inside a wide ground and low over it, all that is seen more than 10
 // degrees under the horizon is ground; high above it or near its edge, not.
 TEST(RenderList, GroundRoundTheEyeHidesTheSkyUnderTheHorizon) {
-    Scene s;
+    SceneFixture s;
     s.shape("Ground", {0, -0.5f, 0}, MeshShape::Kind::Box, {0, 1, 0, 1}, {400, 1, 400})
         .get_component<MeshShape>()
         ->surface = MeshShape::Surface::Grass;
@@ -178,7 +178,7 @@ TEST(RenderList, GroundRoundTheEyeHidesTheSkyUnderTheHorizon) {
 }
 
 TEST(RenderList, RoadPiecesCarryTheirCutAndMarkingsAndRaisedOnesShowTheirHeight) {
-    Scene s;
+    SceneFixture s;
     auto road = [&](const std::string& name, Vec3 at, MeshShape::Surface surface) -> MeshShape& {
         auto& shape = *s.shape(name, at, MeshShape::Kind::Box, {0.3f, 0.3f, 0.3f, 1}, {12, 0.4f, 10})
                            .get_component<MeshShape>();
@@ -213,7 +213,7 @@ TEST(RenderList, RoadPiecesCarryTheirCutAndMarkingsAndRaisedOnesShowTheirHeight)
 // lighter the higher the caster stands; none falls from far off the focus,
 // from a windmill's tall sail, or with shadows off.
 TEST(RenderList, ShadowsLieUnderWhatCastsThemAwayFromTheSun) {
-    Scene s;
+    SceneFixture s;
     s.shape("Ground", {0, -0.5f, 100}, MeshShape::Kind::Box, {0, 1, 0, 1}, {200, 1, 200})
         .get_component<MeshShape>()
         ->surface = MeshShape::Surface::Grass;
@@ -252,7 +252,7 @@ TEST(RenderList, ShadowsLieUnderWhatCastsThemAwayFromTheSun) {
 }
 
 TEST(RenderList, WaterGatesAndFinishesAreZonesThatACarCanBeIn) {
-    Scene s;
+    SceneFixture s;
     auto& pool = *s.shape("Pool", {0, 0, 10}, MeshShape::Kind::Box, {0, 0, 1, 0.7f}, {4, 1, 6})
                       .get_component<MeshShape>();
     pool.surface = MeshShape::Surface::Water;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <numbers>
 #include <string>
 
 #include "platform/physics/rigidbody.h"
@@ -34,7 +35,7 @@ inline void add_car(SceneBuilder& b, const std::string& name, Vec3 at, const Car
 
 inline float heading_deg(const Transform& t) {
     Vec3 f = t.forward();
-    return std::atan2(f.x, f.z) * 180.0f / 3.14159265f;
+    return std::atan2(f.x, f.z) * 180.0f / std::numbers::pi_v<float>;
 }
 
 }  // namespace bl::test

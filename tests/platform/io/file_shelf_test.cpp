@@ -1,0 +1,144 @@
+// The shelf of small files the game keeps its replays on: what is put is
+// there at once and on disk soon after, whole; what is on disk is read when
+// the shelf opens; a folder that cannot be written costs only the files put.
+#include "platform/io/file_shelf.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/io/content_hash.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bl::FileShelf::Options replay_options() {
+    bl::FileShelf::Options o;
+    o.preload = {".best.replay"};
+    o.max_file_bytes = 1000;
+    o.max_files = 3;
+    return o;
+}
+
+TEST(FileShelf, WhatIsPutIsThereAtOnceAndOnDiskWholeAndReadAtTheNextOpening) {
+    bl::test::TempDir tmp;
+    const fs::path folder = tmp.path() / "replays";
+    {
+        bl::FileShelf shelf(folder, replay_options());
+        shelf.wait_ready();
+        shelf.put("gt-01.best.replay", "first");
+        shelf.put("gt-01.best.replay", "second");
+        shelf.put("gt-01.last.replay", "last");
+        auto f = shelf.get("gt-01.best.replay");
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->bytes, "second");
+        EXPECT_EQ(f->hash, bl::ContentHash().bytes("second").value());
+        shelf.flush();
+        EXPECT_EQ(read(folder / "gt-01.best.replay"), "second");
+        EXPECT_TRUE(shelf.drain_notes().empty());
+    }
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        ++files;
+        EXPECT_NE(e.path().filename().string().front(), '.') << "a temporary file was left: " << e.path();
+    }
+    EXPECT_EQ(files, 2u);
+    bl::FileShelf again(folder, replay_options());
+    again.wait_ready();
+    ASSERT_TRUE(again.get("gt-01.best.replay"));
+    EXPECT_EQ(again.get("gt-01.best.replay")->bytes, "second");
+    EXPECT_FALSE(again.get("gt-01.last.replay")) << "only the names asked for are read";
+}
+
+TEST(FileShelf, AFolderThatCannotBeWrittenCostsOnlyThePutFilesWithAReason) {
+    bl::test::TempDir tmp;
+    const fs::path blocked = tmp.path() / "replays";
+    std::ofstream(blocked) << "a file where the folder should be";
+    bl::FileShelf shelf(blocked, replay_options());
+    shelf.wait_ready();
+    shelf.put("gt-02.best.replay", "run");
+    shelf.write_to(tmp.path() / "elsewhere" / "run.replay", "run");
+    shelf.flush();
+    ASSERT_TRUE(shelf.get("gt-02.best.replay")) << "kept for this run of the game";
+    std::vector<std::string> notes = shelf.drain_notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("gt-02.best.replay not saved: its folder cannot be made"), std::string::npos)
+        << notes[0];
+    EXPECT_EQ(read(tmp.path() / "elsewhere" / "run.replay"), "run");
+    EXPECT_EQ(read(blocked), "a file where the folder should be");
+}
+
+TEST(FileShelf, WhatCannotBeReadAtOpeningIsLeftAloneWithANote) {
+    bl::test::TempDir tmp;
+    const fs::path folder = tmp.path() / "replays";
+    fs::create_directories(folder);
+    std::ofstream(folder / "big.best.replay") << std::string(1001, 'x');
+    ASSERT_EQ(::mkfifo((folder / "fifo.best.replay").c_str(), 0600), 0);  // no writer: must not wait on it
+    fs::create_directories(folder / "dir.best.replay");
+    std::ofstream(folder / "ok.best.replay") << "fine";
+    bl::FileShelf::Options o = replay_options();
+    o.max_files = 10;
+    bl::FileShelf shelf(folder, o);
+    shelf.wait_ready();
+    EXPECT_TRUE(shelf.get("ok.best.replay"));
+    EXPECT_FALSE(shelf.get("big.best.replay"));
+    EXPECT_FALSE(shelf.get("fifo.best.replay"));
+    const std::vector<std::string> notes = shelf.drain_notes();
+    std::string all;
+    for (const auto& n : notes) all += n + "\n";
+    EXPECT_NE(all.find("big.best.replay is larger than 1000 bytes; left unread"), std::string::npos) << all;
+    EXPECT_NE(all.find("fifo.best.replay is not a regular file; left unread"), std::string::npos) << all;
+}
+
+TEST(FileShelf, AFolderOfTooManyFilesOrBytesIsReadOnlyUpToItsLimits) {
+    bl::test::TempDir tmp;
+    const fs::path folder = tmp.path() / "replays";
+    fs::create_directories(folder);
+    for (int i = 0; i < 5; ++i) std::ofstream(folder / (std::to_string(i) + ".best.replay")) << i;
+    bl::FileShelf shelf(folder, replay_options());
+    shelf.wait_ready();
+    int read_in = 0;
+    for (int i = 0; i < 5; ++i) read_in += shelf.get(std::to_string(i) + ".best.replay") != nullptr;
+    EXPECT_EQ(read_in, 3);
+    std::vector<std::string> notes = shelf.drain_notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("more than 3 files; the rest are left unread"), std::string::npos) << notes[0];
+
+    bl::FileShelf::Options o = replay_options();
+    o.max_files = 10;
+    o.max_total_bytes = 2;  // each file holds one byte
+    bl::FileShelf small(folder, o);
+    small.wait_ready();
+    read_in = 0;
+    for (int i = 0; i < 5; ++i) read_in += small.get(std::to_string(i) + ".best.replay") != nullptr;
+    EXPECT_EQ(read_in, 2);
+    notes = small.drain_notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("more than 2 bytes in all; the rest are left unread"), std::string::npos)
+        << notes[0];
+}
+
+TEST(FileShelf, OnlyPlainFileNamesGoOnTheShelf) {
+    bl::test::TempDir tmp;
+    bl::FileShelf shelf(tmp.path() / "replays", replay_options());
+    for (const char* bad : {"", "../escape", "a/b", ".hidden"}) {
+        shelf.put(bad, "x");
+        EXPECT_FALSE(shelf.get(bad)) << bad;
+    }
+    shelf.flush();
+    EXPECT_EQ(shelf.drain_notes().size(), 4u);
+    EXPECT_FALSE(fs::exists(tmp.path() / "escape"));
+}
+
+}  // namespace
