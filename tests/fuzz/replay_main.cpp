@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         } else {
             files.emplace_back(argv[i]);
         }
+        std::sort(files.begin(), files.end());  // the same order on every file system
         for (const auto& f : files) {
             std::ifstream in(f, std::ios::binary);
             if (!in) {
@@ -70,7 +71,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CORPUS_DIR_OR_FILE...\n", argv[0]);
         return 2;
     }
-    std::sort(corpus.begin(), corpus.end());  // the same order on every file system
     unsigned seed = 1;
     run({});
     for (const Bytes& input : corpus) run(input);
