@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 namespace desktop {
@@ -122,8 +120,7 @@ void Gui::begin_frame(int width, int height) {
 
 void Gui::end_frame() {
     ImGui::Render();
-    if (!std::getenv("BL_SKIP") || !std::strstr(std::getenv("BL_SKIP"), "ui"))
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     // The atlas lives on in its texture; the pixels kept for the upload and
     // the font files it was built from can go.
     ImGuiIO& io = ImGui::GetIO();

@@ -3,24 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/render/textures.h"
+
 namespace desktop {
 
 namespace {
-bool SKIP(const char* n) {
-    static const char* e = std::getenv("BL_SKIP");
-    return e && std::strstr(e, n);
-}
-
 // Everything that can be is lit and fogged per vertex. On a software
 // rasteriser arithmetic per pixel is cheap and a filtered texture fetch is
 // dear (about three times a plain pixel's cost): the road's markings, the
-// water's ripples, the hazard stripes and the soft shadows are worked out
-// per pixel, the sky is coloured per vertex, and the few textures that stay
-// (grass, the cloud sea, the clouds, the banner) are read once a pixel.
+// grass, the water's ripples, the hazard stripes and the soft shadows are
+// worked out per pixel, the sky is coloured per vertex, and the few textures
+// that stay (the cloud sea, the clouds, the banner) are read once a pixel.
 const char* kCommonVs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -227,8 +221,8 @@ void main() {
 )";
 
 // Tiles of ground and of a drop's cloud sea, one program for both. The
-// ground (`u_lit` 1): grass in 5 m repeats, tinted in broad patches that
-// change slowly across the world, lit and fogged as the world is. The drop
+// ground (`u_lit` 1): grass, blades of a few centimetres over broad patches
+// of tint that change slowly across the world, lit and fogged as the world is. The drop
 // (`u_lit` 0): a sea of cloud far below, drifting, over `u_under` where the
 // cloud is thin, in a haze of its own.
 const char* kTileVs = R"(
@@ -237,6 +231,7 @@ uniform float u_lit;
 out vec2 v_uv;
 out vec3 v_tint;
 out float v_fog;
+out float v_grain;  // how much the blades show: none where they would be finer than a pixel
 void main() {
     vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
     v_uv = world.xz * u_tile.x + u_tile.yz * u_time;
@@ -244,13 +239,15 @@ void main() {
         vec3 n = qrot(i_rot, a_normal);
         vec2 q = world.xz * 0.021;
         float h = 0.5 + 0.25 * (sin(q.x * 1.7 + sin(q.y * 1.3)) + sin(q.y * 2.1 + q.x * 0.7));
-        v_tint = i_color.rgb * mix(vec3(2.0, 1.45, 2.3), vec3(2.75, 1.7, 2.2), h) *
+        v_tint = i_color.rgb * mix(vec3(0.67, 0.81, 0.56), vec3(0.92, 0.95, 0.53), h) *
                  (ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0));
         v_fog = fog_of(world);
+        v_grain = 0.2 * clamp(1.5 - length(world - u_eye) / 30.0, 0.0, 1.0);
     } else {
         vec3 d = world - u_eye;
         v_tint = vec3(0.93, 0.95, 1.0);
         v_fog = exp2(-dot(d, d) * 0.0001);
+        v_grain = 0.0;
     }
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
@@ -259,16 +256,28 @@ void main() {
 const char* kTileFs = R"(
 uniform sampler2D u_tex;
 uniform vec3 u_under;
+uniform float u_lit;
 in vec2 v_uv;
 in vec3 v_tint;
 in float v_fog;
+in float v_grain;
 void main() {
-#ifdef FLATGRASS
-    vec4 t = vec4(0.4, 0.5, 0.3, 1.0);
-#else
-    vec4 t = texture(u_tex, v_uv);
-#endif
-    o_color = vec4(mix(u_fog_color, mix(u_under, t.rgb * v_tint, t.a), v_fog), 1.0);
+    vec3 c;
+    if (u_lit > 0.5) {
+        // Grass worked out here rather than read: blades a few centimetres
+        // across, fading into the broad tint with distance.
+        uvec2 cell = uvec2(ivec2(floor(v_uv * 128.0)) + 65536);
+        uint h = cell.x * 0x8da6b343u ^ cell.y * 0xd8163841u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        float blade = float((h >> 16) & 255u) / 255.0 - 0.5;
+        float tuft = float((h >> 8) & 255u) / 255.0 - 0.5;
+        c = v_tint * (1.0 + (blade + 0.5 * tuft) * v_grain);
+    } else {
+        vec4 t = texture(u_tex, v_uv);
+        c = mix(u_under, t.rgb * v_tint, t.a);
+    }
+    o_color = vec4(mix(u_fog_color, c, v_fog), 1.0);
 }
 )";
 
@@ -623,7 +632,7 @@ bool SceneRenderer::init(std::string& why) {
         {&solid_, "", kSolidVs, kSolidFs},
         {&printed_, "#define PRINTED 1", kSolidVs, kSolidFs},
         {&road_, "", kRoadVs, kRoadFs},
-        {&tile_, std::getenv("BL_FLATGRASS") ? "#define FLATGRASS 1" : "", kTileVs, kTileFs},
+        {&tile_, "", kTileVs, kTileFs},
         {&water_, "", kWaterVs, kWaterFs},
         {&blob_, "", kBlobVs, kBlobFs},
         {&sky_, "", kSkyVs, kSkyFs},
@@ -758,7 +767,6 @@ bool SceneRenderer::init(std::string& why) {
     glBindVertexArray(0);
 
     // The textures, made here so that no frame waits for one.
-    grass_tex_ = make_image_texture(bl::textures::grass(), true, true, Filter::crisp);
     cloud_tex_ = make_image_texture(bl::textures::clouds(), true, true, Filter::crisp);
     sprite_tex_ = make_image_texture(bl::textures::sky_sprites(), false, false, Filter::plain);
     banner_tex_ = make_image_texture(bl::textures::banner(), false, false, Filter::smooth);
@@ -827,8 +835,7 @@ void SceneRenderer::ensure_targets(int w, int h, bool scaled) {
     if (scaled_fbo_ && scaled_w_ == w && scaled_h_ == h) return;
     scaled_color_ = make_texture();
     glBindTexture(GL_TEXTURE_2D, scaled_color_.get());
-    if (std::getenv("BL_FBO_BGRX")) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -836,7 +843,7 @@ void SceneRenderer::ensure_targets(int w, int h, bool scaled) {
     glGenRenderbuffers(1, &rb);
     scaled_depth_ = GlRenderbuffer(rb);
     glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    glRenderbufferStorage(GL_RENDERBUFFER, std::getenv("BL_FBO_D32") ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24, w, h);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
@@ -978,7 +985,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     use(solid_);
     glUniform1i(solid_.u.mode, 0);
     for (int m = 0; m < bl::mesh_id::count; ++m) {
-        if (m == bl::mesh_id::Flag || SKIP("solid")) continue;
+        if (m == bl::mesh_id::Flag) continue;
         draw_mesh(m, opaque_r_[static_cast<std::size_t>(m)]);
     }
     glUniform1i(solid_.u.mode, 1);
@@ -990,16 +997,15 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         glBindTexture(GL_TEXTURE_2D, banner_tex_.get());
         draw_mesh(bl::mesh_id::Flag, opaque_r_[bl::mesh_id::Flag]);
     }
-    if (!SKIP("road") && roads_r_.count > 0) {
+    if (roads_r_.count > 0) {
         use(road_);
         draw_mesh(bl::mesh_id::Box, roads_r_);
     }
     if (ground_r_.count > 0 || voids_r_.count > 0) {
         use(tile_);
-        if (!SKIP("ground") && ground_r_.count > 0) {
+        if (ground_r_.count > 0) {
             glUniform3f(tile_.u.tile, 0.2f, 0, 0);
             glUniform1f(tile_.u.lit, 1);
-            glBindTexture(GL_TEXTURE_2D, grass_tex_.get());
             draw_mesh(bl::mesh_id::Tile, ground_r_);
         }
         if (voids_r_.count > 0) {
@@ -1012,7 +1018,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
             glEnable(GL_CULL_FACE);
         }
     }
-    if (!SKIP("blob") && shadows_r_.count > 0) {
+    if (shadows_r_.count > 0) {
         // Each darkens what it lies on; none writes depth.
         glEnable(GL_BLEND);
         glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
@@ -1038,7 +1044,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     if (!low_sky_) {
         glUniform1i(sky_.u.mode, 1);
         glBindVertexArray(horizon_vao_.get());
-        if (!SKIP("horizon")) glDrawArrays(GL_TRIANGLES, 0, horizon_count_);
+        glDrawArrays(GL_TRIANGLES, 0, horizon_count_);
         ++stats_.draw_calls;
     }
     glDepthMask(GL_FALSE);
@@ -1047,9 +1053,8 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     // Over ground that reaches far round the eye, the sky below 10 degrees
     // under the horizon is all hidden: left out, its pixels are not even tested.
     const GLsizei skip = list_.ground_round_eye() ? sky_below_count_ : 0;
-    if (!SKIP("sky"))
-        glDrawElements(GL_TRIANGLES, sky_index_count_ - skip, GL_UNSIGNED_SHORT,
-                       reinterpret_cast<void*>(static_cast<std::size_t>(skip) * sizeof(std::uint16_t)));
+    glDrawElements(GL_TRIANGLES, sky_index_count_ - skip, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<void*>(static_cast<std::size_t>(skip) * sizeof(std::uint16_t)));
     ++stats_.draw_calls;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -1060,13 +1065,13 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     glUniform1f(sprite_.u.time, time_);
     glBindTexture(GL_TEXTURE_2D, sprite_tex_.get());
     glBindVertexArray(sprite_vao_.get());
-    if (!SKIP("sprite")) glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, sprite_count_);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, sprite_count_);
     ++stats_.draw_calls;
 
     // See-through things over the rest: water, then the other translucent
     // shapes farthest first, then the gates' glow and the effects.
     glBindVertexArray(vao_.get());
-    if (!SKIP("water") && water_r_.count > 0) {
+    if (water_r_.count > 0) {
         use(water_);
         draw_mesh(bl::mesh_id::Tile, water_r_);
     }
@@ -1086,19 +1091,19 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     }
     bool halos = false;
     for (const Range& r : glow_r_) halos = halos || r.count > 0;
-    if (!SKIP("halo") && halos) {
+    if (halos) {
         glBlendFunc(GL_ONE, GL_ONE);
         use(solid_);
         glUniform1i(solid_.u.mode, 3);
         for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, glow_r_[static_cast<std::size_t>(m)]);
     }
     glDisable(GL_BLEND);
-    if (!SKIP("particle") && quality.particles && particles) draw_particles(*particles);
+    if (quality.particles && particles) draw_particles(*particles);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    if (!SKIP("upscale") && into_scaled) {
+    if (into_scaled) {
         // Stretched to the window; the UI is drawn over it at full size.
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(0, 0, width, height);

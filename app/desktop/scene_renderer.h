@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,18 +30,15 @@ struct RenderQuality {
     static RenderQuality high() { return {}; }
     /// No shadows, no effects, no fog, coarser ground, and the world drawn at
     /// half the window's width and height and stretched to it (the UI stays sharp).
-    static RenderQuality low() {
-        return {std::getenv("BL_SCALE") ? static_cast<float>(std::atof(std::getenv("BL_SCALE"))) : 0.5f,
-                false, false, false, 64};
-    }
+    static RenderQuality low() { return {0.5f, false, false, false, 64}; }
 };
 
 /// Draws the 3D scene: every shape as an instance of its procedural mesh, one
 /// instanced draw per mesh and way of drawing. Lit by a sun (per vertex,
 /// with soft shadows under what stands near the camera's subject), textured
-/// where it pays (road, grass, the cloud sea, the clouds and the finish
-/// banner, all made by code at start-up; the water's ripples and the
-/// hazards' stripes are worked out as they are drawn), fogged into a sky
+/// where it pays (the cloud sea, the clouds and the finish banner, all made
+/// by code at start-up; the road's markings, the grass, the water's ripples
+/// and the hazards' stripes are worked out as they are drawn), fogged into a sky
 /// with a sun, clouds and mountains. Every shader is built and every texture
 /// made by `create`, before any frame.
 class SceneRenderer {
@@ -112,7 +108,7 @@ private:
     GlVertexArray vao_, sky_vao_, horizon_vao_, empty_vao_, particle_vao_, sprite_vao_;
     GlBuffer vertices_, indices_, instances_, sky_vertices_, sky_indices_, horizon_vertices_,
         particle_buffer_, sprite_buffer_;
-    GlTexture grass_tex_, cloud_tex_, sprite_tex_, banner_tex_, scaled_color_;
+    GlTexture cloud_tex_, sprite_tex_, banner_tex_, scaled_color_;
     GlFramebuffer scaled_fbo_;
     GlRenderbuffer scaled_depth_;
     int scaled_w_ = 0, scaled_h_ = 0;
