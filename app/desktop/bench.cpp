@@ -154,15 +154,6 @@ double peak_mib() {
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
-void MEM(const char* where) {
-    struct mallinfo2 mi = mallinfo2();
-    auto r = resident_parts();
-    std::fprintf(stderr, "MEM %-14s peak %.1f heap %.1f mmapped %.1f | driver %.1f files %.1f own %.1f\n",
-                 where, peak_mib(), static_cast<double>(mi.uordblks) / 1048576.0,
-                 static_cast<double>(mi.hblkhd) / 1048576.0, r ? r->driver / 1024 : 0,
-                 r ? r->files / 1024 : 0, r ? r->own / 1024 : 0);
-}
-
 void print_times(const char* what, const Timed& t) {
     const double med = percentile(t.times, 0.5) * 1000, p99 = percentile(t.times, 0.99) * 1000;
     const double longest = t.times.empty() ? 0 : *std::max_element(t.times.begin(), t.times.end()) * 1000;
@@ -211,7 +202,6 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     const std::optional<double> launch_to_bare = since_process_start();
     const Timed bare = bare_frames(*window, o.bare ? o.bench_frames : std::min<long>(o.bench_frames, 600));
     const double bare_peak = peak_mib();
-    MEM("bare");
     const double bare_med = percentile(bare.times, 0.5);
     print_times("bare window (cleared and shown only)", bare);
     std::printf("bare window peak memory: %.1f MiB\n", bare_peak);
@@ -230,9 +220,7 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     Settings settings;
     FrontEnd::Config config;
     config.opener = "brisklane-check-opens-no-links";  // a benchmark opens no links
-    MEM("console");
     auto front = FrontEnd::create(console.app(), *window, settings, config, why);
-    MEM("front end");
     if (!front) {
         std::cerr << "brisklane: cannot draw: " << why << "\n";
         return 1;
@@ -269,7 +257,6 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     }
     present(1.0 / 60);
     glFinish();
-    MEM("menu");
     const double menu_from_main =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - entered).count() - bare_seconds;
     // From launch: to the bare window, then from its end to the menu's picture.
@@ -284,7 +271,6 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
         return status;
     }
     bl::Engine& engine = console.app().engine();
-    MEM("level loaded");
     // In a level, only the frames in which the car may be driven count (its
     // control panel is up); when a drive ends at the finish or in a failure,
     // the level is loaded again (the next one after a finish) and driven on.
@@ -344,27 +330,6 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
                                : engine.find("Controlls") ? "while driving"
                                                           : "after the drive";
             }
-            if (std::getenv("BL_FREEZE") && started && t.times.size() == 150) {
-                // The same picture again and again: the renderer's cost alone, the same work each time.
-                const long k = std::atol(std::getenv("BL_FREEZE"));
-                std::vector<double> walls;
-                const double c0 = cpu_seconds();
-                for (long i = 0; i < k; ++i) {
-                    auto a = std::chrono::steady_clock::now();
-                    int w = 0, h = 0;
-                    window->drawable_size(w, h);
-                    front->render(w, h);
-                    window->swap();
-                    walls.push_back(
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
-                }
-                const double c1 = cpu_seconds();
-                std::fprintf(stderr, "FROZEN %s median %.3f ms min %.3f cpu %.3f ms\n", high ? "HIGH" : "LOW",
-                             percentile(walls, 0.5) * 1000,
-                             *std::min_element(walls.begin(), walls.end()) * 1000,
-                             (c1 - c0) / static_cast<double>(k) * 1000);
-                break;
-            }
             if (!level || engine.find("Controlls")) {
                 started = true;
                 t.times.push_back(frame);
@@ -384,7 +349,6 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
             last = std::chrono::steady_clock::now();
         }
         game_peak = std::max(game_peak, peak_mib());
-        MEM(high ? "after HIGH" : "after LOW");
         const double med = percentile(t.times, 0.5), p99 = percentile(t.times, 0.99);
         const bool big = spec.width * spec.height >= 1920 * 1080;
         // The goals: HIGH 60 fps median and 30 at the 99th percentile at 1080p,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 
 #include "platform/render/textures.h"
 
@@ -477,10 +478,10 @@ GLsizei sky_below_indices() { return 2 * kSkySlices * 6; }
 void sky_sphere(std::vector<bl::Vec3>& verts, std::vector<std::uint16_t>& idx) {
     constexpr int kSlices = kSkySlices;
     constexpr int kRingCount = static_cast<int>(sizeof kSkyRings / sizeof kSkyRings[0]);
-    for (int r = 0; r < kRingCount; ++r) {
-        const float el = kSkyRings[r] * 3.14159265f / 180.0f;
+    for (const float ring : kSkyRings) {
+        const float el = ring * std::numbers::pi_v<float> / 180.0f;
         for (int s = 0; s <= kSlices; ++s) {
-            const float az = 2 * 3.14159265f * static_cast<float>(s) / kSlices;
+            const float az = 2 * std::numbers::pi_v<float> * static_cast<float>(s) / kSlices;
             verts.push_back({std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az)});
         }
     }
@@ -562,13 +563,14 @@ std::vector<float> sky_sprites(bl::Vec3 sun) {
         return static_cast<float>(seed & 0xffffff) / static_cast<float>(0x1000000);
     };
     for (int i = 0; i < kClouds; ++i) {
-        const float az = (static_cast<float>(i) + 0.2f + 0.6f * next()) * 6.2831853f / kClouds;
-        const float el = (4.0f + 20.0f * next() * next()) * 3.14159265f / 180.0f;
+        const float az =
+            (static_cast<float>(i) + 0.2f + 0.6f * next()) * (2 * std::numbers::pi_v<float>) / kClouds;
+        const float el = (4.0f + 20.0f * next() * next()) * std::numbers::pi_v<float> / 180.0f;
         const float w = 0.16f + 0.2f * next();
         const float h = w * (0.34f + 0.16f * next());
-        const int puff = i % 4;
+        const int puff = i % 4, column = puff % 2, row = puff / 2;  // its picture in the atlas
         out.insert(out.end(),
-                   {az, el, w, h, 0.5f * static_cast<float>(puff % 2), 0.25f * static_cast<float>(puff / 2),
+                   {az, el, w, h, 0.5f * static_cast<float>(column), 0.25f * static_cast<float>(row),
                     0.93f + 0.09f * next(), 0.0025f, 0.5f, 0.25f, 0.2f, 0});
     }
     return out;

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace bl {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 Vec3 on_axis(int axis, float along, float u, float v) {
     // (u, v) span the plane across the axis, in a right-handed order with it.

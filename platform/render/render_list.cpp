@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/engine/scene_object.h"
 #include "platform/render/mesh_shape.h"
@@ -11,7 +12,7 @@ namespace bl {
 
 namespace {
 using Surface = MeshShape::Surface;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 // The six clip planes of a view-projection matrix, normalised so that the
 // signed distance of a point is in metres.
@@ -25,7 +26,7 @@ std::array<std::array<float, 4>, 6> frustum(const Mat4& m) {
             float l = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
             if (l > 0)
                 for (float& c : q) c /= l;
-            p[static_cast<std::size_t>(i * 2 + s)] = q;
+            p[static_cast<std::size_t>(i) * 2 + static_cast<std::size_t>(s)] = q;
         }
     return p;
 }

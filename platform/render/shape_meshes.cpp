@@ -81,9 +81,7 @@ int mesh_for(MeshShape::Kind kind, int variant, Vec3 size) {
 
 MeshData build_shape_mesh(int id) {
     MeshBuilder b;
-    if (id == mesh_id::Box) {
-        b.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPaint);
-    } else if (id == mesh_id::Wedge) {
+    if (id == mesh_id::Wedge) {
         // A ramp rising toward +z: drive forward to climb it.
         b.prism_x({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}}, -0.5f, 0.5f, kPaint);
     } else if (id == mesh_id::Cylinder) {
@@ -116,7 +114,7 @@ MeshData build_shape_mesh(int id) {
         b.grid_y({-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 2, kPaint);
     } else if (id == mesh_id::Wheel) {
         return wheel();
-    } else {
+    } else {  // the box, and what draws as one
         b.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPaint);
     }
     return std::move(b).take();
