@@ -35,10 +35,11 @@ constexpr float kPi = 3.14159265358979f;
 // The path steps aside this far before and after an obstacle, metres (the
 // shipped courses leave 16 m of straight road either side of one).
 constexpr float kAside = 8;
-constexpr float kSlab = 0.4f;     // road thickness, metres
-constexpr float kOverlap = 0.3f;  // pieces overlap a little so the joints carry no seam
-constexpr float kStartPad = 10;   // road behind and ahead of the start spot
-constexpr float kRunOut = 45;     // road beyond the finish line
+constexpr float kSlab = 0.4f;           // road thickness, metres
+constexpr float kOverlap = 0.3f;        // pieces overlap a little so the joints carry no seam
+constexpr float kStartPad = 10;         // road behind and ahead of the start spot
+constexpr float kRunOut = 45;           // road beyond the finish line
+constexpr float kDrawnOverlap = 0.02f;  // metres: enough to close a crack between drawn pieces
 // A gate counts a car that flies through it: its trigger reaches from just
 // below the road to well above what any jump reaches.
 constexpr float kGateBelow = 1, kGateReach = 40;
@@ -55,6 +56,7 @@ bl::Vec3 rightward(float yaw) { return {std::cos(rad(yaw)), 0, -std::sin(rad(yaw
 bl::Quat heading(float yaw) { return bl::Quat::angle_axis(yaw, bl::Vec3::up()); }
 
 int shape(bl::MeshShape::Kind k) { return static_cast<int>(k); }
+int surface(bl::MeshShape::Surface s) { return static_cast<int>(s); }
 
 struct Palette {
     bl::Color road, road_alt, ground, block, saw, sweeper, windmill, lift, water, gate, finish, abyss, girder;
@@ -106,11 +108,11 @@ private:
         return out_.items.back();
     }
     /// A road slab from the current point along `yaw`, `len` ahead and `rise` up.
-    void slab(float len, float rise, float yaw, float extra = 0) {
+    /// `mitre`: degrees between its end faces, for the pieces of a bend.
+    void slab(float len, float rise, float yaw, float extra = 0, float mitre = 0) {
         float pitch = std::atan2(rise, len) * 180.0f / kPi;
         bl::Quat rot = heading(yaw) * bl::Quat::angle_axis(-pitch, bl::Vec3::right());
         bl::Vec3 normal = rot.rotate(bl::Vec3::up());
-        bl::Vec3 along = rot.rotate(bl::Vec3::forward());
         bl::Vec3 mid = p_ + ahead(yaw) * (len / 2) + bl::Vec3{0, rise / 2, 0};
         // Where the pitch changes the two slabs meet edge to edge: overlapping
         // there, one would stand a lip above the other that stops a slow car.
@@ -118,16 +120,25 @@ private:
         if (last_slab_ && last_end_ == p_ && std::fabs(pitch - last_pitch_) > 0.01f) {
             near = 0;
             CourseItem& prev = out_.items[*last_slab_];
-            prev.size.z -= kOverlap / 2;
-            prev.position = prev.position - prev.rotation.rotate(bl::Vec3::forward()) * (kOverlap / 4);
+            prev.collider_size.z -= kOverlap / 2;
+            prev.collider_center.z -= kOverlap / 4;
         }
         last_slab_ = out_.items.size();
         last_pitch_ = pitch;
         auto& it = add(CourseItem::Role::Road, "Road");
-        it.position = mid - normal * (kSlab / 2) + along * ((kOverlap / 2 - near) / 2);
+        it.position = mid - normal * (kSlab / 2);
         it.rotation = rot;
-        it.size = {w_, kSlab, std::sqrt(len * len + rise * rise) + near + kOverlap / 2 + extra};
+        const float length = std::sqrt(len * len + rise * rise);
+        // Drawn to its true length, its ends cut along the bend: the overlap
+        // that keeps the colliders joined would show as a seam.
+        it.size = {w_, kSlab, length + kDrawnOverlap};
+        it.collider_size = {w_, kSlab, length + near + kOverlap / 2 + extra};
+        it.collider_center = {0, 0, (kOverlap / 2 - near) / 2};
+        it.mitre = mitre;
+        it.along = along_;
         it.shape = shape(bl::MeshShape::Kind::Box);
+        it.surface =
+            surface(mode_ == CourseMode::GT ? bl::MeshShape::Surface::Road : bl::MeshShape::Surface::Bridge);
         it.color = rise != 0 ? pal_.road_alt : pal_.road;
         if (mode_ == CourseMode::MR) {
             // A deep girder under a road in the air: its edge reads as a drop.
@@ -139,11 +150,14 @@ private:
             under.name = "Girder_" + std::to_string(count_);
             under.position = road.position - normal * (kSlab / 2 + kGirder / 2);
             under.rotation = road.rotation;
-            under.size = {w_ * 0.96f, kGirder, road.size.z};
+            // As long as the collider, so that the girders of a bend close up under it.
+            under.size = {w_ * 0.96f, kGirder, road.collider_size.z};
+            under.center = road.collider_center;
             under.shape = road.shape;
             under.color = pal_.girder;
         }
         p_ += ahead(yaw) * len + bl::Vec3{0, rise, 0};
+        along_ += length;
         last_end_ = p_;
     }
     float lateral(float x, float half_width) const {
@@ -182,6 +196,7 @@ private:
         it.rotation = heading(yaw_);
         it.size = size;
         it.shape = shape(k);
+        it.surface = surface(bl::MeshShape::Surface::Hazard);
         it.color = col;
     }
     CourseItem& gate(CourseItem::Role role, const std::string& base, bl::MeshShape::Kind k, bl::Color col) {
@@ -229,7 +244,7 @@ private:
                 float chord = 2 * pc.b * std::sin(rad(std::abs(step)) / 2);
                 float extra = w_ * std::tan(rad(std::abs(step)) / 2);
                 for (int k = 0; k < n; ++k) {
-                    slab(chord, 0, yaw_ + step / 2, extra);
+                    slab(chord, 0, yaw_ + step / 2, extra, step);
                     yaw_ += step;
                     point();
                 }
@@ -244,11 +259,13 @@ private:
                     water("Water", {mid.x, 0, mid.z}, w_ + 24,
                           std::max(0.5f, pc.a - 1));  // clear of the landing's edge
                 }
+                along_ += pc.a;
                 point();
                 break;
             }
             case K::Checkpoint:
                 gate(CourseItem::Role::Checkpoint, "CheckPoint", bl::MeshShape::Kind::Ring, pal_.gate);
+                out_.items.back().surface = surface(bl::MeshShape::Surface::Glow);
                 break;
             case K::Block:
                 hurdle("Block", beside(pc.a, 1.0f) + bl::Vec3{0, 0.8f, 0}, {2.0f, 1.6f, 1.6f},
@@ -355,12 +372,14 @@ private:
             g.position = {mid.x, -0.55f, mid.z};
             g.size = {extent.x + 160, 1, extent.z + 160};
             g.shape = shape(bl::MeshShape::Kind::Box);
+            g.surface = surface(bl::MeshShape::Surface::Grass);
             g.color = pal_.ground;
         } else {
             auto& f = add(CourseItem::Role::Scenery, "Fall");
             f.position = {mid.x, std::min(lo.y, lowest) - kDropSeen, mid.z};
             f.size = {extent.x + 2000, 4, extent.z + 2000};  // its edge lies beyond the fog
             f.shape = shape(bl::MeshShape::Kind::Box);
+            f.surface = surface(bl::MeshShape::Surface::Void);
             f.color = pal_.abyss;
         }
         auto& v = add(CourseItem::Role::Void, "Void");
@@ -376,6 +395,7 @@ private:
     Palette pal_;
     bl::Vec3 p_;
     float yaw_ = 0;
+    float along_ = 0;  // metres of road laid so far
     int count_ = 0;
     int piece_ = -1;  // the piece being laid: -1 the start pad
     bool finished_ = false;

@@ -84,10 +84,14 @@ struct CourseItem {
     bl::Quat rotation;
     bl::Vec3 size{1, 1, 1};  ///< shape extents (metres); the collider's too unless `collider_size` is set
     bl::Vec3 center;  ///< shape offset in the object's frame; the collider's unless `collider_size` is set
-    bl::Vec3 collider_size;  ///< when not zero, the collider's own extents (a gate that reaches up high)
+    bl::Vec3 collider_size;  ///< when not zero, the collider's own extents (a gate that reaches up high, a
+                             ///< road piece that overlaps the next)
     bl::Vec3 collider_center;
     int shape = 0;  ///< bl::MeshShape::Kind as int
     bl::Color color;
+    int surface = 0;    ///< bl::MeshShape::Surface as int
+    float mitre = 0;    ///< degrees between a road piece's end faces (positive: bending right)
+    float along = 0;    ///< metres of road before this piece
     std::string cause;  ///< a dead zone's: what the player reads when it ends the attempt
     // A moving prop: its class and settings ("" for none).
     std::string prop;                      ///< "SawScript", "RotatorY", "RotatorZ" or "UpDown"

@@ -7,11 +7,14 @@ namespace scenes {
 namespace {
 
 void shape_only(bl::SceneBuilder::Obj& o, const CourseItem& it) {
-    o.add("MeshShape")
-        .set("kind", it.shape)
-        .set("size", it.size)
-        .set("offset", it.center)
-        .set("color", it.color);
+    auto& shape = o.add("MeshShape")
+                      .set("kind", it.shape)
+                      .set("size", it.size)
+                      .set("offset", it.center)
+                      .set("color", it.color);
+    if (it.surface != 0) shape.set("surface", it.surface);
+    if (it.mitre != 0) shape.set("mitre", it.mitre);
+    if (it.along != 0) shape.set("along", it.along);
 }
 
 void shape_and_box(bl::SceneBuilder::Obj& o, const CourseItem& it, bool trigger) {

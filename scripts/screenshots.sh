@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the pictures the software-centre metadata shows: each scenario
 # docs/screenshots/NAME.sim becomes docs/screenshots/NAME.png at 1280x720,
-# through the game's own screenshot mode. Rerun it whenever the picture
+# through the game's own screenshot mode at its high quality. Rerun it whenever the picture
 # changes. Usage: scripts/screenshots.sh [PATH-TO-BRISKLANE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,5 +18,5 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && command -v xvfb-run >/dev/null; 
 fi
 for script in docs/screenshots/*.sim; do
   png=${script%.sim}.png
-  "${run[@]}" "$game" --screenshot "$png" --script "$script" --windowed 1280x720
+  "${run[@]}" "$game" --screenshot "$png" --script "$script" --windowed 1280x720 --quality high
 done

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/engine/engine.h"
 #include "platform/ui/ui.h"
@@ -13,7 +14,7 @@
 namespace desktop {
 
 namespace {
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kLock = 2.2f;        // radians of wheel turn for full steering
 constexpr float kWheelRadius = 92;   // reference pixels
 constexpr float kReturnRate = 3.0f;  // full-scale units per second back to centre

@@ -11,6 +11,7 @@
 
 #include "app/core/app.h"
 #include "app/desktop/window.h"
+#include "game/state/pref_keys.h"
 #include "platform/ads/ad_network.h"
 #include "platform/android/desktop_java_bridge.h"
 #include "platform/engine/engine.h"
@@ -535,8 +536,10 @@ void FrontEnd::draw_help(float w, float h) {
     const auto& st = renderer_->stats();
     if (input_.controller_connected())
         ImGui::TextDisabled("controller: %s", input_.controller_name().c_str());
-    ImGui::TextDisabled("%.0f fps, %d draws, %zu shapes (%zu culled), sound: %s", fps_, st.draw_calls,
-                        st.instances, st.culled, mixer_.driver().c_str());
+    ImGui::TextDisabled("%.0f fps, %d draws, %zu shapes (%zu culled), %zu particles, sound: %s", fps_,
+                        st.draw_calls, st.instances, st.culled, st.particles, mixer_.driver().c_str());
+    ImGui::TextDisabled("quality %s: the world at %dx%d", high_quality() ? "HIGH" : "LOW", st.world_width,
+                        st.world_height);
     ImGui::TextDisabled("%s", window_.renderer_name().c_str());
     ImGui::End();
     if (!open) set_help(false);
@@ -553,10 +556,24 @@ void FrontEnd::fill_hints() {
     }
 }
 
+bool FrontEnd::high_quality() const {
+    if (quality_choice_) return *quality_choice_;
+    return app_.engine().prefs().get_int(game::keys::qualup) == 1;
+}
+
+RenderQuality FrontEnd::quality() const {
+    return high_quality() ? RenderQuality::high() : RenderQuality::low();
+}
+
 void FrontEnd::render(int width, int height) {
     bl::Engine& engine = app_.engine();
     objects_ = engine.objects();
-    renderer_->draw(objects_, engine.registry().of<bl::MeshShape>(), width, height);
+    const RenderQuality q = quality();
+    renderer_->draw(objects_, engine.registry().of<bl::MeshShape>(), width, height, q, &effects_.particles(),
+                    static_cast<float>(engine.real_time()));
+    // The effects answer what this picture showed; they are drawn from the next one.
+    if (q.particles) effects_.update(engine, renderer_->list(), static_cast<float>(last_dt_));
+    else effects_.clear();
 
     gui_->begin_frame(width, height);
     const ImVec2 disp = ImGui::GetIO().DisplaySize;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/desktop/ad_view.h"
 #include "app/desktop/audio_mixer.h"
 #include "app/desktop/driving_controls.h"
+#include "app/desktop/effects.h"
 #include "app/desktop/gui.h"
 #include "app/desktop/input_router.h"
 #include "app/desktop/scene_renderer.h"
@@ -82,6 +84,11 @@ public:
     /// instead of the devices; empty gives the devices back.
     void set_pilot(std::function<void(bl::DrivingInput&)> pilot) { pilot_ = std::move(pilot); }
     const SceneRenderer::Stats& render_stats() const { return renderer_->stats(); }
+    /// The picture's quality: the player's stored choice (high when the game
+    /// stored 1, else low), unless a check or the benchmark chose one.
+    RenderQuality quality() const;
+    bool high_quality() const;
+    void choose_quality(std::optional<bool> high) { quality_choice_ = high; }
     std::string audio_driver() const { return mixer_.driver(); }
     const std::string& font_source() const { return gui_->font_source(); }
     /// The centre, in window units, of where the named object's UI was drawn
@@ -175,6 +182,8 @@ private:
     bool closed_ = false;
     bool bench_throttle_ = false;
     std::function<void(bl::DrivingInput&)> pilot_;
+    std::optional<bool> quality_choice_;
+    Effects effects_;
     double last_dt_ = 1.0 / 60;
     double fps_ = 60;
     // A toast of the Android helper's stand-in: its serial and when it showed.

@@ -37,9 +37,12 @@ void print_usage(std::ostream& out) {
            "compare\n"
            "       brisklane sim [--data-dir DIR] [--seed N] [FILE]   run a scenario headless\n"
            "       brisklane --screenshot FILE.png [--script SCENARIO] [--windowed WxH] [--data-dir DIR]\n"
+           "                 [--quality low|high]\n"
            "                 run a scenario, render its last frame and save it as a PNG\n"
            "       brisklane --bench-frames N [--script SCENARIO] [--windowed WxH] [--data-dir DIR]\n"
-           "                 time N frames (by default while driving the first level) and print the figures\n"
+           "                 [--quality low|high] [--bare]\n"
+           "                 time N frames of the bare window, then of the game at each quality\n"
+           "                 (by default while driving the first level), and print the figures\n"
            "       brisklane --help | --version\n"
            "In the window: F1 help and settings, F11 full screen, Escape pause or quit.\n";
 }
@@ -114,12 +117,23 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                             app::printable(value) + "'");
             o.bench_frames = n;
             o.mode = Options::Mode::bench;
+        } else if (a == "--bare") {
+            if (inline_value) return fail("--bare takes no value");
+            o.bare = true;
+        } else if (a == "--quality") {
+            if (!take("low or high")) return r;
+            if (value == "low") o.quality = Options::Quality::low;
+            else if (value == "high") o.quality = Options::Quality::high;
+            else return fail("--quality needs low or high, not '" + app::printable(value) + "'");
         } else {
             return fail("unknown argument '" + app::printable(args[i]) + "' (see brisklane --help)");
         }
     }
     if (!o.screenshot.empty() && o.bench_frames > 0)
         return fail("--screenshot and --bench-frames do not go together");
+    if (o.bare && o.mode != Options::Mode::bench) return fail("--bare goes with --bench-frames");
+    if (o.quality != Options::Quality::unset && o.mode == Options::Mode::play)
+        return fail("--quality goes with --screenshot or --bench-frames (in play, the pause menu sets it)");
     if (!o.replay.empty() && o.mode != Options::Mode::play)
         return fail("--replay goes with watching in the window (headless: brisklane replay check FILE)");
     if (!o.course.empty() && o.mode != Options::Mode::play)

@@ -20,8 +20,15 @@ struct Options {
     std::filesystem::path screenshot;  ///< PNG to write
     std::filesystem::path script;      ///< scenario run before the screenshot or the measured frames
     long bench_frames = 0;             ///< frames measured by the benchmark
-    std::filesystem::path course;      ///< a course file to play at once instead of the menu
-    std::filesystem::path replay;      ///< a replay to watch instead of playing
+    /// The benchmark times only a window that is cleared and shown, the
+    /// driver's own cost, against which the game's is read.
+    bool bare = false;
+    /// The picture quality to draw (and, for the benchmark, the only one to
+    /// time); unset: the stored choice, or both for the benchmark.
+    enum class Quality { unset, low, high };
+    Quality quality = Quality::unset;
+    std::filesystem::path course;  ///< a course file to play at once instead of the menu
+    std::filesystem::path replay;  ///< a replay to watch instead of playing
 };
 
 /// The options, or the one line that says what is wrong with the arguments.

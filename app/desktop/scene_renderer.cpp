@@ -1,23 +1,31 @@
 #include "app/desktop/scene_renderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <numbers>
+
+#include "platform/render/textures.h"
 
 namespace desktop {
 
 namespace {
-
-// Shapes are lit and fogged per vertex, so the fragment shader only passes a
-// colour on: on a software rasteriser every instruction per pixel counts.
-// Ground meshes are tessellated finely enough for the fog to interpolate well;
-// only they add a per-pixel tile pattern.
-const char* kShapeVs = R"(
+// Everything that can be is lit and fogged per vertex. On a software
+// rasteriser arithmetic per pixel is cheap and a filtered texture fetch is
+// dear (about three times a plain pixel's cost): the road's markings, the
+// grass, the water's ripples, the hazard stripes and the soft shadows are
+// worked out per pixel, the sky is coloured per vertex, and the few textures
+// that stay (the cloud sea, the clouds, the banner) are read once a pixel.
+const char* kCommonVs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
+layout(location = 7) in float a_glow;
 layout(location = 3) in vec4 i_pos;
 layout(location = 4) in vec4 i_rot;
 layout(location = 5) in vec4 i_scale;
 layout(location = 6) in vec4 i_color;
+layout(location = 8) in vec4 i_extra;
 uniform mat4 u_view_proj;
 uniform vec3 u_eye;
 uniform vec3 u_sun_dir;
@@ -26,54 +34,322 @@ uniform vec3 u_sky_ambient;
 uniform vec3 u_ground_ambient;
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
-out vec4 v_color;
-#ifdef GROUND
-out vec3 v_tile;  // world x and z in 8 m units, and how strongly the tiles show
-#endif
+uniform float u_time;
 vec3 qrot(vec4 q, vec3 v) {
     vec3 t = 2.0 * cross(q.xyz, v);
     return v + q.w * t + cross(q.xyz, t);
 }
+float fog_of(vec3 world) {
+    vec3 d = world - u_eye;
+    return exp2(-dot(d, d) * u_fog_density * u_fog_density);
+}
+vec3 ambient_of(vec3 n) { return mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5); }
+)";
+
+const char* kCommonFs = R"(
+uniform vec3 u_sun_color;
+uniform vec3 u_fog_color;
+uniform float u_time;
+out vec4 o_color;
+)";
+
+// Painted shapes: cars, wheels, props, and what is lit from within. One
+// program for them all (each program a software rasteriser compiles costs
+// memory), its way chosen by `u_mode`: 0 painted, 1 painted with warning
+// stripes across the painted parts, in the shape's own frame so that they
+// move with it, 2 lit from within, 3 the glow round a gate (its own shape
+// again, a little larger and fainter towards its rim, its light added to
+// what is behind it). PRINTED builds the finish banner's own program, which
+// prints the banner texture on the parts marked for it.
+const char* kSolidVs = R"(
+uniform int u_mode;
+out vec3 v_base;
+out vec3 v_light;
+out float v_fog;
+out float v_alpha;
+out vec3 v_local;
+out float v_stripes;
+#ifdef PRINTED
+out vec2 v_uv;
+out float v_printed;
+#endif
 void main() {
-    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
+    vec3 local = a_pos * i_scale.xyz * (u_mode == 3 ? 1.1 : 1.0);
+    vec3 world = i_pos.xyz + qrot(i_rot, local);
     vec3 n = normalize(qrot(i_rot, a_normal / max(i_scale.xyz, vec3(0.001))));
     vec3 base = mix(a_color.rgb, i_color.rgb, a_color.a);
-    float sun = max(dot(n, u_sun_dir), 0.0);
-    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
-    vec3 dv = world - u_eye;
-    float d2 = dot(dv, dv);
-    float fog = exp2(-d2 * u_fog_density * u_fog_density);
-    v_color = vec4(mix(u_fog_color, base * (ambient + u_sun_color * sun), fog), i_color.a);
-#ifdef GROUND
-    // The tiles fade out before they would shimmer in the distance.
-    v_tile = vec3(world.xz * 0.125, 0.07 * clamp(1.0 - d2 * (1.0 / 8100.0), 0.0, 1.0) * fog);
+    vec3 light = ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0);
+    // A glint of the sun on paint.
+    vec3 h = normalize(normalize(u_eye - world) + u_sun_dir);
+    vec3 spec = vec3(pow(max(dot(n, h), 0.0), 24.0) * 0.4 * a_color.a);
+    if (a_glow > 0.5 && a_glow < 1.5) {  // lamps
+        light = vec3(1.25);
+        spec = vec3(0.0);
+    } else if (a_glow > 1.5 && a_glow < 2.5 && i_extra.x > 0.5) {  // brake lamps, braking
+        base = vec3(1.0, 0.16, 0.1);
+        light = vec3(1.7);
+        spec = vec3(0.25, 0.05, 0.0);
+    } else if (a_glow > 2.5 && a_glow < 3.5) {
+        light = vec3(1.3);
+    }
+    float fog = fog_of(world);
+    v_alpha = i_color.a;
+    if (u_mode == 2) {
+        base = i_color.rgb * (1.25 + 0.2 * sin(u_time * 5.0)) + vec3(0.12);
+        light = vec3(1.0);
+        spec = vec3(0.0);
+    } else if (u_mode == 3) {
+        float facing = abs(dot(n, normalize(u_eye - world)));
+        base = i_color.rgb * (0.3 + 0.1 * sin(u_time * 5.0)) * facing * fog;
+        light = vec3(1.0);
+        spec = vec3(0.0);
+        fog = 1.0;
+        v_alpha = 1.0;
+    }
+    v_base = base;
+    v_light = light + spec;
+    v_fog = fog;
+    v_local = local;
+    v_stripes = u_mode == 1 ? a_color.a : 0.0;
+#ifdef PRINTED
+    bool cloth = a_glow > 3.5 && abs(a_normal.z) > 0.5;
+    float u = (a_pos.x + 0.45) / 0.95;
+    v_uv = vec2(a_normal.z > 0.0 ? 1.0 - u : u, (0.46 - a_pos.y) / 0.24);
+    v_printed = cloth ? 1.0 : 0.0;
 #endif
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
-const char* kShapeFs = R"(
-in vec4 v_color;
-out vec4 o_color;
-void main() { o_color = v_color; }
-)";
-
-const char* kGroundFs = R"(
-in vec4 v_color;
-in vec3 v_tile;
-out vec4 o_color;
+const char* kSolidFs = R"(
+in vec3 v_base;
+in vec3 v_light;
+in float v_fog;
+in float v_alpha;
+in vec3 v_local;
+in float v_stripes;
+#ifdef PRINTED
+uniform sampler2D u_tex;
+in vec2 v_uv;
+in float v_printed;
+#endif
 void main() {
-    vec2 f = fract(v_tile.xy);
-    float k = (f.x < 0.5) != (f.y < 0.5) ? 1.0 - v_tile.z : 1.0;
-    o_color = vec4(v_color.rgb * k, v_color.a);
+#ifdef PRINTED
+    vec3 c = mix(v_base, texture(u_tex, v_uv).rgb, v_printed);
+    o_color = vec4(mix(u_fog_color, c * mix(v_light, vec3(1.1), 0.5 * v_printed), v_fog), 1.0);
+#else
+    float s = step(0.5, fract((v_local.x + v_local.y + v_local.z) * 1.4)) * v_stripes;
+    vec3 c = mix(v_base, vec3(0.07, 0.07, 0.08), s);
+    o_color = vec4(mix(u_fog_color, c * v_light, v_fog), v_alpha);
+#endif
 }
 )";
 
-// The sky is a sphere of directions around the eye, coloured per vertex, at
-// the far plane: per pixel it costs an interpolated colour and nothing more.
+// Road pieces, worked out per pixel rather than read from a texture (a
+// filtered fetch at the road's glancing angle costs more than all of this):
+// asphalt with a fine grain near the eye and darker wheel tracks, red and
+// white kerbs, solid edge lines and a dashed centre line, their long edges
+// softened over a pixel; the markings carry on from piece to piece (the
+// metres before it) and the ends are cut along the bend. Plain sides, with
+// a warning band on a raised road.
+const char* kRoadVs = R"(
+flat out vec4 v_geom;  // half the length, tangent of half the mitre, metres before, width
+flat out vec3 v_tint;
+flat out float v_bridge;
+out vec2 v_local;      // metres across and along from the middle
+out vec3 v_light;
+out float v_fog;
+out float v_side;
+out float v_depth;     // metres below the surface
+out float v_grain;     // how much grain shows: none where it would be finer than a pixel
+void main() {
+    vec3 local = a_pos * i_scale.xyz;
+    local.z -= 2.0 * a_pos.z * local.x * i_extra.x;
+    vec3 world = i_pos.xyz + qrot(i_rot, local);
+    vec3 n = qrot(i_rot, a_normal);
+    v_light = ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0);
+    v_geom = vec4(0.5 * i_scale.z, i_extra.x, i_extra.y, i_scale.x);
+    float grey = dot(i_color.rgb, vec3(0.333));
+    v_tint = vec3(0.36) + (i_color.rgb - vec3(grey)) * 0.18;
+    v_bridge = i_extra.z;
+    v_local = local.xz;
+    v_side = a_normal.y > 0.5 ? 0.0 : 1.0;
+    v_depth = 0.5 * i_scale.y - local.y;
+    v_grain = 0.09 * clamp(1.6 - length(world - u_eye) / 18.0, 0.0, 1.0);
+    v_fog = fog_of(world);
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kRoadFs = R"(
+flat in vec4 v_geom;
+flat in vec3 v_tint;
+flat in float v_bridge;
+in vec2 v_local;
+in vec3 v_light;
+in float v_fog;
+in float v_side;
+in float v_depth;
+in float v_grain;
+// How much of a pixel lies within `r` of 0 along `t`, which changes by `w` a pixel.
+float band(float t, float r, float w) { return clamp((r - abs(t)) / w + 0.5, 0.0, 1.0); }
+void main() {
+    float half_len = max(v_geom.x - v_local.x * v_geom.y, 0.01);
+    float along = v_geom.z + (v_local.y / half_len + 1.0) * v_geom.x;
+    float in_m = 0.5 * v_geom.w - abs(v_local.x);  // metres in from the nearer edge
+    float w = fwidth(in_m) + 0.002;
+    uvec2 cell = uvec2(ivec2(floor(v_local * 48.0)) + 4096);
+    uint h = cell.x * 0x8da6b343u ^ cell.y * 0xd8163841u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    float grain = float((h >> 16) & 255u) / 255.0 - 0.5;
+    float track = max(0.0, 1.0 - abs(abs(v_local.x) / v_geom.w - 0.25) * 14.0);
+    vec3 c = v_tint * (1.0 - 0.1 * track) + vec3(grain * v_grain);
+    float red = step(0.5, fract(along * 0.5));
+    vec3 kerb = mix(vec3(0.93, 0.93, 0.92), vec3(0.84, 0.12, 0.1), red) * (0.95 + grain * 0.5 * v_grain);
+    c = mix(c, vec3(0.88), band(in_m - 0.92, 0.12, w));
+    float dash = step(fract(along * 0.125), 0.5);
+    c = mix(c, vec3(0.9, 0.9, 0.78), band(v_local.x, 0.11, fwidth(v_local.x) + 0.002) * dash);
+    c = mix(c, kerb, clamp((0.62 - in_m) / w + 0.5, 0.0, 1.0));
+    if (v_side > 0.5) {
+        float stripe = step(0.5, fract((along + v_depth) * 0.7));
+        vec3 stripes = mix(vec3(0.96, 0.74, 0.08), vec3(0.09), stripe);
+        vec3 side = v_bridge > 0.5 ? vec3(0.6, 0.6, 0.58) : vec3(0.3, 0.3, 0.31);
+        c = mix(side, stripes, step(v_depth, 0.3) * v_bridge);
+    }
+    o_color = vec4(mix(u_fog_color, c * v_light, v_fog), 1.0);
+}
+)";
+
+// Tiles of ground and of a drop's cloud sea, one program for both. The
+// ground (`u_lit` 1): grass, blades of a few centimetres over broad patches
+// of tint that change slowly across the world, lit and fogged as the world is. The drop
+// (`u_lit` 0): a sea of cloud far below, drifting, over `u_under` where the
+// cloud is thin, in a haze of its own.
+const char* kTileVs = R"(
+uniform vec3 u_tile;  // texture repeats a metre; drift of the texture, u and v a second
+uniform float u_lit;
+out vec2 v_uv;
+out vec3 v_tint;
+out float v_fog;
+out float v_grain;  // how much the blades show: none where they would be finer than a pixel
+void main() {
+    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
+    v_uv = world.xz * u_tile.x + u_tile.yz * u_time;
+    if (u_lit > 0.5) {
+        vec3 n = qrot(i_rot, a_normal);
+        vec2 q = world.xz * 0.021;
+        float h = 0.5 + 0.25 * (sin(q.x * 1.7 + sin(q.y * 1.3)) + sin(q.y * 2.1 + q.x * 0.7));
+        v_tint = i_color.rgb * mix(vec3(0.67, 0.81, 0.56), vec3(0.92, 0.95, 0.53), h) *
+                 (ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0));
+        v_fog = fog_of(world);
+        v_grain = 0.2 * clamp(1.5 - length(world - u_eye) / 30.0, 0.0, 1.0);
+    } else {
+        vec3 d = world - u_eye;
+        v_tint = vec3(0.93, 0.95, 1.0);
+        v_fog = exp2(-dot(d, d) * 0.0001);
+        v_grain = 0.0;
+    }
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kTileFs = R"(
+uniform sampler2D u_tex;
+uniform vec3 u_under;
+uniform float u_lit;
+in vec2 v_uv;
+in vec3 v_tint;
+in float v_fog;
+in float v_grain;
+void main() {
+    vec3 c;
+    if (u_lit > 0.5) {
+        // Grass worked out here rather than read: blades a few centimetres
+        // across, fading into the broad tint with distance.
+        uvec2 cell = uvec2(ivec2(floor(v_uv * 128.0)) + 65536);
+        uint h = cell.x * 0x8da6b343u ^ cell.y * 0xd8163841u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        float blade = float((h >> 16) & 255u) / 255.0 - 0.5;
+        float tuft = float((h >> 8) & 255u) / 255.0 - 0.5;
+        c = v_tint * (1.0 + (blade + 0.5 * tuft) * v_grain);
+    } else {
+        vec4 t = texture(u_tex, v_uv);
+        c = mix(u_under, t.rgb * v_tint, t.a);
+    }
+    o_color = vec4(mix(u_fog_color, c, v_fog), 1.0);
+}
+)";
+
+// Water: three sets of ripples, plane waves whose phases the vertices carry
+// (a phase is linear across a flat tile), over a deep colour, the sky in it
+// at a glancing look; see-through where it is looked into.
+const char* kWaterVs = R"(
+out vec3 v_phase;
+out vec4 v_color;
+void main() {
+    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
+    vec2 p = world.xz;
+    v_phase = vec3(dot(p, vec2(1.9, 0.7)) + u_time * 1.7, dot(p, vec2(-0.6, 2.3)) - u_time * 1.3,
+                   dot(p, vec2(4.1, -3.3)) + u_time * 2.9);
+    vec3 view = normalize(u_eye - world);
+    float fresnel = pow(1.0 - max(view.y, 0.0), 3.0);
+    float fog = fog_of(world);
+    vec3 deep = i_color.rgb * vec3(0.45, 0.62, 0.8);
+    v_color = vec4(mix(u_fog_color, mix(deep, u_fog_color * 1.05, fresnel * 0.7), fog),
+                   mix(i_color.a, 1.0, fresnel * 0.6));
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kWaterFs = R"(
+in vec3 v_phase;
+in vec4 v_color;
+void main() {
+    float w = 0.5 + 0.3 * sin(v_phase.x) * sin(v_phase.y) + 0.2 * sin(v_phase.z);
+    vec3 c = v_color.rgb * (0.8 + 0.45 * w) + vec3(max(w - 0.82, 0.0) * 2.2);
+    o_color = vec4(c, v_color.a);
+}
+)";
+
+// A soft shadow: a patch on a surface, darkest in its middle and fading to
+// its rim, clipped to the surface's width; it darkens what is drawn there.
+const char* kBlobVs = R"(
+out vec2 v_at;
+out float v_clip;
+out float v_dark;
+void main() {
+    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
+    v_at = a_pos.xz * 2.0;
+    v_clip = i_extra.w - abs(dot(world.xz, i_extra.xy) - i_extra.z);
+    v_dark = i_color.a * fog_of(world);
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kBlobFs = R"(
+in vec2 v_at;
+in float v_clip;
+in float v_dark;
+void main() {
+    vec2 q = clamp((abs(v_at) - 0.55) / 0.45, 0.0, 1.0);
+    float a = (1.0 - q.x * q.x) * (1.0 - q.y * q.y);
+    o_color = vec4(0.0, 0.0, 0.0, v_dark * a * step(0.0, v_clip));
+}
+)";
+
+// The sky and the mountains round its horizon, one program for both, at
+// the far plane and coloured per vertex. The sky (`u_mode` 0) is a sphere of
+// directions round the eye, from the zenith's blue to the haze at the
+// horizon and, below it, to `u_ground`, brighter towards the sun. The
+// mountains (`u_mode` 1) are directions too, a little in front of the sky,
+// a little lighter on the side away from the sun.
 const char* kSkyVs = R"(#version 330 core
 layout(location = 0) in vec3 a_dir;
+layout(location = 2) in vec4 a_color;
 uniform mat4 u_rot_proj;
+uniform int u_mode;
 uniform vec3 u_sun;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
@@ -81,14 +357,20 @@ uniform vec3 u_ground;
 uniform vec3 u_sun_color;
 out vec3 v_color;
 void main() {
-    vec3 d = normalize(a_dir);
-    vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6))
-                       : mix(u_horizon, u_ground, pow(min(-d.y * 5.0, 1.0), 0.6));
-    float s = max(dot(d, u_sun), 0.0);
-    c += u_sun_color * (pow(s, 8.0) * 0.22);
-    v_color = c;
-    vec4 p = u_rot_proj * vec4(d, 0.0);
-    gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
+    float depth = 0.99999;
+    if (u_mode == 1) {
+        float light = 0.86 + 0.18 * max(dot(normalize(vec3(a_dir.x, 0.0, a_dir.z)), -u_sun), 0.0);
+        v_color = a_color.rgb * light;
+        depth = 0.999985;
+    } else {
+        vec3 d = normalize(a_dir);
+        vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6))
+                           : mix(u_horizon, u_ground, pow(min(-d.y * 5.0, 1.0), 0.6));
+        float s = max(dot(d, u_sun), 0.0);
+        v_color = c + u_sun_color * (pow(s, 8.0) * 0.22);
+    }
+    vec4 p = u_rot_proj * vec4(a_dir, 0.0);
+    gl_Position = vec4(p.xy, p.w * depth, p.w);
 }
 )";
 
@@ -98,42 +380,108 @@ out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
 )";
 
-// The sun's disc: a small quad around its direction, soft at the rim.
-const char* kSunVs = R"(#version 330 core
+// What hangs in the sky, one sprite each facing the eye at its direction
+// (its azimuth drifting with time), a picture from the atlas: the sun's disc
+// and the clouds, lit a little more on the sun's side and hazier low down.
+const char* kSpriteVs = R"(#version 330 core
+layout(location = 0) in vec4 i_at;    // azimuth, elevation (radians), half width, half height (tangents)
+layout(location = 1) in vec4 i_look;  // its corner in the atlas (u, v), brightness, drift (radians a second)
+layout(location = 2) in vec4 i_cell;  // its size in the atlas (u, v), how much the sun lights it
 uniform mat4 u_rot_proj;
 uniform vec3 u_sun;
-uniform vec3 u_side;
-uniform vec3 u_up;
+uniform float u_time;
 out vec2 v_uv;
+out vec3 v_tint;
+out float v_haze;
 void main() {
-    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 2 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
-    v_uv = c;
-    vec3 d = u_sun + (c.x * u_side + c.y * u_up) * 0.06;
-    vec4 p = u_rot_proj * vec4(d, 0.0);
+    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 3 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
+    float az = i_at.x + u_time * i_look.w;
+    vec3 d = vec3(cos(i_at.y) * cos(az), sin(i_at.y), cos(i_at.y) * sin(az));
+    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), d));
+    vec3 up = cross(d, right);
+    vec3 dir = d + right * (c.x * i_at.z) + up * (c.y * i_at.w);
+    v_uv = i_look.xy + vec2(c.x * 0.5 + 0.5, 0.5 - c.y * 0.5) * i_cell.xy;
+    float lit = 1.0 + i_cell.z * (max(dot(d, u_sun), 0.0) - 0.5);
+    v_tint = vec3(i_look.z * lit);
+    v_haze = clamp(normalize(dir).y * 5.0, 0.0, 1.0);
+    vec4 p = u_rot_proj * vec4(dir, 0.0);
     gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
 }
 )";
 
-const char* kSunFs = R"(#version 330 core
+const char* kSpriteFs = R"(#version 330 core
+uniform sampler2D u_tex;
+uniform vec3 u_horizon;
 in vec2 v_uv;
-uniform vec3 u_sun_color;
+in vec3 v_tint;
+in float v_haze;
 out vec4 o_color;
 void main() {
-    float r = dot(v_uv, v_uv);
-    float a = clamp((1.0 - r) * 3.0, 0.0, 1.0) * 0.9 + clamp(1.0 - r, 0.0, 1.0) * 0.1;
-    o_color = vec4(vec3(1.0, 0.97, 0.88), a);
+    vec4 t = texture(u_tex, v_uv);
+    o_color = vec4(mix(u_horizon, t.rgb * v_tint, v_haze), t.a * (0.35 + 0.65 * v_haze));
 }
 )";
 
+// Particles: camera-facing squares, round and soft.
+const char* kParticleVs = R"(#version 330 core
+layout(location = 0) in vec4 i_pos_size;
+layout(location = 1) in vec4 i_color;
+uniform mat4 u_view_proj;
+uniform vec3 u_cam_right;
+uniform vec3 u_cam_up;
+out vec2 v_at;
+out vec4 v_color;
+void main() {
+    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 3 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
+    v_at = c;
+    v_color = i_color;
+    vec3 world = i_pos_size.xyz + (c.x * u_cam_right + c.y * u_cam_up) * (0.5 * i_pos_size.w);
+    gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+const char* kParticleFs = R"(#version 330 core
+in vec2 v_at;
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+    float a = clamp(1.0 - dot(v_at, v_at), 0.0, 1.0);
+    o_color = vec4(v_color.rgb, v_color.a * a);
+}
+)";
+
+// LOW's world, drawn small, to the window: each pixel the nearest of the
+// small picture's, fetched without filtering (a blit that filters costs a
+// software rasteriser as much as drawing the world again).
+const char* kUpscaleVs = R"(#version 330 core
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kUpscaleFs = R"(#version 330 core
+uniform sampler2D u_tex;
+uniform vec2 u_scale;
+out vec4 o_color;
+void main() { o_color = texelFetch(u_tex, ivec2(gl_FragCoord.xy * u_scale), 0); }
+)";
+
+constexpr int kSkySlices = 48;
+constexpr float kSkyRings[] = {-90, -30, -10, -4, 0, 2, 5, 10, 18, 30, 48, 70, 90};
+
+/// The sky sphere's indices below its ring at 10 degrees under the horizon
+/// (they come first).
+GLsizei sky_below_indices() { return 2 * kSkySlices * 6; }
+
 /// A sphere of unit directions, rings packed near the horizon where the colour changes most.
 void sky_sphere(std::vector<bl::Vec3>& verts, std::vector<std::uint16_t>& idx) {
-    static constexpr float kRings[] = {-90, -30, -10, -4, 0, 2, 5, 10, 18, 30, 48, 70, 90};
-    constexpr int kSlices = 24;
-    constexpr int kRingCount = static_cast<int>(sizeof kRings / sizeof kRings[0]);
-    for (int r = 0; r < kRingCount; ++r) {
-        const float el = kRings[r] * 3.14159265f / 180.0f;
+    constexpr int kSlices = kSkySlices;
+    constexpr int kRingCount = static_cast<int>(sizeof kSkyRings / sizeof kSkyRings[0]);
+    for (const float ring : kSkyRings) {
+        const float el = ring * std::numbers::pi_v<float> / 180.0f;
         for (int s = 0; s <= kSlices; ++s) {
-            const float az = 2 * 3.14159265f * static_cast<float>(s) / kSlices;
+            const float az = 2 * std::numbers::pi_v<float> * static_cast<float>(s) / kSlices;
             verts.push_back({std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az)});
         }
     }
@@ -145,24 +493,88 @@ void sky_sphere(std::vector<bl::Vec3>& verts, std::vector<std::uint16_t>& idx) {
         }
 }
 
-}  // namespace
-
-namespace {
-
 // The look of the world: a warm sun high behind the usual camera, a soft blue
 // sky, a haze that melts distant shapes into the horizon.
 constexpr bl::Vec3 kSunDir{0.42f, 0.78f, -0.46f};
 constexpr float kSunColor[3] = {0.78f, 0.72f, 0.62f};
 constexpr float kSkyAmbient[3] = {0.50f, 0.56f, 0.66f};
 constexpr float kGroundAmbient[3] = {0.36f, 0.33f, 0.30f};
-constexpr float kZenith[3] = {0.24f, 0.45f, 0.80f};
+constexpr float kZenith[3] = {0.22f, 0.43f, 0.80f};
 constexpr float kHorizon[3] = {0.74f, 0.83f, 0.93f};
-constexpr float kGround[3] = {0.46f, 0.49f, 0.52f};
+constexpr float kLand[3] = {0.5f, 0.58f, 0.52f};      // under the horizon: land in the haze
+constexpr float kCloudSea[3] = {0.78f, 0.82f, 0.9f};  // under the horizon over a drop
 constexpr float kFogDensity = 1.0f / 330.0f;
 constexpr float kFar = 900;
 constexpr float kNear = 0.15f;
 constexpr float kMaxDistance = 700;  // beyond this the fog has hidden everything
+constexpr float kShadowRadius = 20;  // metres round the camera's subject
 constexpr GLsizei kInstanceStride = sizeof(bl::DrawInstance);
+constexpr GLsizei kParticleStride = 8 * sizeof(float);
+constexpr GLsizei kSpriteStride = 12 * sizeof(float);
+
+/// How a texture is read: `crisp` takes the nearest texel of the nearest
+/// level (half the cost of filtering, fine for grain that is seen at about a
+/// texel a pixel); `smooth` filters within a level; `plain` filters with no
+/// levels, for what is never seen much smaller than it is.
+enum class Filter { crisp, smooth, plain };
+
+GlTexture make_image_texture(const bl::ImageData& img, bool repeat_u, bool repeat_v, Filter filter) {
+    GlTexture t = make_texture();
+    glBindTexture(GL_TEXTURE_2D, t.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img.rgba.data());
+    if (filter != Filter::plain) {
+        // The smaller levels made here: the driver's own way draws them with
+        // shaders it compiles for the purpose, which costs memory for good.
+        bl::ImageData level = img;
+        GLint n = 0;
+        while (level.width > 1 || level.height > 1) {
+            level = bl::textures::half_size(level);
+            glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, level.width, level.height, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, level.rgba.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    filter == Filter::crisp    ? GL_NEAREST_MIPMAP_NEAREST
+                    : filter == Filter::smooth ? GL_LINEAR_MIPMAP_NEAREST
+                                               : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == Filter::crisp ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat_u ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat_v ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
+
+/// What hangs in the sky, each as its sprite's attributes (see kSpriteVs):
+/// the sun's disc first, then the clouds round the sky over it.
+std::vector<float> sky_sprites(bl::Vec3 sun) {
+    std::vector<float> out;
+    const bl::Vec3 d = sun.normalized();
+    out.insert(out.end(),
+               {std::atan2(d.z, d.x), std::asin(d.y), 0.09f, 0.09f, 0, 0.5f, 1, 0, 0.5f, 0.5f, 0, 0});
+    constexpr int kClouds = 16;
+    std::uint32_t seed = 0x2545f491u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return static_cast<float>(seed & 0xffffff) / static_cast<float>(0x1000000);
+    };
+    for (int i = 0; i < kClouds; ++i) {
+        const float az =
+            (static_cast<float>(i) + 0.2f + 0.6f * next()) * (2 * std::numbers::pi_v<float>) / kClouds;
+        const float el = (4.0f + 20.0f * next() * next()) * std::numbers::pi_v<float> / 180.0f;
+        const float w = 0.16f + 0.2f * next();
+        const float h = w * (0.34f + 0.16f * next());
+        const int puff = i % 4, column = puff % 2, row = puff / 2;  // its picture in the atlas
+        out.insert(out.end(),
+                   {az, el, w, h, 0.5f * static_cast<float>(column), 0.25f * static_cast<float>(row),
+                    0.93f + 0.09f * next(), 0.0025f, 0.5f, 0.25f, 0.2f, 0});
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -174,40 +586,64 @@ std::unique_ptr<SceneRenderer> SceneRenderer::create(std::string& why) {
 
 SceneRenderer::~SceneRenderer() = default;
 
+bool SceneRenderer::build(Program& p, const char* defines, const char* vs, const char* fs, std::string& why) {
+    const std::string head = std::string("#version 330 core\n") + defines + "\n";
+    const bool world = vs != kSkyVs && vs != kSpriteVs && vs != kParticleVs && vs != kUpscaleVs;
+    const std::string v = world ? head + kCommonVs + vs : vs;
+    const std::string f = world ? head + kCommonFs + fs : fs;
+    p.gl = build_program(v.c_str(), f.c_str(), why);
+    if (!p.gl) return false;
+    auto loc = [&](const char* n) { return glGetUniformLocation(p.gl.get(), n); };
+    Uniforms& u = p.u;
+    u.view_proj = loc("u_view_proj");
+    u.eye = loc("u_eye");
+    u.sun_dir = loc("u_sun_dir");
+    u.sun_color = loc("u_sun_color");
+    u.sky_ambient = loc("u_sky_ambient");
+    u.ground_ambient = loc("u_ground_ambient");
+    u.fog_color = loc("u_fog_color");
+    u.fog_density = loc("u_fog_density");
+    u.time = loc("u_time");
+    u.tex = loc("u_tex");
+    u.cam_right = loc("u_cam_right");
+    u.cam_up = loc("u_cam_up");
+    u.rot_proj = loc("u_rot_proj");
+    u.sun = loc("u_sun");
+    u.horizon = loc("u_horizon");
+    u.scale = loc("u_scale");
+    u.mode = loc("u_mode");
+    u.tile = loc("u_tile");
+    u.lit = loc("u_lit");
+    u.under = loc("u_under");
+    u.zenith = loc("u_zenith");
+    u.ground = loc("u_ground");
+    glUseProgram(p.gl.get());
+    if (u.tex >= 0) glUniform1i(u.tex, 0);
+    glUseProgram(0);
+    return true;
+}
+
 bool SceneRenderer::init(std::string& why) {
-    const std::string version = "#version 330 core\n";
-    shapes_ = build_program((version + kShapeVs).c_str(), (version + kShapeFs).c_str(), why);
-    if (!shapes_) return false;
-    ground_ = build_program((version + "#define GROUND 1\n" + kShapeVs).c_str(),
-                            (version + kGroundFs).c_str(), why);
-    if (!ground_) return false;
-    sky_ = build_program(kSkyVs, kSkyFs, why);
-    if (!sky_) return false;
-    sun_ = build_program(kSunVs, kSunFs, why);
-    if (!sun_) return false;
-    auto loc = [](const GlProgram& p, const char* n) { return glGetUniformLocation(p.get(), n); };
-    for (int k = 0; k < 2; ++k) {
-        const GlProgram& p = k == 0 ? shapes_ : ground_;
-        ShapeUniforms& u = k == 0 ? u_.shape : u_.ground;
-        u.view_proj = loc(p, "u_view_proj");
-        u.eye = loc(p, "u_eye");
-        u.sun_dir = loc(p, "u_sun_dir");
-        u.sun_color = loc(p, "u_sun_color");
-        u.sky_ambient = loc(p, "u_sky_ambient");
-        u.ground_ambient = loc(p, "u_ground_ambient");
-        u.fog_color = loc(p, "u_fog_color");
-        u.fog_density = loc(p, "u_fog_density");
-    }
-    u_.sky_rot_proj = loc(sky_, "u_rot_proj");
-    u_.sky_sun = loc(sky_, "u_sun");
-    u_.sky_zenith = loc(sky_, "u_zenith");
-    u_.sky_horizon = loc(sky_, "u_horizon");
-    u_.sky_ground = loc(sky_, "u_ground");
-    u_.sky_sun_color = loc(sky_, "u_sun_color");
-    u_.sun_rot_proj = loc(sun_, "u_rot_proj");
-    u_.sun_disc_dir = loc(sun_, "u_sun");
-    u_.sun_side = loc(sun_, "u_side");
-    u_.sun_up = loc(sun_, "u_up");
+    struct Spec {
+        Program* p;
+        std::string defines;
+        const char* vs;
+        const char* fs;
+    };
+    const Spec specs[] = {
+        {&solid_, "", kSolidVs, kSolidFs},
+        {&printed_, "#define PRINTED 1", kSolidVs, kSolidFs},
+        {&road_, "", kRoadVs, kRoadFs},
+        {&tile_, "", kTileVs, kTileFs},
+        {&water_, "", kWaterVs, kWaterFs},
+        {&blob_, "", kBlobVs, kBlobFs},
+        {&sky_, "", kSkyVs, kSkyFs},
+        {&sprite_, "", kSpriteVs, kSpriteFs},
+        {&particle_, "", kParticleVs, kParticleFs},
+        {&upscale_, "", kUpscaleVs, kUpscaleFs},
+    };
+    for (const Spec& s : specs)
+        if (!build(*s.p, s.defines.c_str(), s.vs, s.fs, why)) return false;
 
     // Every mesh in one vertex and one index buffer.
     std::vector<bl::MeshVertex> verts;
@@ -222,7 +658,6 @@ bool SceneRenderer::init(std::string& why) {
         idx.insert(idx.end(), m.indices.begin(), m.indices.end());
     }
     vao_ = make_vertex_array();
-    sky_vao_ = make_vertex_array();
     vertices_ = make_buffer();
     indices_ = make_buffer();
     instances_ = make_buffer();
@@ -243,11 +678,14 @@ bool SceneRenderer::init(std::string& why) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, vs,
                           reinterpret_cast<void*>(offsetof(bl::MeshVertex, r)));
+    glEnableVertexAttribArray(7);
+    glVertexAttribPointer(7, 1, GL_UNSIGNED_BYTE, GL_FALSE, vs,
+                          reinterpret_cast<void*>(offsetof(bl::MeshVertex, glow)));
     glBindBuffer(GL_ARRAY_BUFFER, instances_.get());
-    instance_capacity_ = 1024;
+    instance_capacity_ = 2048;
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)),
                  nullptr, GL_STREAM_DRAW);
-    for (GLuint a = 3; a <= 6; ++a) {
+    for (GLuint a : {3u, 4u, 5u, 6u, 8u}) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
@@ -259,9 +697,10 @@ bool SceneRenderer::init(std::string& why) {
     std::vector<std::uint16_t> sky_idx;
     sky_sphere(sky_verts, sky_idx);
     sky_index_count_ = static_cast<GLsizei>(sky_idx.size());
+    sky_below_count_ = sky_below_indices();
+    sky_vao_ = make_vertex_array();
     sky_vertices_ = make_buffer();
     sky_indices_ = make_buffer();
-    sun_vao_ = make_vertex_array();
     glBindVertexArray(sky_vao_.get());
     glBindBuffer(GL_ARRAY_BUFFER, sky_vertices_.get());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sky_verts.size() * sizeof(bl::Vec3)),
@@ -271,54 +710,263 @@ bool SceneRenderer::init(std::string& why) {
                  sky_idx.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(bl::Vec3), nullptr);
+
+    // The mountains: drawn in index order, the far range first.
+    const bl::PartColor haze{static_cast<std::uint8_t>(kHorizon[0] * 255),
+                             static_cast<std::uint8_t>(kHorizon[1] * 255),
+                             static_cast<std::uint8_t>(kHorizon[2] * 255), 0};
+    bl::MeshData hills = bl::horizon_mesh(haze);
+    std::vector<bl::MeshVertex> flat;
+    flat.reserve(hills.indices.size());
+    for (std::uint16_t i : hills.indices) flat.push_back(hills.vertices[i]);
+    horizon_count_ = static_cast<GLsizei>(flat.size());
+    horizon_vao_ = make_vertex_array();
+    horizon_vertices_ = make_buffer();
+    glBindVertexArray(horizon_vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, horizon_vertices_.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flat.size() * sizeof(bl::MeshVertex)), flat.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vs,
+                          reinterpret_cast<void*>(offsetof(bl::MeshVertex, px)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, vs,
+                          reinterpret_cast<void*>(offsetof(bl::MeshVertex, r)));
+
+    empty_vao_ = make_vertex_array();
+    particle_vao_ = make_vertex_array();
+    particle_buffer_ = make_buffer();
+    particle_capacity_ = 512;
+    glBindVertexArray(particle_vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particle_capacity_ * kParticleStride), nullptr,
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kParticleStride, nullptr);
+    glVertexAttribDivisor(0, 1);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kParticleStride,
+                          reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(1, 1);
     glBindVertexArray(0);
+    particle_upload_.reserve(particle_capacity_ * 8);
+
+    // The sun and the clouds: one instanced draw of four-vertex sprites.
+    const std::vector<float> sprites = sky_sprites(kSunDir);
+    sprite_count_ = static_cast<GLsizei>(sprites.size() / 12);
+    sprite_vao_ = make_vertex_array();
+    sprite_buffer_ = make_buffer();
+    glBindVertexArray(sprite_vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, sprite_buffer_.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites.size() * sizeof(float)), sprites.data(),
+                 GL_STATIC_DRAW);
+    for (GLuint a = 0; a < 3; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, kSpriteStride,
+                              reinterpret_cast<void*>(a * 4 * sizeof(float)));
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+
+    // The textures, made here so that no frame waits for one.
+    cloud_tex_ = make_image_texture(bl::textures::clouds(), true, true, Filter::crisp);
+    sprite_tex_ = make_image_texture(bl::textures::sky_sprites(), false, false, Filter::plain);
+    banner_tex_ = make_image_texture(bl::textures::banner(), false, false, Filter::smooth);
     return true;
 }
 
 void SceneRenderer::point_instances(std::size_t first_instance) {
-    // Attributes of one instance: pos, rot, scale, color, four floats each.
+    // Attributes of one instance: pos, rot, scale, color, extra, four floats each.
     const std::size_t base = first_instance * sizeof(bl::DrawInstance);
-    for (GLuint a = 0; a < 4; ++a)
-        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+    const GLuint slots[5] = {3, 4, 5, 6, 8};
+    for (GLuint a = 0; a < 5; ++a)
+        glVertexAttribPointer(slots[a], 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                               reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
 }
 
-void SceneRenderer::draw_mesh(int mesh, std::size_t first_instance, GLsizei count) {
-    if (count <= 0) return;
-    const MeshRange& r = meshes_[static_cast<std::size_t>(mesh)];
-    point_instances(first_instance);
-    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, r.index_count, GL_UNSIGNED_SHORT,
-                                      reinterpret_cast<void*>(r.first_index * sizeof(std::uint16_t)), count,
-                                      r.base_vertex);
+void SceneRenderer::draw_mesh(int mesh, Range r) {
+    if (r.count <= 0) return;
+    const MeshRange& m = meshes_[static_cast<std::size_t>(mesh)];
+    point_instances(r.first);
+    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, m.index_count, GL_UNSIGNED_SHORT,
+                                      reinterpret_cast<void*>(m.first_index * sizeof(std::uint16_t)), r.count,
+                                      m.base_vertex);
     ++stats_.draw_calls;
 }
 
+SceneRenderer::Range SceneRenderer::append(const std::vector<bl::DrawInstance>& v) {
+    Range r{upload_.size(), static_cast<GLsizei>(v.size())};
+    upload_.insert(upload_.end(), v.begin(), v.end());
+    return r;
+}
+
+void SceneRenderer::use(const Program& p) {
+    glUseProgram(p.gl.get());
+    const Uniforms& u = p.u;
+    const bl::Vec3 sun = kSunDir.normalized();
+    if (u.view_proj >= 0) glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, view_proj_.m.data());
+    if (u.eye >= 0) glUniform3f(u.eye, camera_.eye.x, camera_.eye.y, camera_.eye.z);
+    if (u.sun_dir >= 0) glUniform3f(u.sun_dir, sun.x, sun.y, sun.z);
+    if (u.sun_color >= 0) glUniform3fv(u.sun_color, 1, kSunColor);
+    if (u.sky_ambient >= 0) glUniform3fv(u.sky_ambient, 1, kSkyAmbient);
+    if (u.ground_ambient >= 0) glUniform3fv(u.ground_ambient, 1, kGroundAmbient);
+    if (u.fog_color >= 0) glUniform3fv(u.fog_color, 1, kHorizon);
+    if (u.fog_density >= 0) glUniform1f(u.fog_density, quality_.fog ? kFogDensity : 0.0f);
+    if (u.time >= 0) glUniform1f(u.time, time_);
+}
+
+void SceneRenderer::upload() {
+    glBindBuffer(GL_ARRAY_BUFFER, instances_.get());
+    if (upload_.size() > instance_capacity_)
+        while (instance_capacity_ < upload_.size()) instance_capacity_ *= 2;
+    // Orphan last frame's storage so that the driver never waits on it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)),
+                 nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(upload_.size() * sizeof(bl::DrawInstance)),
+                    upload_.data());
+}
+
+void SceneRenderer::ensure_targets(int w, int h, bool scaled) {
+    if (!scaled) {
+        scaled_fbo_.reset();
+        scaled_color_.reset();
+        scaled_depth_.reset();
+        scaled_w_ = scaled_h_ = 0;
+        return;
+    }
+    if (scaled_fbo_ && scaled_w_ == w && scaled_h_ == h) return;
+    scaled_color_ = make_texture();
+    glBindTexture(GL_TEXTURE_2D, scaled_color_.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    scaled_depth_ = GlRenderbuffer(rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    scaled_fbo_ = GlFramebuffer(fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaled_color_.get(), 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Drawn at full size instead: the picture is right, only dearer.
+        scaled_fbo_.reset();
+        scaled_color_.reset();
+        scaled_depth_.reset();
+    }
+    scaled_w_ = w;
+    scaled_h_ = h;
+}
+
+void SceneRenderer::draw_particles(const bl::ParticlePool& pool) {
+    const auto& live = pool.live();
+    if (live.empty()) return;
+    // Alpha-blended specks first (dust, drops), then the ones that add light.
+    particle_upload_.clear();
+    std::size_t additive_first = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) additive_first = particle_upload_.size() / 8;
+        for (const bl::Particle& p : live) {
+            if (p.additive != (pass == 1)) continue;
+            const float fade = std::clamp(1.0f - p.age / p.life, 0.0f, 1.0f);
+            particle_upload_.insert(particle_upload_.end(),
+                                    {p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g,
+                                     p.color.b, p.color.a * fade});
+        }
+    }
+    const std::size_t n = particle_upload_.size() / 8;
+    stats_.particles = n;
+    glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_.get());
+    if (n > particle_capacity_)
+        while (particle_capacity_ < n) particle_capacity_ *= 2;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particle_capacity_ * kParticleStride), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(particle_upload_.size() * sizeof(float)),
+                    particle_upload_.data());
+    use(particle_);
+    const bl::Vec3 right = camera_.rot.rotate(bl::Vec3::right()), up = camera_.rot.rotate(bl::Vec3::up());
+    glUniform3f(particle_.u.cam_right, right.x, right.y, right.z);
+    glUniform3f(particle_.u.cam_up, up.x, up.y, up.z);
+    glBindVertexArray(particle_vao_.get());
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    auto draw_range = [&](std::size_t first, std::size_t count) {
+        if (count == 0) return;
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kParticleStride,
+                              reinterpret_cast<void*>(first * kParticleStride));
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kParticleStride,
+                              reinterpret_cast<void*>(first * kParticleStride + 4 * sizeof(float)));
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
+        ++stats_.draw_calls;
+    };
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    draw_range(0, additive_first);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    draw_range(additive_first, n - additive_first);
+    glDisable(GL_BLEND);
+}
+
 void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl::ClassInfo& shape_class,
-                         int width, int height) {
+                         int width, int height, const RenderQuality& quality,
+                         const bl::ParticlePool* particles, float time) {
     stats_ = {};
     if (width <= 0 || height <= 0) return;
+    quality_ = quality;
+    time_ = time;
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+
     camera_ = bl::pick_camera(objects);
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     bl::Mat4 proj = bl::Mat4::perspective(camera_.fov_y_deg, aspect, kNear, kFar);
     view_proj_ = proj * bl::Mat4::view(camera_.eye, camera_.rot);
-    list_.collect(objects, shape_class, view_proj_, camera_.eye, kMaxDistance);
+    const bl::Vec3 forward = camera_.rot.rotate(bl::Vec3::forward());
+    bl::CollectOptions opts;
+    opts.max_distance = kMaxDistance;
+    opts.ground_tile = quality.ground_tile;
+    opts.shadow_radius = quality.shadows ? kShadowRadius : 0;
+    opts.focus = camera_.eye + forward * 9.0f;
+    opts.sun = kSunDir.normalized();
+    list_.collect(objects, shape_class, view_proj_, camera_.eye, opts);
     stats_.culled = list_.culled();
+    low_sky_ = !list_.voids().empty();
 
-    // One upload: opaque buckets by mesh, the ground, then the translucent ones.
+    // One upload for the frame, in drawing order.
     upload_.clear();
-    std::array<std::size_t, bl::mesh_id::count> first{};
     for (int m = 0; m < bl::mesh_id::count; ++m) {
-        first[static_cast<std::size_t>(m)] = upload_.size();
-        const auto& b = list_.opaque(m);
-        upload_.insert(upload_.end(), b.begin(), b.end());
+        const auto i = static_cast<std::size_t>(m);
+        opaque_r_[i] = append(list_.opaque(m));
+        hazard_r_[i] = append(list_.hazard(m));
+        glow_r_[i] = append(list_.glow(m));
     }
-    const std::size_t ground_first = upload_.size();
-    upload_.insert(upload_.end(), list_.ground().begin(), list_.ground().end());
-    const std::size_t translucent_first = upload_.size();
+    roads_r_ = append(list_.roads());
+    ground_r_ = append(list_.ground());
+    voids_r_ = append(list_.voids());
+    shadows_r_ = append(list_.shadows());
+    water_r_ = append(list_.water());
+    translucent_r_ = {upload_.size(), static_cast<GLsizei>(list_.translucent().size())};
     for (const auto& t : list_.translucent()) upload_.push_back(t.instance);
     stats_.instances = upload_.size();
+    glBindVertexArray(vao_.get());
+    if (!upload_.empty()) upload();
 
-    glViewport(0, 0, width, height);
+    // The world, at the quality's share of the window.
+    const float scale = std::clamp(quality.scale, 0.25f, 1.0f);
+    const int ww = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    const int wh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    const bool scaled = ww != width || wh != height;
+    ensure_targets(ww, wh, scaled);
+    const bool into_scaled = scaled && scaled_fbo_;
+    const int vw = into_scaled ? ww : width, vh = into_scaled ? wh : height;
+    stats_.world_width = vw;
+    stats_.world_height = vh;
+    glBindFramebuffer(GL_FRAMEBUFFER, into_scaled ? scaled_fbo_.get() : static_cast<GLuint>(target));
+    glViewport(0, 0, vw, vh);
     // The sky covers every pixel the shapes leave, so only depth needs clearing.
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -331,96 +979,149 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // outward faces turn clockwise in this left-handed view
 
-    const bl::Vec3 sun = kSunDir.normalized();
-    if (!upload_.empty()) {
-        glBindVertexArray(vao_.get());
-        glBindBuffer(GL_ARRAY_BUFFER, instances_.get());
-        const std::size_t bytes = upload_.size() * sizeof(bl::DrawInstance);
-        if (upload_.size() > instance_capacity_) {
-            while (instance_capacity_ < upload_.size()) instance_capacity_ *= 2;
-            glBufferData(GL_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)), nullptr,
-                         GL_STREAM_DRAW);
-        } else {
-            // Orphan last frame's storage so the driver never waits on it.
-            glBufferData(GL_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(instance_capacity_ * sizeof(bl::DrawInstance)), nullptr,
-                         GL_STREAM_DRAW);
+    glBindVertexArray(vao_.get());
+    glActiveTexture(GL_TEXTURE0);
+    // Near to far, roughly: what stands on the ground first, then the roads
+    // nearest first, then the ground, so that the nearer hides the farther's
+    // pixels before they are shaded.
+    use(solid_);
+    glUniform1i(solid_.u.mode, 0);
+    for (int m = 0; m < bl::mesh_id::count; ++m) {
+        if (m == bl::mesh_id::Flag) continue;
+        draw_mesh(m, opaque_r_[static_cast<std::size_t>(m)]);
+    }
+    glUniform1i(solid_.u.mode, 1);
+    for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, hazard_r_[static_cast<std::size_t>(m)]);
+    glUniform1i(solid_.u.mode, 2);
+    for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, glow_r_[static_cast<std::size_t>(m)]);
+    if (opaque_r_[bl::mesh_id::Flag].count > 0) {
+        use(printed_);
+        glBindTexture(GL_TEXTURE_2D, banner_tex_.get());
+        draw_mesh(bl::mesh_id::Flag, opaque_r_[bl::mesh_id::Flag]);
+    }
+    if (roads_r_.count > 0) {
+        use(road_);
+        draw_mesh(bl::mesh_id::Box, roads_r_);
+    }
+    if (ground_r_.count > 0 || voids_r_.count > 0) {
+        use(tile_);
+        if (ground_r_.count > 0) {
+            glUniform3f(tile_.u.tile, 0.2f, 0, 0);
+            glUniform1f(tile_.u.lit, 1);
+            draw_mesh(bl::mesh_id::Tile, ground_r_);
         }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
-
-        auto use = [&](const GlProgram& p, const ShapeUniforms& u) {
-            glUseProgram(p.get());
-            glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, view_proj_.m.data());
-            glUniform3f(u.eye, camera_.eye.x, camera_.eye.y, camera_.eye.z);
-            glUniform3f(u.sun_dir, sun.x, sun.y, sun.z);
-            glUniform3fv(u.sun_color, 1, kSunColor);
-            glUniform3fv(u.sky_ambient, 1, kSkyAmbient);
-            glUniform3fv(u.ground_ambient, 1, kGroundAmbient);
-            glUniform3fv(u.fog_color, 1, kHorizon);
-            glUniform1f(u.fog_density, kFogDensity);
-        };
-        use(shapes_, u_.shape);
-        for (int m = 0; m < bl::mesh_id::count; ++m)
-            draw_mesh(m, first[static_cast<std::size_t>(m)], static_cast<GLsizei>(list_.opaque(m).size()));
-        if (!list_.ground().empty()) {
-            use(ground_, u_.ground);
-            draw_mesh(bl::mesh_id::Ground, ground_first, static_cast<GLsizei>(list_.ground().size()));
+        if (voids_r_.count > 0) {
+            glDisable(GL_CULL_FACE);
+            glUniform3f(tile_.u.tile, 0.006f, 0.004f, 0.0015f);
+            glUniform1f(tile_.u.lit, 0);
+            glUniform3f(tile_.u.under, 0.42f, 0.5f, 0.64f);
+            glBindTexture(GL_TEXTURE_2D, cloud_tex_.get());
+            draw_mesh(bl::mesh_id::Tile, voids_r_);
+            glEnable(GL_CULL_FACE);
         }
     }
-
-    // The sky fills only what no shape covered: it sits at the far plane.
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    const bl::Mat4 rot_proj = proj * bl::Mat4::view({0, 0, 0}, camera_.rot);
-    glUseProgram(sky_.get());
-    glUniformMatrix4fv(u_.sky_rot_proj, 1, GL_FALSE, rot_proj.m.data());
-    glUniform3f(u_.sky_sun, sun.x, sun.y, sun.z);
-    glUniform3fv(u_.sky_zenith, 1, kZenith);
-    glUniform3fv(u_.sky_horizon, 1, kHorizon);
-    glUniform3fv(u_.sky_ground, 1, kGround);
-    glUniform3fv(u_.sky_sun_color, 1, kSunColor);
-    glBindVertexArray(sky_vao_.get());
-    glDrawElements(GL_TRIANGLES, sky_index_count_, GL_UNSIGNED_SHORT, nullptr);
-    ++stats_.draw_calls;
-    // The sun's disc, when it is in front of the camera.
-    if (dot(sun, camera_.rot.rotate(bl::Vec3::forward())) > 0) {
-        bl::Vec3 side = cross(bl::Vec3::up(), sun).normalized();
-        bl::Vec3 up = cross(sun, side);
+    if (shadows_r_.count > 0) {
+        // Each darkens what it lies on; none writes depth.
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(sun_.get());
-        glUniformMatrix4fv(u_.sun_rot_proj, 1, GL_FALSE, rot_proj.m.data());
-        glUniform3f(u_.sun_disc_dir, sun.x, sun.y, sun.z);
-        glUniform3f(u_.sun_side, side.x, side.y, side.z);
-        glUniform3f(u_.sun_up, up.x, up.y, up.z);
-        glBindVertexArray(sun_vao_.get());
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        ++stats_.draw_calls;
+        glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        use(blob_);
+        draw_mesh(bl::mesh_id::Tile, shadows_r_);
+        glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
 
-    if (!list_.translucent().empty()) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The horizon's mountains, then the sky, the sun and the clouds in what
+    // is left: all at the far plane.
+    glDisable(GL_CULL_FACE);
+    const bl::Vec3 sun = kSunDir.normalized();
+    const bl::Mat4 rot_proj = proj * bl::Mat4::view({0, 0, 0}, camera_.rot);
+    glUseProgram(sky_.gl.get());
+    glUniformMatrix4fv(sky_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
+    glUniform3f(sky_.u.sun, sun.x, sun.y, sun.z);
+    glUniform3fv(sky_.u.zenith, 1, kZenith);
+    glUniform3fv(sky_.u.horizon, 1, kHorizon);
+    glUniform3fv(sky_.u.ground, 1, low_sky_ ? kCloudSea : kLand);
+    glUniform3fv(sky_.u.sun_color, 1, kSunColor);
+    if (!low_sky_) {
+        glUniform1i(sky_.u.mode, 1);
+        glBindVertexArray(horizon_vao_.get());
+        glDrawArrays(GL_TRIANGLES, 0, horizon_count_);
+        ++stats_.draw_calls;
+    }
+    glDepthMask(GL_FALSE);
+    glUniform1i(sky_.u.mode, 0);
+    glBindVertexArray(sky_vao_.get());
+    // Over ground that reaches far round the eye, the sky below 10 degrees
+    // under the horizon is all hidden: left out, its pixels are not even tested.
+    const GLsizei skip = list_.ground_round_eye() ? sky_below_count_ : 0;
+    glDrawElements(GL_TRIANGLES, sky_index_count_ - skip, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<void*>(static_cast<std::size_t>(skip) * sizeof(std::uint16_t)));
+    ++stats_.draw_calls;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(sprite_.gl.get());
+    glUniformMatrix4fv(sprite_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
+    glUniform3f(sprite_.u.sun, sun.x, sun.y, sun.z);
+    glUniform3fv(sprite_.u.horizon, 1, kHorizon);
+    glUniform1f(sprite_.u.time, time_);
+    glBindTexture(GL_TEXTURE_2D, sprite_tex_.get());
+    glBindVertexArray(sprite_vao_.get());
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, sprite_count_);
+    ++stats_.draw_calls;
+
+    // See-through things over the rest: water, then the other translucent
+    // shapes farthest first, then the gates' glow and the effects.
+    glBindVertexArray(vao_.get());
+    if (water_r_.count > 0) {
+        use(water_);
+        draw_mesh(bl::mesh_id::Tile, water_r_);
+    }
+    if (translucent_r_.count > 0) {
         glEnable(GL_CULL_FACE);
-        glUseProgram(shapes_.get());  // its uniforms are still those set above
-        glBindVertexArray(vao_.get());
+        use(solid_);
+        glUniform1i(solid_.u.mode, 0);
         std::size_t i = 0;
         const auto& tl = list_.translucent();
         while (i < tl.size()) {  // runs of the same mesh share a draw
             std::size_t j = i + 1;
             while (j < tl.size() && tl[j].mesh == tl[i].mesh) ++j;
-            draw_mesh(tl[i].mesh, translucent_first + i, static_cast<GLsizei>(j - i));
+            draw_mesh(tl[i].mesh, {translucent_r_.first + i, static_cast<GLsizei>(j - i)});
             i = j;
         }
-        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
     }
+    bool halos = false;
+    for (const Range& r : glow_r_) halos = halos || r.count > 0;
+    if (halos) {
+        glBlendFunc(GL_ONE, GL_ONE);
+        use(solid_);
+        glUniform1i(solid_.u.mode, 3);
+        for (int m = 0; m < bl::mesh_id::count; ++m) draw_mesh(m, glow_r_[static_cast<std::size_t>(m)]);
+    }
+    glDisable(GL_BLEND);
+    if (quality.particles && particles) draw_particles(*particles);
+
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
+    if (into_scaled) {
+        // Stretched to the window; the UI is drawn over it at full size.
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        glViewport(0, 0, width, height);
+        glUseProgram(upscale_.gl.get());
+        glUniform2f(upscale_.u.scale, static_cast<float>(ww) / static_cast<float>(width),
+                    static_cast<float>(wh) / static_cast<float>(height));
+        glBindTexture(GL_TEXTURE_2D, scaled_color_.get());
+        glBindVertexArray(empty_vao_.get());
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.draw_calls;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
 }
 
 }  // namespace desktop

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app/desktop/front_end.h"
@@ -217,23 +219,61 @@ int run_screenshot(const Options& o) {
         press(c, a, frames);
     });
     add_window_lines(console, *front, spec);
+    if (o.quality != Options::Quality::unset) front->choose_quality(o.quality == Options::Quality::high);
+    // Effects start from what the pictures show: a few frames drawn as they
+    // are played let the dust rise before a picture is taken.
+    auto settle = [&](sim::Console& c, int w, int h) {
+        for (int i = 0; i < 8; ++i) {
+            front->step(c.frame_length());
+            front->render(w, h);
+        }
+    };
+    auto write_png = [](const std::filesystem::path& file, const bl::ImageData& pixels) {
+        std::vector<std::uint8_t> png = bl::encode_png(pixels);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        out.close();
+        return !png.empty() && static_cast<bool>(out);
+    };
+    // `snap FILE WxH low|high`: a picture now, at another size and quality,
+    // as the window would show it; the scenario goes on afterwards.
+    console.add_command("snap", [&](sim::Console& c, const sim::Console::Args& a) {
+        if (a.size() != 3) sim::Console::fail("snap needs FILE WxH low|high");
+        const auto x = a[1].text.find('x');
+        const long w = x == std::string::npos ? 0 : std::strtol(a[1].text.substr(0, x).c_str(), nullptr, 10);
+        const long h = x == std::string::npos ? 0 : std::strtol(a[1].text.substr(x + 1).c_str(), nullptr, 10);
+        if (w < 160 || h < 120 || w > 4096 || h > 4096)
+            sim::Console::fail("snap needs a size from 160x120 to 4096x4096");
+        if (a[2].text != "low" && a[2].text != "high") sim::Console::fail("snap needs low or high");
+        std::string snap_why;
+        auto snap_target = OffscreenTarget::create(static_cast<int>(w), static_cast<int>(h), snap_why);
+        if (!snap_target) sim::Console::fail(snap_why);
+        const bool was_high = front->high_quality();
+        front->choose_quality(a[2].text == "high");
+        snap_target->bind();
+        settle(c, snap_target->width(), snap_target->height());
+        front->render(snap_target->width(), snap_target->height());
+        glFinish();
+        const bool ok = write_png(a[0].text, snap_target->read());
+        front->choose_quality(o.quality == Options::Quality::unset ? std::optional<bool>{}
+                                                                   : std::optional<bool>{was_high});
+        target->bind();
+        if (!ok) sim::Console::fail("cannot write " + a[0].text);
+    });
     std::istringstream fallback("start\nframes 30\n");
     const int status = script.is_open() ? console.run(script, o.script.string()) : console.run(fallback);
     if (status == 2) {
         std::cerr << "brisklane: the scenario stopped; no screenshot\n";
         return 2;
     }
-    // Twice: the first picture uploads the textures that the second shows.
-    front->render(spec.width, spec.height);
+    // The last of these pictures is the one kept: the first ones upload the
+    // textures that it shows and raise the effects.
+    settle(console, spec.width, spec.height);
     front->render(spec.width, spec.height);
     glFinish();
     bl::ImageData pixels = target->read();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    std::vector<std::uint8_t> png = bl::encode_png(pixels);
-    std::ofstream out(o.screenshot, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (png.empty() || !out) {
+    if (!write_png(o.screenshot, pixels)) {
         std::cerr << "brisklane: cannot write the screenshot '" << o.screenshot.string() << "'\n";
         return 1;
     }

@@ -422,10 +422,18 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
                          : hovered ? bl::Color{1.0f, 0.67f, 0.20f, 1}
                                    : bl::Color{0.97f, 0.57f, 0.09f, 1};
         const Box& b = e.box;
-        dl->AddRectFilled({b.x0, b.y0 + lift}, {b.x1, b.y1 + lift}, rgba(0, 0, 0, 0.35f), rounding);
-        dl->AddRectFilled({b.x0, b.y0 + dy}, {b.x1, b.y1 + dy}, rgba(base), rounding);
-        dl->AddRectFilled({b.x0, b.y0 + dy}, {b.x1, b.y0 + dy + h * 0.48f}, rgba(1, 1, 1, on ? 0.14f : 0.06f),
-                          rounding, ImDrawFlags_RoundCornersTop);
+        // Each pixel drawn once where it can be (a software rasteriser pays
+        // for every layer): the shadow only below the button, where it shows,
+        // and the lighter top half in its own colour rather than laid over.
+        const float top = b.y0 + dy, bottom = b.y1 + dy, middle = top + h * 0.48f;
+        dl->AddRectFilled({b.x0, std::max(b.y0 + lift, bottom - rounding)}, {b.x1, b.y1 + lift},
+                          rgba(0, 0, 0, 0.35f), rounding, ImDrawFlags_RoundCornersBottom);
+        const float shine = on ? 0.14f : 0.06f;
+        const bl::Color light{base.r + (1 - base.r) * shine, base.g + (1 - base.g) * shine,
+                              base.b + (1 - base.b) * shine, 1};
+        dl->AddRectFilled({b.x0, top}, {b.x1, middle}, rgba(light), rounding, ImDrawFlags_RoundCornersTop);
+        dl->AddRectFilled({b.x0, middle}, {b.x1, bottom}, rgba(base), rounding,
+                          ImDrawFlags_RoundCornersBottom);
         dl->AddRect({b.x0, b.y0 + dy}, {b.x1, b.y1 + dy},
                     rgba(0.35f * base.r, 0.3f * base.g, 0.25f * base.b, 0.9f), rounding, 0,
                     std::max(1.0f, 2 * scale_));

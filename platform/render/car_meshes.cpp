@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/render/shape_meshes.h"
 
 namespace bl {
@@ -5,10 +7,8 @@ namespace bl {
 namespace {
 constexpr PartColor kPaint{255, 255, 255, 255};
 constexpr PartColor kGlass{52, 70, 92, 0};
-constexpr PartColor kTyre{28, 28, 30, 0};
-constexpr PartColor kRim{196, 198, 204, 0};
-constexpr PartColor kHead{255, 246, 205, 0};
-constexpr PartColor kTail{210, 28, 30, 0};
+constexpr PartColor kHead{255, 246, 205, 0, glow::lamp};
+constexpr PartColor kTail{150, 20, 24, 0, glow::brake};
 constexpr PartColor kTrim{46, 47, 52, 0};
 constexpr PartColor kHelmet{240, 240, 240, 0};
 
@@ -25,18 +25,24 @@ struct Style {
     float lights_y;
 };
 
-void wheels(MeshBuilder& b, const Style& s) {
-    for (int sx : {-1, 1})
-        for (int sz : {-1, 1}) {
-            float x = static_cast<float>(sx) * (0.5f - s.wheel_half);
-            const Vec3 hub{x, -0.5f + s.wheel_r, static_cast<float>(sz) * s.wheel_z};
-            // The tyre stops a little short of the rim, a lighter disc at the outer face.
-            b.cylinder(hub, 0, s.wheel_r, s.wheel_half - 0.006f, 14, kTyre, kTyre);
-            b.cylinder(hub, 0, s.wheel_r * 0.58f, s.wheel_half, 10, kRim, kRim);
-        }
+/// The body's builder, which also notes where the wheels go.
+struct CarBuilder : MeshBuilder {
+    CarWheels wheels;
+};
+
+// The wheels are meshes of their own, turned and steered by the front end.
+void wheels(CarBuilder& b, const Style& s) {
+    b.wheels.radius = s.wheel_r;
+    b.wheels.half_width = s.wheel_half;
+    int i = 0;
+    for (int sz : {1, -1})
+        for (int sx : {-1, 1})
+            b.wheels.hubs[static_cast<std::size_t>(i++)] = {static_cast<float>(sx) * (0.5f - s.wheel_half),
+                                                            -0.5f + s.wheel_r,
+                                                            static_cast<float>(sz) * s.wheel_z};
 }
 
-void common(MeshBuilder& b, const Style& s) {
+void common(CarBuilder& b, const Style& s) {
     b.hull_x(s.body, s.body_half, s.body_half * 0.94f, kPaint);
     if (!s.cabin.empty()) {
         // The glasshouse narrows toward the roof, which is painted like the body.
@@ -45,6 +51,14 @@ void common(MeshBuilder& b, const Style& s) {
         if (s.roof_z1 > s.roof_z0)
             b.box({-top - 0.012f, s.roof_y, s.roof_z0}, {top + 0.012f, s.roof_y + 0.03f, s.roof_z1}, kPaint);
     }
+    // Bumpers in dark trim at the bottom of the nose and the tail, a grille between the lamps.
+    float bottom = s.body[0].second;
+    for (auto [z, y] : s.body) bottom = std::min(bottom, y);
+    const float bh = s.body_half * 0.98f;
+    b.box({-bh, bottom, 0.46f}, {bh, bottom + 0.07f, 0.5f}, kTrim);
+    b.box({-bh, bottom, -0.5f}, {bh, bottom + 0.07f, -0.46f}, kTrim);
+    b.box({-s.body_half * 0.3f, s.lights_y - 0.035f, 0.49f}, {s.body_half * 0.3f, s.lights_y + 0.02f, 0.5f},
+          kTrim);
     // Lights sit just proud of the nose and the tail.
     float lx = s.body_half * 0.62f;
     for (int sx : {-1, 1}) {
@@ -63,12 +77,11 @@ void wing(MeshBuilder& b, float z0, float z1, float y, float half) {
               kTrim);
     }
 }
-}  // namespace
 
 // Body styles: 0 hatchback, 1 saloon, 2 coupe, 3 muscle car, 4 pick-up,
 // 5 off-roader, 6 open-wheel racer, 7 dune buggy, 8 supercar.
-MeshData build_car_mesh(int style) {
-    MeshBuilder b;
+CarBuilder build_car(int style) {
+    CarBuilder b;
     switch (((style % 9) + 9) % 9) {
         case 0:
             common(b, {{{-0.5f, -0.33f}, {0.5f, -0.33f}, {0.5f, -0.08f}, {0.3f, 0.02f}, {-0.5f, 0.05f}},
@@ -222,7 +235,13 @@ MeshData build_car_mesh(int style) {
             }
             break;
     }
-    return std::move(b).take();
+    return b;
 }
+
+}  // namespace
+
+MeshData build_car_mesh(int style) { return std::move(build_car(style)).take(); }
+
+CarWheels car_wheels(int style) { return build_car(style).wheels; }
 
 }  // namespace bl

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace bl {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 Vec3 on_axis(int axis, float along, float u, float v) {
     // (u, v) span the plane across the axis, in a right-handed order with it.
@@ -30,7 +31,7 @@ std::pair<float, float> profile_centre(const std::vector<std::pair<float, float>
 }  // namespace
 
 std::uint16_t MeshBuilder::vertex(Vec3 p, Vec3 n, PartColor c) {
-    mesh_.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, c.paint});
+    mesh_.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b, c.paint, c.glow, 0, 0, 0});
     return static_cast<std::uint16_t>(mesh_.vertices.size() - 1);
 }
 
@@ -60,6 +61,14 @@ void MeshBuilder::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, PartColor co
     polygon({a, b, c, d}, normal, col);
 }
 
+void MeshBuilder::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, const PartColor (&corners)[4]) {
+    const Vec3 n = normal.normalized();
+    const std::uint16_t i0 = vertex(a, n, corners[0]), i1 = vertex(b, n, corners[1]),
+                        i2 = vertex(c, n, corners[2]), i3 = vertex(d, n, corners[3]);
+    triangle(i0, i1, i2, n);
+    triangle(i0, i2, i3, n);
+}
+
 void MeshBuilder::box(Vec3 lo, Vec3 hi, PartColor c) {
     Vec3 p[8];
     for (int i = 0; i < 8; ++i) p[i] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
@@ -71,21 +80,14 @@ void MeshBuilder::box(Vec3 lo, Vec3 hi, PartColor c) {
     quad(p[4], p[5], p[7], p[6], {0, 0, 1}, c);
 }
 
-void MeshBuilder::box_with_grid_top(Vec3 lo, Vec3 hi, int cells, PartColor c) {
-    Vec3 p[8];
-    for (int i = 0; i < 8; ++i) p[i] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
-    quad(p[0], p[2], p[6], p[4], {-1, 0, 0}, c);
-    quad(p[1], p[3], p[7], p[5], {1, 0, 0}, c);
-    quad(p[0], p[1], p[5], p[4], {0, -1, 0}, c);
-    quad(p[0], p[1], p[3], p[2], {0, 0, -1}, c);
-    quad(p[4], p[5], p[7], p[6], {0, 0, 1}, c);
+void MeshBuilder::grid_y(Vec3 lo, Vec3 hi, int cells, PartColor c) {
     const int n = cells < 1 ? 1 : cells;
     const std::uint16_t first = static_cast<std::uint16_t>(mesh_.vertices.size());
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i) {
             const float x = lo.x + (hi.x - lo.x) * static_cast<float>(i) / static_cast<float>(n);
             const float z = lo.z + (hi.z - lo.z) * static_cast<float>(j) / static_cast<float>(n);
-            vertex({x, hi.y, z}, {0, 1, 0}, c);
+            vertex({x, lo.y, z}, {0, 1, 0}, c);
         }
     auto at = [&](int i, int j) { return static_cast<std::uint16_t>(first + j * (n + 1) + i); };
     for (int j = 0; j < n; ++j)

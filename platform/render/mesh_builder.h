@@ -15,7 +15,20 @@ struct MeshVertex {
     /// Base colour, 0..255, and how much of the shape's own colour replaces it
     /// (255: painted in the shape's colour; 0: keeps the base, say glass or tyres).
     std::uint8_t r, g, b, paint;
+    /// Light of its own: 0 none, else one of the `glow` kinds below.
+    std::uint8_t glow, pad0, pad1, pad2;
 };
+
+/// Parts of a mesh that a front end lights or prints apart from the rest:
+/// lamps always lit, brake lamps lit while the car brakes (dim otherwise), a
+/// bright trim, and cloth that carries a printed picture (a banner).
+namespace glow {
+inline constexpr std::uint8_t none = 0;
+inline constexpr std::uint8_t lamp = 1;
+inline constexpr std::uint8_t brake = 2;
+inline constexpr std::uint8_t bright = 3;
+inline constexpr std::uint8_t printed = 4;
+}  // namespace glow
 
 /// A mesh as plain data: triangles with outward faces, ready for a vertex buffer.
 struct MeshData {
@@ -26,6 +39,7 @@ struct MeshData {
 /// A colour of a mesh part: base RGB and the paint factor of MeshVertex.
 struct PartColor {
     std::uint8_t r = 255, g = 255, b = 255, paint = 255;
+    std::uint8_t glow = glow::none;
 };
 
 /// Builds low-poly meshes out of flat-shaded primitives. Every face is wound
@@ -35,9 +49,12 @@ public:
     /// A flat polygon (convex, in order around its edge) facing `normal`.
     void polygon(const std::vector<Vec3>& points, Vec3 normal, PartColor c);
     void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, PartColor col);
+    /// A quad whose corners have colours of their own, blended across it.
+    void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, const PartColor (&corners)[4]);
     void box(Vec3 lo, Vec3 hi, PartColor c);
-    /// A box whose top face is a `cells` x `cells` grid sharing its vertices.
-    void box_with_grid_top(Vec3 lo, Vec3 hi, int cells, PartColor c);
+    /// A flat square at height lo.y facing up, from lo to hi in x and z, as a
+    /// `cells` x `cells` grid sharing its vertices.
+    void grid_y(Vec3 lo, Vec3 hi, int cells, PartColor c);
     /// A convex side profile (z, y pairs, in order) extruded across x from x0 to x1.
     void prism_x(const std::vector<std::pair<float, float>>& profile_zy, float x0, float x1, PartColor c);
     /// A convex side profile extruded symmetrically about x = 0, `half_bottom`

@@ -7,7 +7,10 @@ void MeshShape::describe(ClassBuilder<MeshShape>& c) {
         .field("size", &MeshShape::size)
         .field("offset", &MeshShape::offset)
         .field("color", &MeshShape::color)
-        .field("variant", &MeshShape::variant);
+        .field("variant", &MeshShape::variant)
+        .field("surface", &MeshShape::surface)
+        .field("mitre", &MeshShape::mitre)
+        .field("along", &MeshShape::along);
 }
 
 }  // namespace bl

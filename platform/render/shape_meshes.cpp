@@ -22,12 +22,15 @@ constexpr PartColor kPole{200, 200, 205, 0};
 
 MeshData flag(int style) {
     MeshBuilder b;
-    b.cylinder({-0.45f, 0, 0}, 1, 0.04f, 0.5f, 8, kPole, kPole);
-    const float x0 = -0.41f, x1 = 0.5f, y0 = 0.05f, y1 = 0.5f, hz = 0.02f;
     if (style == 0) {
-        b.box({x0, y0, -hz}, {x1, y1, hz}, kPaint);
+        // A banner across the top of a gate, from the pole's place to the far
+        // end: what it hangs from stands there on its own.
+        constexpr PartColor kBanner{255, 255, 255, 0, glow::printed};
+        b.box({-0.45f, 0.22f, -0.06f}, {0.5f, 0.46f, 0.06f}, kBanner);
         return std::move(b).take();
     }
+    b.cylinder({-0.45f, 0, 0}, 1, 0.04f, 0.5f, 8, kPole, kPole);
+    const float x0 = -0.41f, x1 = 0.5f, y0 = 0.05f, y1 = 0.5f, hz = 0.02f;
     // A chequered cloth: 6 x 4 squares, each its own colour.
     const int cols = 6, rows = 4;
     for (int i = 0; i < cols; ++i)
@@ -38,6 +41,25 @@ MeshData flag(int style) {
             float e = y0 + (y1 - y0) * static_cast<float>(j + 1) / rows;
             b.box({a, d, -hz}, {c, e, hz}, (i + j) % 2 ? kDark : kWhite);
         }
+    return std::move(b).take();
+}
+
+MeshData wheel() {
+    MeshBuilder b;
+    constexpr PartColor kTyre{30, 30, 32, 0};
+    constexpr PartColor kRim{120, 122, 128, 0};
+    constexpr PartColor kSpoke{222, 224, 230, 0};
+    b.cylinder({0, 0, 0}, 0, 0.5f, 0.46f, 16, kTyre, kTyre);
+    b.cylinder({0, 0, 0}, 0, 0.32f, 0.48f, 12, kRim, kRim);
+    // Five spokes on each face: a turning wheel shows it.
+    for (float side : {-1.0f, 1.0f})
+        for (int k = 0; k < 5; ++k) {
+            const float a = 2 * 3.14159265f * static_cast<float>(k) / 5;
+            const Vec3 dir{0, std::cos(a), std::sin(a)}, across{0, -std::sin(a), std::cos(a)};
+            const Vec3 face{side * 0.5f, 0, 0}, p0 = dir * 0.06f, p1 = dir * 0.3f, w = across * 0.045f;
+            b.quad(face + p0 - w, face + p1 - w, face + p1 + w, face + p0 + w, {side, 0, 0}, kSpoke);
+        }
+    b.cylinder({0, 0, 0}, 0, 0.08f, 0.5f, 8, kSpoke, kSpoke);
     return std::move(b).take();
 }
 }  // namespace
@@ -59,9 +81,7 @@ int mesh_for(MeshShape::Kind kind, int variant, Vec3 size) {
 
 MeshData build_shape_mesh(int id) {
     MeshBuilder b;
-    if (id == mesh_id::Box) {
-        b.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPaint);
-    } else if (id == mesh_id::Wedge) {
+    if (id == mesh_id::Wedge) {
         // A ramp rising toward +z: drive forward to climb it.
         b.prism_x({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}}, -0.5f, 0.5f, kPaint);
     } else if (id == mesh_id::Cylinder) {
@@ -71,9 +91,10 @@ MeshData build_shape_mesh(int id) {
     } else if (id >= mesh_id::Car && id < mesh_id::Car + mesh_id::car_styles) {
         return build_car_mesh(id - mesh_id::Car);
     } else if (id >= mesh_id::Saw && id < mesh_id::Saw + 3) {
-        b.saw_z({0, 0, 0}, 0.5f, 0.09f, 16, 0.45f, kPaint);
-        // A dark hub on both faces, just proud of the blade.
-        b.cylinder({0, 0, 0}, 2, 0.1f, 0.5f, 10, kDark, kDark);
+        // A steel blade with bright teeth round a hub in the saw's own colour.
+        constexpr PartColor kSteel{190, 194, 204, 0};
+        b.saw_z({0, 0, 0}, 0.5f, 0.09f, 16, 0.45f, kSteel);
+        b.cylinder({0, 0, 0}, 2, 0.22f, 0.5f, 14, kPaint, kPaint);
         return turn_to_axis(std::move(b).take(), id - mesh_id::Saw);
     } else if (id >= mesh_id::Flag && id < mesh_id::Flag + 2) {
         return flag(id - mesh_id::Flag);
@@ -89,9 +110,11 @@ MeshData build_shape_mesh(int id) {
             v.nz = n.z;
         }
         return turn_to_axis(std::move(m), id - mesh_id::Ring);
-    } else if (id == mesh_id::Ground) {
-        b.box_with_grid_top({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 8, kPaint);
-    } else {
+    } else if (id == mesh_id::Tile) {
+        b.grid_y({-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 2, kPaint);
+    } else if (id == mesh_id::Wheel) {
+        return wheel();
+    } else {  // the box, and what draws as one
         b.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPaint);
     }
     return std::move(b).take();

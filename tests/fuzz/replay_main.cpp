@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
         } else {
             files.emplace_back(argv[i]);
         }
+        std::sort(files.begin(), files.end());  // the same order on every file system
         for (const auto& f : files) {
             std::ifstream in(f, std::ios::binary);
             if (!in) {

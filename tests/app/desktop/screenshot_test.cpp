@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -48,39 +49,96 @@ double mean_difference(const bl::ImageData& a, const bl::ImageData& b) {
     return d / static_cast<double>(a.rgba.size());
 }
 
-TEST(DesktopScreenshot, EachCheckSceneRendersItsOwnPicture) {
+/// The pictures of every scene: at two window sizes, at both qualities.
+struct Shot {
+    const char* size;
+    int width, height;
+    const char* quality;
+};
+constexpr std::array<Shot, 4> kShots{{{"1280x720", 1280, 720, "high"},
+                                      {"1280x720", 1280, 720, "low"},
+                                      {"1920x1080", 1920, 1080, "high"},
+                                      {"1920x1080", 1920, 1080, "low"}}};
+
+std::string shot_name(const std::string& scene, const Shot& s) {
+    return scene + "_" + s.size + "_" + s.quality + ".png";
+}
+
+/// The share of pixels where two pictures differ by more than a rounding.
+double changed_share(const bl::ImageData& a, const bl::ImageData& b) {
+    std::size_t changed = 0;
+    const std::size_t n = a.rgba.size() / 4;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgba[i * 4 + c]) - int(b.rgba[i * 4 + c])) > 3) {
+                ++changed;
+                break;
+            }
+    return static_cast<double>(changed) / static_cast<double>(n);
+}
+
+TEST(DesktopScreenshot, EachCheckSceneRendersItsOwnPictureAtEachSizeAndQuality) {
     auto xvfb = on_path("xvfb-run");
     if (!xvfb) GTEST_SKIP() << "xvfb-run is not installed";
     TempDir dir;
     std::map<std::string, Picture> pics;
     for (const char* scene : kScenes) {
-        const auto png = dir.path() / (std::string(scene) + ".png");
-        const std::string script =
+        // The scenario, then a picture at each size and quality of the same moment.
+        const std::string source =
             std::string(BRISKLANE_SOURCE_DIR) + "/tests/app/desktop/scenarios/" + scene + ".sim";
-        Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", png.string(), "--script", script}),
-                        window_env(), {}, 100);
+        const auto script = dir.path() / (std::string(scene) + ".sim");
+        {
+            std::ofstream out(script);
+            out << slurp(source) << "\n";
+            for (const Shot& s : kShots)
+                out << "snap " << (dir.path() / shot_name(scene, s)).string() << " " << s.size << " "
+                    << s.quality << "\n";
+        }
+        const auto png = dir.path() / (std::string(scene) + ".png");
+        Outcome r =
+            run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", png.string(), "--script", script.string()}),
+                window_env(), {}, 200);
         ASSERT_FALSE(r.timed_out) << scene;
         ASSERT_EQ(r.status, 0) << scene << "\n" << r.out << r.err;
         EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << scene << ": " << r.out;
-        const std::string bytes = slurp(png);
-        auto decoded =
-            bl::decode_image(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-        ASSERT_TRUE(decoded.image) << scene << ": " << decoded.error;
-        EXPECT_EQ(decoded.image->width, 1280);
-        EXPECT_EQ(decoded.image->height, 720);
-        pics[scene] = {decoded.image, r.err};
+        for (const Shot& s : kShots) {
+            const std::string name = shot_name(scene, s);
+            const std::string bytes = slurp(dir.path() / name);
+            auto decoded = bl::decode_image(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            ASSERT_TRUE(decoded.image) << name << ": " << decoded.error;
+            EXPECT_EQ(decoded.image->width, s.width) << name;
+            EXPECT_EQ(decoded.image->height, s.height) << name;
+            pics[name] = {decoded.image, r.err};
+        }
     }
-    for (const char* scene : kScenes) {
+    for (const auto& [name, pic] : pics) {
         double spread = 0;
         std::size_t colours = 0;
-        variety(*pics[scene].image, spread, colours);
-        EXPECT_GT(spread, 8.0) << scene << " is nearly one colour";
-        EXPECT_GT(colours, 60u) << scene << " has too few colours to be a picture";
+        variety(*pic.image, spread, colours);
+        EXPECT_GT(spread, 8.0) << name << " is nearly one colour";
+        EXPECT_GT(colours, 60u) << name << " has too few colours to be a picture";
     }
-    for (std::size_t i = 0; i < kScenes.size(); ++i)
-        for (std::size_t k = i + 1; k < kScenes.size(); ++k)
-            EXPECT_GT(mean_difference(*pics[kScenes[i]].image, *pics[kScenes[k]].image), 3.0)
-                << kScenes[i] << " and " << kScenes[k] << " look the same";
+    for (const Shot& s : kShots)
+        for (std::size_t i = 0; i < kScenes.size(); ++i)
+            for (std::size_t k = i + 1; k < kScenes.size(); ++k)
+                EXPECT_GT(mean_difference(*pics[shot_name(kScenes[i], s)].image,
+                                          *pics[shot_name(kScenes[k], s)].image),
+                          3.0)
+                    << kScenes[i] << " and " << kScenes[k] << " look the same at " << s.size << " "
+                    << s.quality;
+    // The two qualities draw different pictures of the same moment: much of
+    // the picture where the world is in view, a little where a dialog or a
+    // panel covers and dims most of it.
+    for (const char* scene : kScenes) {
+        const std::string name = scene;
+        const bool covered = name == "consent" || name == "success" || name == "revive_ad";
+        for (std::size_t i = 0; i < kShots.size(); i += 2)
+            EXPECT_GT(changed_share(*pics[shot_name(scene, kShots[i])].image,
+                                    *pics[shot_name(scene, kShots[i + 1])].image),
+                      covered ? 0.002 : 0.05)
+                << scene << " looks the same at both qualities at " << kShots[i].size;
+    }
 }
 
 // Through the window's own pointer and keys, as a player plays: presses land

@@ -207,6 +207,45 @@ TEST(CoursePath, RunsFromTheStartThroughEveryCheckpointPastTheFinish) {
     }
 }
 
+// Drawn as laid out, each road piece's corners meet the next piece's: its
+// ends are cut along the bend, so neither a gap nor an overlap shows at the
+// outer or the inner edge; and the markings carry on from piece to piece.
+TEST(CourseLayout, RoadPiecesMeetEdgeToEdgeThroughEveryBend) {
+    using R = scenes::CourseItem::Role;
+    constexpr float kPi = 3.14159265358979f;
+    int bends = 0;
+    for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
+        for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
+            scenes::CourseLayout layout = ::layout(mode, k);
+            const scenes::CourseItem* prev = nullptr;
+            // The corner of a drawn piece at its end (+1) or start (-1), on the left (-1) or right (+1) edge.
+            auto corner = [&](const scenes::CourseItem& it, float end, float side) {
+                const float x = side * it.size.x / 2;
+                const float t = std::tan(it.mitre * 0.5f * kPi / 180.0f);
+                const float z = end * (it.size.z / 2 - x * t);
+                return it.position + it.rotation.rotate({x, it.size.y / 2, z});
+            };
+            for (const auto& it : layout.items) {
+                if (it.role != R::Road) continue;
+                // Never longer than the collider but for the hair that closes a crack.
+                EXPECT_GT(it.size.z, 0) << scenes::level_name(mode, k) << " " << it.name;
+                EXPECT_LE(it.size.z, it.collider_size.z + 0.021f)
+                    << scenes::level_name(mode, k) << " " << it.name;
+                if (prev && prev->mitre != 0 && it.mitre != 0) {
+                    ++bends;
+                    for (float side : {-1.0f, 1.0f})
+                        EXPECT_LT((corner(*prev, 1, side) - corner(it, -1, side)).length(), 0.03f)
+                            << scenes::level_name(mode, k) << " " << prev->name << " to " << it.name;
+                    EXPECT_NEAR(it.along - prev->along, prev->size.z, 0.05f)
+                        << scenes::level_name(mode, k) << " " << it.name;
+                }
+                prev = &it;
+            }
+        }
+    }
+    EXPECT_GT(bends, 100);
+}
+
 TEST(CourseLayout, GatesReachUpHighPillarsStandOffTheRoadAndTheFloorLiesJustBelow) {
     using R = scenes::CourseItem::Role;
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {

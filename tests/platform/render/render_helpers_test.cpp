@@ -7,8 +7,10 @@
 #include "platform/render/camera_pick.h"
 #include "platform/render/mat4.h"
 #include "platform/render/mesh_shape.h"
+#include "platform/render/particles.h"
 #include "platform/render/render_list.h"
 #include "platform/render/shape_meshes.h"
+#include "platform/render/textures.h"
 #include "tests/support/probe.h"
 
 namespace bl::test {
@@ -93,7 +95,10 @@ struct SceneFixture : EngineFixture {
     RenderList list;
     void collect(Vec3 eye = {0, 0, -10}, Quat rot = {}) {
         Mat4 vp = Mat4::perspective(60, 16.0f / 9, 0.1f, 500) * Mat4::view(eye, rot);
-        list.collect(engine.objects(), engine.registry().of<MeshShape>(), vp, eye, 300);
+        CollectOptions o;
+        o.max_distance = 300;
+        o.ground_tile = 25;
+        list.collect(engine.objects(), engine.registry().of<MeshShape>(), vp, eye, o);
     }
 };
 
@@ -124,7 +129,9 @@ TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
     auto* shape = car.get_component<MeshShape>();
     shape->offset = {0, 0, 1};
     shape->variant = 3;
-    s.shape("Ground", {0, -1, 20}, MeshShape::Kind::Box, {0, 1, 0, 1}, {100, 1, 100});
+    s.shape("Ground", {0, -1, 20}, MeshShape::Kind::Box, {0, 1, 0, 1}, {100, 1, 100})
+        .get_component<MeshShape>()
+        ->surface = MeshShape::Surface::Grass;
     s.shape("Glass", {0, 0, 2}, MeshShape::Kind::Sphere, {1, 1, 1, 0.5f});
     s.collect();
     ASSERT_EQ(s.list.opaque(mesh_id::Car + 3).size(), 1u);
@@ -132,13 +139,219 @@ TEST(RenderList, OffsetsTurnWithTheObjectAndShapesGoToTheirBuckets) {
     EXPECT_NEAR(d.pos[0], 6, 1e-4f);  // the offset's +z turned to +x
     EXPECT_NEAR(d.pos[2], 5, 1e-4f);
     EXPECT_FLOAT_EQ(d.scale[2], 4);
-    ASSERT_EQ(s.list.ground().size(), 1u);
-    EXPECT_EQ(s.list.ground()[0].pos[3], 1.0f);  // the tile pattern
+    // The ground's top in 25 m tiles, those behind the eye left out.
+    ASSERT_FALSE(s.list.ground().empty());
+    for (const DrawInstance& t : s.list.ground()) {
+        EXPECT_FLOAT_EQ(t.pos[1], -0.5f);
+        EXPECT_FLOAT_EQ(t.scale[0], 25);
+        EXPECT_GT(t.pos[2], -10 - 25);
+    }
+    EXPECT_LT(s.list.ground().size(), 16u);
+    // Ground reaching 50 m round the eye is not far enough for all that is
+    // seen well under the horizon to be ground.
+    EXPECT_FALSE(s.list.ground_round_eye());
     EXPECT_TRUE(s.list.opaque(mesh_id::Box).empty());
-    // The sphere and the car's shadow are translucent, farthest first.
-    ASSERT_EQ(s.list.translucent().size(), 2u);
-    EXPECT_GE(s.list.translucent()[0].distance, s.list.translucent()[1].distance);
-    EXPECT_EQ(s.list.translucent()[1].mesh, mesh_id::Sphere);
+    // The car's four wheels, at its sides.
+    ASSERT_EQ(s.list.opaque(mesh_id::Wheel).size(), 4u);
+    for (const DrawInstance& w : s.list.opaque(mesh_id::Wheel))
+        EXPECT_NEAR(std::fabs(w.pos[2] - 5), 0.9f, 0.15f);
+    ASSERT_EQ(s.list.translucent().size(), 1u);
+    EXPECT_EQ(s.list.translucent()[0].mesh, mesh_id::Sphere);
+}
+
+// Well inside a wide ground and low over it, all that is seen more than 10
+// degrees under the horizon is ground; high above it or near its edge, not.
+TEST(RenderList, GroundRoundTheEyeHidesTheSkyUnderTheHorizon) {
+    SceneFixture s;
+    s.shape("Ground", {0, -0.5f, 0}, MeshShape::Kind::Box, {0, 1, 0, 1}, {400, 1, 400})
+        .get_component<MeshShape>()
+        ->surface = MeshShape::Surface::Grass;
+    struct Case {
+        Vec3 eye;
+        bool hidden;
+    };
+    for (const Case& c : {Case{{0, 3, 0}, true}, Case{{0, 30, 0}, false}, Case{{0, -3, 0}, false},
+                          Case{{150, 3, 0}, false}, Case{{130, 3, -130}, true}}) {
+        s.collect(c.eye);
+        EXPECT_EQ(s.list.ground_round_eye(), c.hidden) << c.eye.x << " " << c.eye.y << " " << c.eye.z;
+    }
+}
+
+TEST(RenderList, RoadPiecesCarryTheirCutAndMarkingsAndRaisedOnesShowTheirHeight) {
+    SceneFixture s;
+    auto road = [&](const std::string& name, Vec3 at, MeshShape::Surface surface) -> MeshShape& {
+        auto& shape = *s.shape(name, at, MeshShape::Kind::Box, {0.3f, 0.3f, 0.3f, 1}, {12, 0.4f, 10})
+                           .get_component<MeshShape>();
+        shape.surface = surface;
+        shape.mitre = 15;
+        shape.along = 42;
+        return shape;
+    };
+    road("Road", {0, -0.2f, 10}, MeshShape::Surface::Road);
+    road("Bridge", {20, -0.2f, 30}, MeshShape::Surface::Bridge);
+    s.collect({0, 3, -10});
+    ASSERT_EQ(s.list.roads().size(), 2u);
+    const DrawInstance& flat = s.list.roads()[0];
+    EXPECT_NEAR(flat.extra[0], std::tan(7.5f * 3.14159265f / 180), 1e-5f);
+    EXPECT_FLOAT_EQ(flat.extra[1], 42);
+    EXPECT_FLOAT_EQ(flat.extra[2], 0);
+    EXPECT_FLOAT_EQ(flat.scale[1], 0.4f);
+    // The raised one: deeper, its surface where it was; posts on its edges, a pier below.
+    const DrawInstance& high = s.list.roads()[1];
+    EXPECT_FLOAT_EQ(high.extra[2], 1);
+    EXPECT_GT(high.scale[1], 1);
+    EXPECT_NEAR(high.pos[1] + high.scale[1] / 2, 0, 1e-4f);
+    int posts = 0;
+    for (const DrawInstance& b : s.list.opaque(mesh_id::Box))
+        posts += b.pos[1] > 0 && std::fabs(b.pos[0] - 20) > 5;
+    EXPECT_GE(posts, 4);
+    ASSERT_EQ(s.list.opaque(mesh_id::Cylinder).size(), 1u);
+    EXPECT_LT(s.list.opaque(mesh_id::Cylinder)[0].pos[1], -10);
+}
+
+// A shadow lies on the highest surface under its caster, away from the sun,
+// lighter the higher the caster stands; none falls from far off the focus,
+// from a windmill's tall sail, or with shadows off.
+TEST(RenderList, ShadowsLieUnderWhatCastsThemAwayFromTheSun) {
+    SceneFixture s;
+    s.shape("Ground", {0, -0.5f, 100}, MeshShape::Kind::Box, {0, 1, 0, 1}, {200, 1, 200})
+        .get_component<MeshShape>()
+        ->surface = MeshShape::Surface::Grass;
+    s.shape("Road", {0, 0.3f, 10}, MeshShape::Kind::Box, {0.3f, 0.3f, 0.3f, 1}, {12, 0.4f, 40})
+        .get_component<MeshShape>()
+        ->surface = MeshShape::Surface::Road;
+    s.shape("Car", {0, 1.2f, 5}, MeshShape::Kind::Car, {1, 0, 0, 1}, {1.9f, 1.3f, 4.3f});
+    auto hazard = [&](const std::string& name, Vec3 at, Vec3 size) {
+        s.shape(name, at, MeshShape::Kind::Box, {1, 0.5f, 0, 1}, size).get_component<MeshShape>()->surface =
+            MeshShape::Surface::Hazard;
+    };
+    hazard("Lift", {3, 4.5f, 8}, {2, 1.6f, 1.6f});
+    hazard("Sail", {-5, 7.5f, 12}, {0.7f, 14, 0.7f});
+    hazard("FarOff", {0, 1, 80}, {2, 1.6f, 1.6f});
+    CollectOptions o;
+    o.shadow_radius = 20;
+    o.focus = {0, 0, 5};
+    o.sun = Vec3{0.4f, 0.8f, -0.4f}.normalized();
+    const Vec3 eye{0, 5, -10};
+    Mat4 vp = Mat4::perspective(60, 16.0f / 9, 0.1f, 500) * Mat4::view(eye, Quat::euler(10, 0, 0));
+    s.list.collect(s.engine.objects(), s.engine.registry().of<MeshShape>(), vp, eye, o);
+    ASSERT_EQ(s.list.shadows().size(), 2u);
+    const DrawInstance& car = s.list.shadows()[0];
+    EXPECT_NEAR(car.pos[1], 0.5f + 0.03f, 1e-3f);  // on the road's top, not the grass
+    EXPECT_LT(car.pos[0], 0);                      // away from the sun
+    EXPECT_GT(car.pos[2], 5);
+    EXPECT_GT(car.scale[0], 1.9f);
+    EXPECT_GT(car.scale[2], 4.3f);
+    EXPECT_NEAR(car.extra[3], 6, 1e-3f);  // clipped to the road's width
+    const DrawInstance& lift = s.list.shadows()[1];
+    EXPECT_LT(lift.color[3], car.color[3]);
+    EXPECT_GT(lift.color[3], 0);
+    o.shadow_radius = 0;
+    s.list.collect(s.engine.objects(), s.engine.registry().of<MeshShape>(), vp, eye, o);
+    EXPECT_TRUE(s.list.shadows().empty());
+}
+
+TEST(RenderList, WaterGatesAndFinishesAreZonesThatACarCanBeIn) {
+    SceneFixture s;
+    auto& pool = *s.shape("Pool", {0, 0, 10}, MeshShape::Kind::Box, {0, 0, 1, 0.7f}, {4, 1, 6})
+                      .get_component<MeshShape>();
+    pool.surface = MeshShape::Surface::Water;
+    s.shape("Finish", {0, 2, 40}, MeshShape::Kind::Flag, {1, 1, 1, 1}, {12, 4, 1.5f});
+    s.shape("Behind", {0, 0, -40}, MeshShape::Kind::Ring, {0, 1, 1, 0.6f}, {12, 4, 1.5f})
+        .get_component<MeshShape>()
+        ->surface = MeshShape::Surface::Glow;
+    s.collect();
+    ASSERT_EQ(s.list.zones().size(), 3u);  // out of sight still counts
+    using ZK = RenderList::Zone::Kind;
+    EXPECT_EQ(s.list.zones()[0].kind, ZK::Water);
+    EXPECT_TRUE(s.list.zones()[0].holds({1.5f, 0.2f, 12.5f}));
+    EXPECT_FALSE(s.list.zones()[0].holds({2.5f, 0.2f, 12.5f}));
+    EXPECT_TRUE(s.list.zones()[0].holds({2.5f, 0.2f, 12.5f}, 0.6f));
+    EXPECT_EQ(s.list.zones()[1].kind, ZK::Finish);
+    EXPECT_EQ(s.list.zones()[2].kind, ZK::Gate);
+    EXPECT_FALSE(s.list.water().empty());
+}
+
+TEST(Particles, BurstsFillAFixedPoolAndFadeAway) {
+    ParticlePool pool(50);
+    Burst b;
+    b.count = 30;
+    b.life = 1;
+    b.gravity = 10;
+    pool.emit(b, {0, 5, 0});
+    EXPECT_EQ(pool.live().size(), 30u);
+    pool.emit(b, {0, 5, 0});
+    EXPECT_EQ(pool.live().size(), 50u);  // full: the oldest gave way
+    pool.update(0.2f);
+    for (const Particle& p : pool.live()) EXPECT_LT(p.position.y, 5 + 0.2f * b.spread + 0.01f);
+    for (int i = 0; i < 20; ++i) pool.update(0.1f);
+    EXPECT_TRUE(pool.live().empty());
+    EXPECT_EQ(pool.capacity(), 50u);
+}
+
+TEST(Textures, EachIsMadeAtItsSizeAndTheTilingOnesRepeatSeamlessly) {
+    struct Case {
+        ImageData img;
+        int w, h;
+        bool tiles;
+    };
+    Case cases[] = {{textures::grass(), 128, 128, true},
+                    {textures::clouds(), 256, 256, true},
+                    {textures::sky_sprites(), 256, 256, false},
+                    {textures::banner(), 256, 64, false}};
+    for (Case& c : cases) {
+        ASSERT_EQ(c.img.width, c.w);
+        ASSERT_EQ(c.img.height, c.h);
+        ASSERT_EQ(c.img.rgba.size(), static_cast<std::size_t>(c.w * c.h * 4));
+        if (!c.tiles) continue;
+        // Across the wrap, neighbours differ no more than neighbours inside do.
+        auto at = [&](int x, int y, int ch) {
+            return static_cast<int>(c.img.rgba[static_cast<std::size_t>((y * c.w + x) * 4 + ch)]);
+        };
+        double wrap = 0, inside = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int ch = 0; ch < 4; ++ch) {
+                wrap += std::abs(at(c.w - 1, y, ch) - at(0, y, ch));
+                inside += std::abs(at(c.w / 2, y, ch) - at(c.w / 2 - 1, y, ch));
+            }
+        EXPECT_LT(wrap, inside * 2 + c.h) << c.w << "x" << c.h;
+    }
+    // The sky's sprites: each cloud's cell clear at its edges and dense in its
+    // middle, the sun's disc bright in its middle and clear at its corners.
+    const ImageData puffs = textures::sky_sprites();
+    auto alpha = [&](int x, int y) {
+        return puffs.rgba[static_cast<std::size_t>((y * puffs.width + x) * 4 + 3)];
+    };
+    for (int qx : {0, 128})
+        for (int qy : {0, 64}) {
+            EXPECT_EQ(alpha(qx, qy + 32), 0);
+            EXPECT_EQ(alpha(qx + 64, qy), 0);
+            EXPECT_GT(alpha(qx + 64, qy + 36), 200);
+        }
+    EXPECT_GT(alpha(64, 192), 240);
+    EXPECT_EQ(alpha(0, 128), 0);
+}
+
+// A texture's smaller levels: each pixel the mean of the two by two under
+// it, an odd edge kept, down to one pixel.
+TEST(Textures, EachSmallerLevelIsTheMeanOfTheLevelAbove) {
+    ImageData img;
+    img.width = 3;
+    img.height = 2;
+    img.rgba = {0,  0, 0, 255, 100, 10, 0, 255, 7, 7, 7, 7,  //
+                40, 0, 0, 255, 60,  30, 2, 255, 9, 9, 9, 9};
+    const ImageData half = textures::half_size(img);
+    ASSERT_EQ(half.width, 1);
+    ASSERT_EQ(half.height, 1);
+    EXPECT_EQ(half.rgba, (std::vector<std::uint8_t>{50, 10, 1, 255}));
+    ImageData grass = textures::grass();
+    int levels = 0;
+    while (grass.width > 1 || grass.height > 1) {
+        grass = textures::half_size(grass);
+        ++levels;
+    }
+    EXPECT_EQ(levels, 7);  // 128 to 1
+    EXPECT_EQ(grass.rgba.size(), 4u);
 }
 
 TEST(CameraPick, FinishCameraThenTheCameraThenAnyCamThenADefault) {
