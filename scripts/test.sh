@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Fresh Debian 12 to a passing test suite: install what is missing, then build
-# and run every test under the dev preset and again under AddressSanitizer +
-# UndefinedBehaviorSanitizer; the threaded parts under ThreadSanitizer; and
-# the libFuzzer build (clang), each fuzz target over its own corpus.
+# Fresh Debian 12 to a passing test suite: install what is missing, check the
+# format, then build and run every test under the dev preset (and clang-tidy
+# over every source with its compile commands) and again under
+# AddressSanitizer + UndefinedBehaviorSanitizer; the threaded parts under
+# ThreadSanitizer; and the libFuzzer build (clang), each fuzz target over its
+# own corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,6 +16,10 @@ for preset in dev asan tsan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = dev ]; then
+    echo "=== clang-tidy ==="
+    bash scripts/check-style.sh build/dev
+  fi
 done
 
 echo "=== fuzz ==="

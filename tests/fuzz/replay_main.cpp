@@ -54,7 +54,6 @@ int main(int argc, char** argv) {
         if (std::filesystem::is_directory(argv[i], ec)) {
             for (const auto& e : std::filesystem::directory_iterator(argv[i], ec))
                 if (e.is_regular_file()) files.push_back(e.path());
-            std::sort(files.begin(), files.end());  // the same order on every file system
         } else {
             files.emplace_back(argv[i]);
         }
