@@ -298,8 +298,7 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     if (o.quality != Options::Quality::high) qualities.push_back(false);
     bool all_met = true;
     double game_peak = bare_peak;
-    for (std::size_t qi = 0; qi < qualities.size(); ++qi) {
-        const bool high = qualities[qi];
+    for (const bool high : qualities) {
         front->choose_quality(high);
         if (level && !restart()) break;
         if (!level) take_the_wheel();

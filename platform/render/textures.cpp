@@ -29,7 +29,7 @@ struct Canvas {
     }
     void set(int x, int y, float r, float g, float b, float a = 1) {
         auto to8 = [](float v) {
-            return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+            return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
         };
         std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
                                      static_cast<std::size_t>(x)) *

@@ -306,7 +306,10 @@ TEST(Textures, EachIsMadeAtItsSizeAndTheTilingOnesRepeatSeamlessly) {
         if (!c.tiles) continue;
         // Across the wrap, neighbours differ no more than neighbours inside do.
         auto at = [&](int x, int y, int ch) {
-            return static_cast<int>(c.img.rgba[static_cast<std::size_t>((y * c.w + x) * 4 + ch)]);
+            return static_cast<int>(c.img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(c.w) +
+                                                static_cast<std::size_t>(x)) *
+                                                   4 +
+                                               static_cast<std::size_t>(ch)]);
         };
         double wrap = 0, inside = 0;
         for (int y = 0; y < c.h; ++y)
@@ -320,7 +323,10 @@ TEST(Textures, EachIsMadeAtItsSizeAndTheTilingOnesRepeatSeamlessly) {
     // middle, the sun's disc bright in its middle and clear at its corners.
     const ImageData puffs = textures::sky_sprites();
     auto alpha = [&](int x, int y) {
-        return puffs.rgba[static_cast<std::size_t>((y * puffs.width + x) * 4 + 3)];
+        return puffs.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(puffs.width) +
+                           static_cast<std::size_t>(x)) *
+                              4 +
+                          3];
     };
     for (int qx : {0, 128})
         for (int qy : {0, 64}) {
