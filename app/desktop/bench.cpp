@@ -377,16 +377,19 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
                     t.times.empty() ? 0 : t.cpu / static_cast<double>(t.times.size()) * 1000);
     }
     std::printf("\n");
+    // Every goal counts in the last line, the start-up's and the memory's too.
+    const bool menu_met = (launch_to_bare ? menu_from_launch : menu_from_main) <= 0.3;
+    const bool memory_met = game_peak - bare_peak <= 43;
+    all_met = all_met && menu_met && memory_met;
     if (launch_to_bare)
         std::printf("menu ready: %.0f ms after launch (%.0f ms after main); goal 300 ms: %s\n",
-                    menu_from_launch * 1000, menu_from_main * 1000,
-                    menu_from_launch <= 0.3 ? "met" : "MISSED");
+                    menu_from_launch * 1000, menu_from_main * 1000, menu_met ? "met" : "MISSED");
     else
         std::printf("menu ready: %.0f ms after main; goal 300 ms: %s\n", menu_from_main * 1000,
-                    menu_from_main <= 0.3 ? "met" : "MISSED");
+                    menu_met ? "met" : "MISSED");
     std::printf(
         "peak memory: %.1f MiB, %.1f MiB above the bare window's %.1f MiB; goal 43 MiB above it: %s\n",
-        game_peak, game_peak - bare_peak, bare_peak, game_peak - bare_peak <= 43 ? "met" : "MISSED");
+        game_peak, game_peak - bare_peak, bare_peak, memory_met ? "met" : "MISSED");
     if (auto r = resident_parts())
         std::printf(
             "resident at the end: %.1f MiB: the graphics driver's code %.1f MiB, other libraries and the "

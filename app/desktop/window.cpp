@@ -21,17 +21,22 @@
 namespace desktop {
 
 namespace {
-// Mesa's software rasteriser starts a thread per processor of the machine,
-// not per processor this process may run on: pinned to two of them, a dozen
-// threads would take turns. Match it to the affinity unless the player chose.
+// Mesa's software rasteriser starts a thread per processor of the machine.
+// With only one per processor this process may run on, the game's own thread
+// takes a processor from one of them for part of each frame, and the frame
+// waits for the bins that thread was given: the slow frames come out twice
+// the median. Four a processor even the work out (on two processors at
+// 1920x1080, the 99th percentile fell from 38-45 ms to 22-32 ms, the median
+// no worse). The player's own choice stands.
 void fit_software_rasteriser() {
     if (std::getenv("LP_NUM_THREADS")) return;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) return;
     const int usable = CPU_COUNT(&set);
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    if (usable > 0 && usable < online) setenv("LP_NUM_THREADS", std::to_string(usable).c_str(), 1);
+    constexpr int kPerProcessor = 4, kMost = 16;  // the most threads the driver starts
+    if (usable > 0)
+        setenv("LP_NUM_THREADS", std::to_string(std::min(kMost, kPerProcessor * usable)).c_str(), 1);
 }
 }  // namespace
 
