@@ -6,7 +6,6 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>

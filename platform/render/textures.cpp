@@ -104,29 +104,6 @@ ImageData half_size(const ImageData& img) {
     return out;
 }
 
-ImageData grass() {
-    constexpr int N = 128;
-    Canvas c(N, N);
-    for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
-            const float u = static_cast<float>(x) / N, v = static_cast<float>(y) / N;
-            const float patch = tiling_noise(u * 4, v * 4, 4, 3, 21);
-            const float fine = tiling_noise(u * 32, v * 32, 32, 2, 22);
-            const float blade = unit(hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 23));
-            const float k = 0.78f + patch * 0.3f + (fine - 0.5f) * 0.22f + (blade - 0.5f) * 0.16f;
-            float r = 0.36f * k, g = 0.6f * k, b = 0.26f * k;
-            if (blade > 0.985f) {  // a few sunlit tips
-                r += 0.12f;
-                g += 0.1f;
-            }
-            const float dry = std::max(0.0f, patch - 0.62f) * 1.2f;  // yellower where it is dry
-            r += dry * 0.18f;
-            g += dry * 0.04f;
-            c.set(x, y, r, g, b);
-        }
-    return std::move(c.img);
-}
-
 ImageData clouds() {
     constexpr int N = 256;
     Canvas c(N, N);

@@ -12,8 +12,6 @@ namespace bl {
 /// each repeats seamlessly where it is meant to tile.
 namespace textures {
 
-/// Grass, 128 x 128, blades and patches in several greens. Repeats both ways.
-ImageData grass();
 /// Clouds, 256 x 256: white to grey in colour, how much cloud in alpha. Repeats.
 ImageData clouds();
 /// What hangs in the sky, 256 x 256: four single clouds, each 128 x 64 in

@@ -295,8 +295,7 @@ TEST(Textures, EachIsMadeAtItsSizeAndTheTilingOnesRepeatSeamlessly) {
         int w, h;
         bool tiles;
     };
-    Case cases[] = {{textures::grass(), 128, 128, true},
-                    {textures::clouds(), 256, 256, true},
+    Case cases[] = {{textures::clouds(), 256, 256, true},
                     {textures::sky_sprites(), 256, 256, false},
                     {textures::banner(), 256, 64, false}};
     for (Case& c : cases) {
@@ -350,14 +349,14 @@ TEST(Textures, EachSmallerLevelIsTheMeanOfTheLevelAbove) {
     ASSERT_EQ(half.width, 1);
     ASSERT_EQ(half.height, 1);
     EXPECT_EQ(half.rgba, (std::vector<std::uint8_t>{50, 10, 1, 255}));
-    ImageData grass = textures::grass();
+    ImageData clouds = textures::clouds();
     int levels = 0;
-    while (grass.width > 1 || grass.height > 1) {
-        grass = textures::half_size(grass);
+    while (clouds.width > 1 || clouds.height > 1) {
+        clouds = textures::half_size(clouds);
         ++levels;
     }
-    EXPECT_EQ(levels, 7);  // 128 to 1
-    EXPECT_EQ(grass.rgba.size(), 4u);
+    EXPECT_EQ(levels, 8);  // 256 to 1
+    EXPECT_EQ(clouds.rgba.size(), 4u);
 }
 
 TEST(CameraPick, FinishCameraThenTheCameraThenAnyCamThenADefault) {
