@@ -158,7 +158,7 @@ std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
     const std::string renderer = w->renderer_name();
     for (const char* name : {"llvmpipe", "softpipe", "swrast"})
         if (renderer.find(name) != std::string::npos) w->software_ = true;
-    w->fits();
+    w->fits(false);  // nothing is drawn yet
     w->set_vsync(spec.vsync);
     keep_loaded_libraries();
     return w;
@@ -187,7 +187,7 @@ void Window::drawable_size(int& w, int& h) const { SDL_GL_GetDrawableSize(window
 
 void Window::window_size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
 
-bool Window::fits() {
+bool Window::fits(bool first_draw) {
     if (x11_display_) {
         // The size the X server holds now, not the one its last event told.
         // A software rasteriser reads the size from the server when this
@@ -195,7 +195,8 @@ bool Window::fits() {
         // that first read are made under a server grab, so that no other
         // program can resize the window between them.
         auto* display = static_cast<Display*>(x11_display_);
-        if (software_) XGrabServer(display);
+        const bool grab = software_ && first_draw;
+        if (grab) XGrabServer(display);
         ::Window root = 0;
         int x = 0, y = 0;
         unsigned sw = 0, sh = 0, border = 0, depth = 0;
@@ -204,18 +205,28 @@ bool Window::fits() {
                                (sw > cap || sh > cap);
         // X11 draws a window at its size in pixels, one per unit.
         if (too_large) XResizeWindow(display, x11_window_, std::min(sw, cap), std::min(sh, cap));
-        if (software_ && !too_large) {
+        if (grab && !too_large) {
+            // The first draw of the frame, where the size is read: one
+            // pixel's depth, since clearing the whole window's costs a
+            // software rasteriser a millisecond a frame at 1080p.
             GLint bound = 0;
+            GLint box[4] = {};
             GLboolean depth_mask = GL_TRUE;
+            const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
             glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+            glGetIntegerv(GL_SCISSOR_BOX, box);
             glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glDepthMask(GL_TRUE);
-            glClear(GL_DEPTH_BUFFER_BIT);  // the first draw of the frame: the size is read here
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 1, 1);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glScissor(box[0], box[1], box[2], box[3]);
+            if (!scissor) glDisable(GL_SCISSOR_TEST);
             glDepthMask(depth_mask);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
         }
-        if (software_) XUngrabServer(display);
+        if (grab) XUngrabServer(display);
         XFlush(display);
         if (too_large) return false;
     }

@@ -73,7 +73,9 @@ public:
     /// Whether the drawable fits within `size_cap`. A window made larger from
     /// outside (another program, the window system) is sized back, and
     /// nothing should be drawn until it fits: the driver cannot draw it.
-    bool fits();
+    /// Called before each frame: with a software rasteriser it also makes
+    /// the driver read the size, which a frame's first draw does.
+    bool fits() { return fits(true); }
     /// Sizes past any that a driver draws are refused whatever it reports.
     static constexpr int max_side = 16384;
     std::string renderer_name() const;
@@ -87,6 +89,7 @@ public:
     explicit Window(Key) {}
 
 private:
+    bool fits(bool first_draw);
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     int size_cap_ = max_side;
