@@ -50,6 +50,13 @@ std::unique_ptr<FrontEnd> FrontEnd::create(app::App& app, Window& window, Settin
     auto fe = std::make_unique<FrontEnd>(Key{}, app, window, settings, config);
     fe->renderer_ = SceneRenderer::create(why);
     if (!fe->renderer_) return nullptr;
+    // The driver's code for every way of drawing is built before the first
+    // frame of the first scene entered once a picture is up: in the load of
+    // a level, not in its countdown (the game's first scene waits for
+    // nothing, as it is the start's).
+    app.engine().on_scene_switch([renderer = std::weak_ptr<SceneRenderer>(fe->renderer_)](const std::string&) {
+        if (auto r = renderer.lock(); r && r->frames() > 0 && !r->primed()) r->prime();
+    });
     return fe;
 }
 

@@ -153,7 +153,7 @@ private:
     Settings& settings_;
     Config config_;
     std::unique_ptr<Gui> gui_;
-    std::unique_ptr<SceneRenderer> renderer_;
+    std::shared_ptr<SceneRenderer> renderer_;  // shared with the scene-switch hook, which outlives it
     TextureCache textures_;
     std::unique_ptr<UiView> ui_;
     std::unique_ptr<DrivingControls> controls_;

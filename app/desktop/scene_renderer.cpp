@@ -451,20 +451,24 @@ void main() {
 )";
 
 // LOW's world, drawn small, to the window: each pixel the nearest of the
-// small picture's, fetched without filtering (a blit that filters costs a
-// software rasteriser as much as drawing the world again).
+// small picture's. A rectangle lined up with the window, read straight from
+// an unfiltered texture of the window's own byte order, is the cheapest way a
+// software rasteriser has to stretch a picture (a blit that filters costs it
+// as much as drawing the world again, and a fetch by pixel a third more than this).
 const char* kUpscaleVs = R"(#version 330 core
+out vec2 v_uv;
 void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vec2 p = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
+    v_uv = p * 0.5 + 0.5;
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
 
 const char* kUpscaleFs = R"(#version 330 core
 uniform sampler2D u_tex;
-uniform vec2 u_scale;
+in vec2 v_uv;
 out vec4 o_color;
-void main() { o_color = texelFetch(u_tex, ivec2(gl_FragCoord.xy * u_scale), 0); }
+void main() { o_color = texture(u_tex, v_uv); }
 )";
 
 constexpr int kSkySlices = 48;
@@ -610,7 +614,6 @@ bool SceneRenderer::build(Program& p, const char* defines, const char* vs, const
     u.rot_proj = loc("u_rot_proj");
     u.sun = loc("u_sun");
     u.horizon = loc("u_horizon");
-    u.scale = loc("u_scale");
     u.mode = loc("u_mode");
     u.tile = loc("u_tile");
     u.lit = loc("u_lit");
@@ -837,9 +840,11 @@ void SceneRenderer::ensure_targets(int w, int h, bool scaled) {
     if (scaled_fbo_ && scaled_w_ == w && scaled_h_ == h) return;
     scaled_color_ = make_texture();
     glBindTexture(GL_TEXTURE_2D, scaled_color_.get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     GLuint rb = 0;
     glGenRenderbuffers(1, &rb);
@@ -916,15 +921,14 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
                          const bl::ParticlePool* particles, float time) {
     stats_ = {};
     if (width <= 0 || height <= 0) return;
+    ++frames_;
     quality_ = quality;
     time_ = time;
-    GLint target = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
 
     camera_ = bl::pick_camera(objects);
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    bl::Mat4 proj = bl::Mat4::perspective(camera_.fov_y_deg, aspect, kNear, kFar);
-    view_proj_ = proj * bl::Mat4::view(camera_.eye, camera_.rot);
+    proj_ = bl::Mat4::perspective(camera_.fov_y_deg, aspect, kNear, kFar);
+    view_proj_ = proj_ * bl::Mat4::view(camera_.eye, camera_.rot);
     const bl::Vec3 forward = camera_.rot.rotate(bl::Vec3::forward());
     bl::CollectOptions opts;
     opts.max_distance = kMaxDistance;
@@ -935,6 +939,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     list_.collect(objects, shape_class, view_proj_, camera_.eye, opts);
     stats_.culled = list_.culled();
     low_sky_ = !list_.voids().empty();
+    ground_round_eye_ = list_.ground_round_eye();
 
     // One upload for the frame, in drawing order.
     upload_.clear();
@@ -949,12 +954,62 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     voids_r_ = append(list_.voids());
     shadows_r_ = append(list_.shadows());
     water_r_ = append(list_.water());
-    translucent_r_ = {upload_.size(), static_cast<GLsizei>(list_.translucent().size())};
-    for (const auto& t : list_.translucent()) upload_.push_back(t.instance);
+    // The translucent shapes farthest first, runs of the same mesh sharing a draw.
+    translucent_runs_.clear();
+    for (const auto& t : list_.translucent()) {
+        if (translucent_runs_.empty() || translucent_runs_.back().mesh != t.mesh)
+            translucent_runs_.push_back({t.mesh, {upload_.size(), 0}});
+        upload_.push_back(t.instance);
+        ++translucent_runs_.back().range.count;
+    }
     stats_.instances = upload_.size();
     glBindVertexArray(vao_.get());
     if (!upload_.empty()) upload();
+    paint(width, height, particles);
+}
 
+void SceneRenderer::prime() {
+    // One instance of no size stands for every bucket, and specks of no size
+    // for the effects: every way of drawing is used once and nothing shows
+    // but the sky, which the next frame covers.
+    stats_ = {};
+    camera_ = {};
+    proj_ = view_proj_ = bl::Mat4{};
+    time_ = 0;
+    upload_.assign(1, bl::DrawInstance{});
+    const Range one{0, 1};
+    opaque_r_.fill(one);
+    hazard_r_.fill(one);
+    glow_r_.fill(one);
+    roads_r_ = ground_r_ = voids_r_ = shadows_r_ = water_r_ = one;
+    translucent_runs_.assign(1, {bl::mesh_id::Box, one});
+    low_sky_ = ground_round_eye_ = false;
+    bl::ParticlePool specks(2);
+    bl::Burst speck;
+    speck.count = 1;
+    speck.size = 0;
+    specks.emit(speck, {});
+    speck.additive = true;
+    specks.emit(speck, {});
+    glBindVertexArray(vao_.get());
+    upload();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int w = std::max(viewport[2], 2), h = std::max(viewport[3], 2);
+    // LOW's world goes to a target of its own, whose formats the driver
+    // builds for apart; HIGH last, which lets LOW's target go again.
+    for (const RenderQuality& q : {RenderQuality::low(), RenderQuality::high()}) {
+        quality_ = q;
+        paint(w, h, &specks);
+    }
+    stats_ = {};
+    primed_ = true;
+}
+
+void SceneRenderer::paint(int width, int height, const bl::ParticlePool* particles) {
+    const RenderQuality& quality = quality_;
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     // The world, at the quality's share of the window.
     const float scale = std::clamp(quality.scale, 0.25f, 1.0f);
     const int ww = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
@@ -1035,7 +1090,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     // is left: all at the far plane.
     glDisable(GL_CULL_FACE);
     const bl::Vec3 sun = kSunDir.normalized();
-    const bl::Mat4 rot_proj = proj * bl::Mat4::view({0, 0, 0}, camera_.rot);
+    const bl::Mat4 rot_proj = proj_ * bl::Mat4::view({0, 0, 0}, camera_.rot);
     glUseProgram(sky_.gl.get());
     glUniformMatrix4fv(sky_.u.rot_proj, 1, GL_FALSE, rot_proj.m.data());
     glUniform3f(sky_.u.sun, sun.x, sun.y, sun.z);
@@ -1054,7 +1109,7 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
     glBindVertexArray(sky_vao_.get());
     // Over ground that reaches far round the eye, the sky below 10 degrees
     // under the horizon is all hidden: left out, its pixels are not even tested.
-    const GLsizei skip = list_.ground_round_eye() ? sky_below_count_ : 0;
+    const GLsizei skip = ground_round_eye_ ? sky_below_count_ : 0;
     glDrawElements(GL_TRIANGLES, sky_index_count_ - skip, GL_UNSIGNED_SHORT,
                    reinterpret_cast<void*>(static_cast<std::size_t>(skip) * sizeof(std::uint16_t)));
     ++stats_.draw_calls;
@@ -1077,18 +1132,11 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         use(water_);
         draw_mesh(bl::mesh_id::Tile, water_r_);
     }
-    if (translucent_r_.count > 0) {
+    if (!translucent_runs_.empty()) {
         glEnable(GL_CULL_FACE);
         use(solid_);
         glUniform1i(solid_.u.mode, 0);
-        std::size_t i = 0;
-        const auto& tl = list_.translucent();
-        while (i < tl.size()) {  // runs of the same mesh share a draw
-            std::size_t j = i + 1;
-            while (j < tl.size() && tl[j].mesh == tl[i].mesh) ++j;
-            draw_mesh(tl[i].mesh, {translucent_r_.first + i, static_cast<GLsizei>(j - i)});
-            i = j;
-        }
+        for (const MeshRun& run : translucent_runs_) draw_mesh(run.mesh, run.range);
         glDisable(GL_CULL_FACE);
     }
     bool halos = false;
@@ -1110,11 +1158,9 @@ void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl:
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(0, 0, width, height);
         glUseProgram(upscale_.gl.get());
-        glUniform2f(upscale_.u.scale, static_cast<float>(ww) / static_cast<float>(width),
-                    static_cast<float>(wh) / static_cast<float>(height));
         glBindTexture(GL_TEXTURE_2D, scaled_color_.get());
         glBindVertexArray(empty_vao_.get());
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         ++stats_.draw_calls;
     }
     glBindTexture(GL_TEXTURE_2D, 0);

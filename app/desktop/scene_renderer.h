@@ -54,6 +54,15 @@ public:
               int height, const RenderQuality& quality = RenderQuality::high(),
               const bl::ParticlePool* particles = nullptr, float time = 0);
 
+    /// Draws nothing, but in every way `draw` may, at both qualities, into
+    /// the bound framebuffer: a software rasteriser builds its code for each
+    /// way of drawing on its first use, tens of milliseconds apiece. Called
+    /// before a scene's first frame, so that no frame of a race pays for it.
+    void prime();
+    bool primed() const { return primed_; }
+    /// Frames drawn so far.
+    std::size_t frames() const { return frames_; }
+
     const bl::CameraView& camera() const { return camera_; }
     const bl::Mat4& view_proj() const { return view_proj_; }
     const bl::RenderList& list() const { return list_; }
@@ -80,7 +89,7 @@ private:
     struct Uniforms {
         GLint view_proj = -1, eye = -1, sun_dir = -1, sun_color = -1, sky_ambient = -1, ground_ambient = -1,
               fog_color = -1, fog_density = -1, time = -1, tex = -1, cam_right = -1, cam_up = -1,
-              rot_proj = -1, sun = -1, horizon = -1, scale = -1, mode = -1, tile = -1, lit = -1, under = -1,
+              rot_proj = -1, sun = -1, horizon = -1, mode = -1, tile = -1, lit = -1, under = -1,
               zenith = -1, ground = -1;
     };
     struct Program {
@@ -101,6 +110,7 @@ private:
     void upload();
     void ensure_targets(int w, int h, bool scaled);
     void draw_particles(const bl::ParticlePool& pool);
+    void paint(int width, int height, const bl::ParticlePool* particles);
 
     // Each program a software rasteriser compiles costs memory: one serves
     // every shape painted by its vertices, one the ground and the drops.
@@ -119,14 +129,22 @@ private:
     std::vector<float> particle_upload_;
     bl::RenderList list_;
     bl::CameraView camera_;
-    bl::Mat4 view_proj_;
+    bl::Mat4 proj_, view_proj_;
     Stats stats_;
     // Of the frame being drawn.
     RenderQuality quality_;
     float time_ = 0;
     bool low_sky_ = false;  // a drop below: the sky under the horizon is cloud, not land
     std::array<Range, bl::mesh_id::count> opaque_r_{}, hazard_r_{}, glow_r_{};
-    Range roads_r_, ground_r_, voids_r_, shadows_r_, water_r_, translucent_r_;
+    Range roads_r_, ground_r_, voids_r_, shadows_r_, water_r_;
+    struct MeshRun {
+        int mesh = 0;
+        Range range;
+    };
+    std::vector<MeshRun> translucent_runs_;  // keeps its capacity between frames
+    bool ground_round_eye_ = false;
+    bool primed_ = false;
+    std::size_t frames_ = 0;
 };
 
 }  // namespace desktop
