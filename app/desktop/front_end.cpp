@@ -50,13 +50,18 @@ std::unique_ptr<FrontEnd> FrontEnd::create(app::App& app, Window& window, Settin
     auto fe = std::make_unique<FrontEnd>(Key{}, app, window, settings, config);
     fe->renderer_ = SceneRenderer::create(why);
     if (!fe->renderer_) return nullptr;
+    // Every program is built (the UI's too): the shader compiler's own
+    // tables, 6 MiB of them, are given back. A program built later would only
+    // build them again.
+    glReleaseShaderCompiler();
     // The driver's code for every way of drawing is built before the first
     // frame of the first scene entered once a picture is up: in the load of
     // a level, not in its countdown (the game's first scene waits for
     // nothing, as it is the start's).
-    app.engine().on_scene_switch([renderer = std::weak_ptr<SceneRenderer>(fe->renderer_)](const std::string&) {
-        if (auto r = renderer.lock(); r && r->frames() > 0 && !r->primed()) r->prime();
-    });
+    app.engine().on_scene_switch(
+        [renderer = std::weak_ptr<SceneRenderer>(fe->renderer_)](const std::string&) {
+            if (auto r = renderer.lock(); r && r->frames() > 0 && !r->primed()) r->prime();
+        });
     return fe;
 }
 

@@ -87,6 +87,9 @@ Gui::Gui(SDL_Window* window, void* gl_context) {
 
     sdl_ready_ = ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
     gl_ready_ = ImGui_ImplOpenGL3_Init("#version 330 core");
+    // Its program now rather than in the first frame, with the game's own:
+    // then the shader compiler can go (see FrontEnd::create).
+    if (gl_ready_) gl_ready_ = ImGui_ImplOpenGL3_CreateDeviceObjects();
 }
 
 Gui::~Gui() {

@@ -89,8 +89,8 @@ private:
     struct Uniforms {
         GLint view_proj = -1, eye = -1, sun_dir = -1, sun_color = -1, sky_ambient = -1, ground_ambient = -1,
               fog_color = -1, fog_density = -1, time = -1, tex = -1, cam_right = -1, cam_up = -1,
-              rot_proj = -1, sun = -1, horizon = -1, mode = -1, tile = -1, lit = -1, under = -1,
-              zenith = -1, ground = -1;
+              rot_proj = -1, sun = -1, horizon = -1, mode = -1, tile = -1, lit = -1, under = -1, zenith = -1,
+              ground = -1;
     };
     struct Program {
         GlProgram gl;
