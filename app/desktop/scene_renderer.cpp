@@ -221,63 +221,65 @@ void main() {
 }
 )";
 
-// Tiles of ground and of a drop's cloud sea, one program for both. The
-// ground (`u_lit` 1): grass, blades of a few centimetres over broad patches
-// of tint that change slowly across the world, lit and fogged as the world is. The drop
-// (`u_lit` 0): a sea of cloud far below, drifting, over `u_under` where the
-// cloud is thin, in a haze of its own.
+// Tiles of ground and of a drop's cloud sea, one source for both built
+// twice (a software rasteriser runs both sides of a branch, and the grass
+// would pay for the cloud's texture read). The ground (GROUND): grass,
+// blades of a few centimetres over broad patches of tint that change slowly
+// across the world, lit and fogged as the world is. The drop: a sea of cloud
+// far below, drifting, over `u_under` where the cloud is thin, in a haze of its own.
 const char* kTileVs = R"(
 uniform vec3 u_tile;  // texture repeats a metre; drift of the texture, u and v a second
-uniform float u_lit;
 out vec2 v_uv;
 out vec3 v_tint;
 out float v_fog;
+#ifdef GROUND
 out float v_grain;  // how much the blades show: none where they would be finer than a pixel
+#endif
 void main() {
     vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
     v_uv = world.xz * u_tile.x + u_tile.yz * u_time;
-    if (u_lit > 0.5) {
-        vec3 n = qrot(i_rot, a_normal);
-        vec2 q = world.xz * 0.021;
-        float h = 0.5 + 0.25 * (sin(q.x * 1.7 + sin(q.y * 1.3)) + sin(q.y * 2.1 + q.x * 0.7));
-        v_tint = i_color.rgb * mix(vec3(0.67, 0.81, 0.56), vec3(0.92, 0.95, 0.53), h) *
-                 (ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0));
-        v_fog = fog_of(world);
-        v_grain = 0.2 * clamp(1.5 - length(world - u_eye) / 30.0, 0.0, 1.0);
-    } else {
-        vec3 d = world - u_eye;
-        v_tint = vec3(0.93, 0.95, 1.0);
-        v_fog = exp2(-dot(d, d) * 0.0001);
-        v_grain = 0.0;
-    }
+#ifdef GROUND
+    vec3 n = qrot(i_rot, a_normal);
+    vec2 q = world.xz * 0.021;
+    float h = 0.5 + 0.25 * (sin(q.x * 1.7 + sin(q.y * 1.3)) + sin(q.y * 2.1 + q.x * 0.7));
+    v_tint = i_color.rgb * mix(vec3(0.67, 0.81, 0.56), vec3(0.92, 0.95, 0.53), h) *
+             (ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0));
+    v_fog = fog_of(world);
+    v_grain = 0.2 * clamp(1.5 - length(world - u_eye) / 30.0, 0.0, 1.0);
+#else
+    vec3 d = world - u_eye;
+    v_tint = vec3(0.93, 0.95, 1.0);
+    v_fog = exp2(-dot(d, d) * 0.0001);
+#endif
     gl_Position = u_view_proj * vec4(world, 1.0);
 }
 )";
 
 const char* kTileFs = R"(
-uniform sampler2D u_tex;
-uniform vec3 u_under;
-uniform float u_lit;
 in vec2 v_uv;
 in vec3 v_tint;
 in float v_fog;
+#ifdef GROUND
 in float v_grain;
+#else
+uniform sampler2D u_tex;
+uniform vec3 u_under;
+#endif
 void main() {
-    vec3 c;
-    if (u_lit > 0.5) {
-        // Grass worked out here rather than read: blades a few centimetres
-        // across, fading into the broad tint with distance.
-        uvec2 cell = uvec2(ivec2(floor(v_uv * 128.0)) + 65536);
-        uint h = cell.x * 0x8da6b343u ^ cell.y * 0xd8163841u;
-        h ^= h >> 13;
-        h *= 0x5bd1e995u;
-        float blade = float((h >> 16) & 255u) / 255.0 - 0.5;
-        float tuft = float((h >> 8) & 255u) / 255.0 - 0.5;
-        c = v_tint * (1.0 + (blade + 0.5 * tuft) * v_grain);
-    } else {
-        vec4 t = texture(u_tex, v_uv);
-        c = mix(u_under, t.rgb * v_tint, t.a);
-    }
+#ifdef GROUND
+    // Grass worked out here rather than read: blades a few centimetres
+    // across, fading into the broad tint with distance.
+    uvec2 cell = uvec2(ivec2(floor(v_uv * 128.0)) + 65536);
+    uint h = cell.x * 0x8da6b343u ^ cell.y * 0xd8163841u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    float blade = float((h >> 16) & 255u) / 255.0 - 0.5;
+    float tuft = float((h >> 8) & 255u) / 255.0 - 0.5;
+    vec3 c = v_tint * (1.0 + (blade + 0.5 * tuft) * v_grain);
+#else
+    vec4 t = texture(u_tex, v_uv);
+    vec3 c = mix(u_under, t.rgb * v_tint, t.a);
+#endif
     o_color = vec4(mix(u_fog_color, c, v_fog), 1.0);
 }
 )";
@@ -616,7 +618,6 @@ bool SceneRenderer::build(Program& p, const char* defines, const char* vs, const
     u.horizon = loc("u_horizon");
     u.mode = loc("u_mode");
     u.tile = loc("u_tile");
-    u.lit = loc("u_lit");
     u.under = loc("u_under");
     u.zenith = loc("u_zenith");
     u.ground = loc("u_ground");
@@ -634,15 +635,11 @@ bool SceneRenderer::init(std::string& why) {
         const char* fs;
     };
     const Spec specs[] = {
-        {&solid_, "", kSolidVs, kSolidFs},
-        {&printed_, "#define PRINTED 1", kSolidVs, kSolidFs},
-        {&road_, "", kRoadVs, kRoadFs},
-        {&tile_, "", kTileVs, kTileFs},
-        {&water_, "", kWaterVs, kWaterFs},
-        {&blob_, "", kBlobVs, kBlobFs},
-        {&sky_, "", kSkyVs, kSkyFs},
-        {&sprite_, "", kSpriteVs, kSpriteFs},
-        {&particle_, "", kParticleVs, kParticleFs},
+        {&solid_, "", kSolidVs, kSolidFs},       {&printed_, "#define PRINTED 1", kSolidVs, kSolidFs},
+        {&road_, "", kRoadVs, kRoadFs},          {&ground_, "#define GROUND 1", kTileVs, kTileFs},
+        {&cloud_sea_, "", kTileVs, kTileFs},     {&water_, "", kWaterVs, kWaterFs},
+        {&blob_, "", kBlobVs, kBlobFs},          {&sky_, "", kSkyVs, kSkyFs},
+        {&sprite_, "", kSpriteVs, kSpriteFs},    {&particle_, "", kParticleVs, kParticleFs},
         {&upscale_, "", kUpscaleVs, kUpscaleFs},
     };
     for (const Spec& s : specs)
@@ -1058,22 +1055,19 @@ void SceneRenderer::paint(int width, int height, const bl::ParticlePool* particl
         use(road_);
         draw_mesh(bl::mesh_id::Box, roads_r_);
     }
-    if (ground_r_.count > 0 || voids_r_.count > 0) {
-        use(tile_);
-        if (ground_r_.count > 0) {
-            glUniform3f(tile_.u.tile, 0.2f, 0, 0);
-            glUniform1f(tile_.u.lit, 1);
-            draw_mesh(bl::mesh_id::Tile, ground_r_);
-        }
-        if (voids_r_.count > 0) {
-            glDisable(GL_CULL_FACE);
-            glUniform3f(tile_.u.tile, 0.006f, 0.004f, 0.0015f);
-            glUniform1f(tile_.u.lit, 0);
-            glUniform3f(tile_.u.under, 0.42f, 0.5f, 0.64f);
-            glBindTexture(GL_TEXTURE_2D, cloud_tex_.get());
-            draw_mesh(bl::mesh_id::Tile, voids_r_);
-            glEnable(GL_CULL_FACE);
-        }
+    if (ground_r_.count > 0) {
+        use(ground_);
+        glUniform3f(ground_.u.tile, 0.2f, 0, 0);
+        draw_mesh(bl::mesh_id::Tile, ground_r_);
+    }
+    if (voids_r_.count > 0) {
+        use(cloud_sea_);
+        glDisable(GL_CULL_FACE);
+        glUniform3f(cloud_sea_.u.tile, 0.006f, 0.004f, 0.0015f);
+        glUniform3f(cloud_sea_.u.under, 0.42f, 0.5f, 0.64f);
+        glBindTexture(GL_TEXTURE_2D, cloud_tex_.get());
+        draw_mesh(bl::mesh_id::Tile, voids_r_);
+        glEnable(GL_CULL_FACE);
     }
     if (shadows_r_.count > 0) {
         // Each darkens what it lies on; none writes depth.

@@ -89,7 +89,7 @@ private:
     struct Uniforms {
         GLint view_proj = -1, eye = -1, sun_dir = -1, sun_color = -1, sky_ambient = -1, ground_ambient = -1,
               fog_color = -1, fog_density = -1, time = -1, tex = -1, cam_right = -1, cam_up = -1,
-              rot_proj = -1, sun = -1, horizon = -1, mode = -1, tile = -1, lit = -1, under = -1, zenith = -1,
+              rot_proj = -1, sun = -1, horizon = -1, mode = -1, tile = -1, under = -1, zenith = -1,
               ground = -1;
     };
     struct Program {
@@ -113,8 +113,9 @@ private:
     void paint(int width, int height, const bl::ParticlePool* particles);
 
     // Each program a software rasteriser compiles costs memory: one serves
-    // every shape painted by its vertices, one the ground and the drops.
-    Program solid_, printed_, road_, tile_, water_, blob_, sky_, sprite_, particle_, upscale_;
+    // every shape painted by its vertices; the ground and the drops have one
+    // each, since the rasteriser would run the drops' texture read for the grass.
+    Program solid_, printed_, road_, ground_, cloud_sea_, water_, blob_, sky_, sprite_, particle_, upscale_;
     GlVertexArray vao_, sky_vao_, horizon_vao_, empty_vao_, particle_vao_, sprite_vao_;
     GlBuffer vertices_, indices_, instances_, sky_vertices_, sky_indices_, horizon_vertices_,
         particle_buffer_, sprite_buffer_;
