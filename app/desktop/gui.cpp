@@ -1,13 +1,13 @@
 #include "app/desktop/gui.h"
 
 #include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 
 namespace desktop {
 
@@ -86,14 +86,19 @@ Gui::Gui(SDL_Window* window, void* gl_context) {
     io.FontDefault = small_;
 
     sdl_ready_ = ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
-    gl_ready_ = ImGui_ImplOpenGL3_Init("#version 330 core");
-    // Its program now rather than in the first frame, with the game's own:
-    // then the shader compiler can go (see FrontEnd::create).
-    if (gl_ready_) gl_ready_ = ImGui_ImplOpenGL3_CreateDeviceObjects();
+    // Its programs now, with the game's own: then the shader compiler can go
+    // (see FrontEnd::create).
+    std::string why;
+    renderer_ = UiRenderer::create(*io.Fonts, why);
+    if (renderer_) {
+        io.BackendRendererName = "brisklane";
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    } else {
+        std::cerr << "brisklane: the UI cannot be drawn: " << why << "\n";
+    }
 }
 
 Gui::~Gui() {
-    if (gl_ready_) ImGui_ImplOpenGL3_Shutdown();
     if (sdl_ready_) ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
 }
@@ -104,7 +109,6 @@ bool Gui::handle(const SDL_Event& e) {
 }
 
 void Gui::begin_frame(int width, int height) {
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     // The UI works in window units; an off-screen frame buffer of another size
@@ -123,7 +127,7 @@ void Gui::begin_frame(int width, int height) {
 
 void Gui::end_frame() {
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (renderer_) renderer_->draw(*ImGui::GetDrawData());
     // The atlas lives on in its texture; the pixels kept for the upload and
     // the font files it was built from can go.
     ImGuiIO& io = ImGui::GetIO();

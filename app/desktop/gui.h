@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "app/desktop/ui_renderer.h"
 
 struct ImFont;
 struct SDL_Window;
@@ -8,8 +11,8 @@ union SDL_Event;
 
 namespace desktop {
 
-/// Dear ImGui for the life of the object: its context, the SDL and OpenGL 3
-/// back ends, the game's look and its fonts.
+/// Dear ImGui for the life of the object: its context, the SDL back end and
+/// the game's own renderer, the game's look and its fonts.
 class Gui {
 public:
     Gui(SDL_Window* window, void* gl_context);
@@ -35,7 +38,7 @@ private:
     ImFont* large_ = nullptr;
     std::string font_source_;
     bool sdl_ready_ = false;
-    bool gl_ready_ = false;
+    std::unique_ptr<UiRenderer> renderer_;
 };
 
 }  // namespace desktop
