@@ -913,6 +913,12 @@ void SceneRenderer::draw_particles(const bl::ParticlePool& pool) {
     glDisable(GL_BLEND);
 }
 
+int RenderQuality::divisor(int width, int height) const {
+    if (lines <= 0) return 1;
+    const long n = std::lround(static_cast<double>(std::min(width, height)) / lines);
+    return static_cast<int>(std::clamp(n, 2L, 16L));
+}
+
 void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl::ClassInfo& shape_class,
                          int width, int height, const RenderQuality& quality,
                          const bl::ParticlePool* particles, float time) {
@@ -1007,11 +1013,11 @@ void SceneRenderer::paint(int width, int height, const bl::ParticlePool* particl
     const RenderQuality& quality = quality_;
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    // The world, at the quality's share of the window.
-    const float scale = std::clamp(quality.scale, 0.25f, 1.0f);
-    const int ww = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
-    const int wh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
-    const bool scaled = ww != width || wh != height;
+    // The world, at the quality's fraction of the window (rounded up: the
+    // stretch cuts what lies past the window's right and top).
+    const int n = quality.divisor(width, height);
+    const int ww = (width + n - 1) / n, wh = (height + n - 1) / n;
+    const bool scaled = n > 1;
     ensure_targets(ww, wh, scaled);
     const bool into_scaled = scaled && scaled_fbo_;
     const int vw = into_scaled ? ww : width, vh = into_scaled ? wh : height;
@@ -1150,7 +1156,7 @@ void SceneRenderer::paint(int width, int height, const bl::ParticlePool* particl
     if (into_scaled) {
         // Stretched to the window; the UI is drawn over it at full size.
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-        glViewport(0, 0, width, height);
+        glViewport(0, 0, ww * n, wh * n);
         glUseProgram(upscale_.gl.get());
         glBindTexture(GL_TEXTURE_2D, scaled_color_.get());
         glBindVertexArray(empty_vao_.get());
