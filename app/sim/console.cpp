@@ -239,6 +239,31 @@ void Console::expect(const std::string& line, const Args& w) {
 }
 
 void Console::await(const std::string& line, const Args& w) {
+    // await log HAS "TEXT" [SECONDS]: frames run until a log line since the
+    // last `log` equals TEXT. What the background writer reports comes in
+    // its own time, as downloads do, so a scenario waits for it.
+    if (w.size() >= 4 && !w[1].quoted && w[1].text == "log" && !w[2].quoted && w[2].text == "HAS") {
+        const double limit = w.size() > 4 ? parse_double(w[4]) : 10;
+        if (limit > max_seconds) fail("a time-out longer than a day");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        const auto has = [&] {
+            for (const std::string& l : engine().log().lines())
+                if (l == w[3].text) return true;
+            return false;
+        };
+        long frames = 0;
+        while (!has()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                failed_ = true;
+                out_ << "FAIL line " << line_no_ << ": log has no line " << quote(w[3].text) << "\n";
+                return;
+            }
+            run_frames(1);
+            ++frames;
+        }
+        out_ << "ok after " << frames << " frames\n";
+        return;
+    }
     std::size_t eq = find_word(w, "==", 1);
     if (eq >= w.size() || eq == 1 || eq + 1 >= w.size()) fail("await needs QUERY == VALUE");
     std::string qtext = line.substr(w[1].begin, w[eq - 1].end - w[1].begin);

@@ -169,14 +169,13 @@ TEST(ReplayCheck, AReplaysFolderThatCannotBeWrittenLosesOnlyTheNewReplays) {
     const fs::path data = f.dir.path() / "data";
     fs::create_directories(data);
     std::ofstream(data / "replays") << "not a folder";
+    // The writer reports in its own time: the scenario waits for its line.
+    const std::string note = "Replays: " + (data / "replays").string() +
+                             "/gt-02.last.replay not saved: its folder cannot be made: Not a directory";
     Outcome r =
-        f.sim(std::string(kRecordGt2) + "seconds 4.5\nexpect get @NewRecordNotice.active == active\nlog\n");
+        f.sim(std::string(kRecordGt2) +
+              "seconds 4.5\nexpect get @NewRecordNotice.active == active\nawait log HAS \"" + note + "\"\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("log: Replays: " + (data / "replays").string() +
-                         "/gt-02.last.replay not saved: its folder "
-                         "cannot be made"),
-              std::string::npos)
-        << r.out;
     // The record and the replay written elsewhere are kept all the same.
     EXPECT_GT(bl::PrefStore::open(data)->get_int(game::keys::best_time(true, 1)), 0);
     EXPECT_TRUE(fs::exists(f.dir.path() / "run.replay"));
