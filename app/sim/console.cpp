@@ -177,6 +177,11 @@ std::string trim(std::string_view s) {
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
     return std::string(s.substr(b, e - b));
 }
+bool has_line(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines)
+        if (l == text) return true;
+    return false;
+}
 std::size_t find_word(const Console::Args& w, std::string_view word, std::size_t from) {
     for (std::size_t i = from; i < w.size(); ++i)
         if (!w[i].quoted && w[i].text == word) return i;
@@ -196,11 +201,10 @@ void Console::expect(const std::string& line, const Args& w) {
         else if (w[1].text == "opened") lines = engine().opened();
         else
             for (auto& s : engine().audio().started) lines.push_back(s.source + " " + s.clip);
-        for (auto& l : lines)
-            if (l == w[3].text) {
-                out_ << "ok\n";
-                return;
-            }
+        if (has_line(lines, w[3].text)) {
+            out_ << "ok\n";
+            return;
+        }
         failed_ = true;
         out_ << "FAIL line " << line_no_ << ": " << w[1].text << " has no line " << quote(w[3].text) << "\n";
         return;
@@ -238,50 +242,45 @@ void Console::expect(const std::string& line, const Args& w) {
     }
 }
 
+long Console::frames_until(double limit, const std::function<bool()>& holds) {
+    if (limit > max_seconds) fail("a time-out longer than a day");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    long frames = 0;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        run_frames(1);
+        ++frames;
+    }
+    return frames;
+}
+
 void Console::await(const std::string& line, const Args& w) {
+    long frames = 0;
     // await log HAS "TEXT" [SECONDS]: frames run until a log line since the
     // last `log` equals TEXT. What the background writer reports comes in
     // its own time, as downloads do, so a scenario waits for it.
     if (w.size() >= 4 && !w[1].quoted && w[1].text == "log" && !w[2].quoted && w[2].text == "HAS") {
-        const double limit = w.size() > 4 ? parse_double(w[4]) : 10;
-        if (limit > max_seconds) fail("a time-out longer than a day");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-        const auto has = [&] {
-            for (const std::string& l : engine().log().lines())
-                if (l == w[3].text) return true;
-            return false;
-        };
-        long frames = 0;
-        while (!has()) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                failed_ = true;
-                out_ << "FAIL line " << line_no_ << ": log has no line " << quote(w[3].text) << "\n";
-                return;
-            }
-            run_frames(1);
-            ++frames;
+        frames = frames_until(w.size() > 4 ? parse_double(w[4]) : 10,
+                              [&] { return has_line(engine().log().lines(), w[3].text); });
+        if (frames < 0) {
+            failed_ = true;
+            out_ << "FAIL line " << line_no_ << ": log has no line " << quote(w[3].text) << "\n";
+            return;
         }
-        out_ << "ok after " << frames << " frames\n";
-        return;
-    }
-    std::size_t eq = find_word(w, "==", 1);
-    if (eq >= w.size() || eq == 1 || eq + 1 >= w.size()) fail("await needs QUERY == VALUE");
-    std::string qtext = line.substr(w[1].begin, w[eq - 1].end - w[1].begin);
-    std::string want = w[eq + 1].quoted ? quote(w[eq + 1].text) : w[eq + 1].text;
-    double limit = 10;
-    if (eq + 2 < w.size()) limit = parse_double(w[eq + 2]);
-    if (limit > max_seconds) fail("a time-out longer than a day");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-    long frames = 0;
-    std::string actual = query_value(line, w, 1, eq);
-    while (actual != want) {
-        if (std::chrono::steady_clock::now() >= deadline) {
+    } else {
+        std::size_t eq = find_word(w, "==", 1);
+        if (eq >= w.size() || eq == 1 || eq + 1 >= w.size()) fail("await needs QUERY == VALUE");
+        std::string qtext = line.substr(w[1].begin, w[eq - 1].end - w[1].begin);
+        std::string want = w[eq + 1].quoted ? quote(w[eq + 1].text) : w[eq + 1].text;
+        std::string actual;
+        frames = frames_until(eq + 2 < w.size() ? parse_double(w[eq + 2]) : 10, [&] {
+            actual = query_value(line, w, 1, eq);
+            return actual == want;
+        });
+        if (frames < 0) {
             report_fail(qtext, actual, want);
             return;
         }
-        run_frames(1);
-        ++frames;
-        actual = query_value(line, w, 1, eq);
     }
     out_ << "ok after " << frames << " frames\n";
 }

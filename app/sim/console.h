@@ -106,6 +106,9 @@ private:
     std::string query_value(const std::string& line, const Args& words, std::size_t from, std::size_t to);
     void expect(const std::string& line, const Args& words);
     void await(const std::string& line, const Args& words);
+    /// Runs frames until `holds`, for at most `limit` seconds of wall-clock
+    /// time: the frames run, or -1 when the time ran out first.
+    long frames_until(double limit, const std::function<bool()>& holds);
     void add_builtins();
     void report_fail(const std::string& query, const std::string& actual, const std::string& expected);
 
