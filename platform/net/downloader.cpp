@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "platform/image/image_decode.h"
@@ -39,6 +42,19 @@ bool curl_ready() {
 struct EasyDeleter {
     void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
 };
+
+// The headers every request carries, made once and kept for the process.
+curl_slist* request_headers() {
+    struct List {
+        curl_slist* list = curl_slist_append(nullptr, "Accept-Encoding: identity");
+        ~List() { curl_slist_free_all(list); }
+        List() = default;
+        List(const List&) = delete;
+        List& operator=(const List&) = delete;
+    };
+    static const List headers;
+    return headers.list;
+}
 
 // The scheme of an absolute URL ("http" in "HTTP://host/"), lower-cased;
 // empty when the text does not start with "scheme://".
@@ -107,6 +123,32 @@ std::string read_local_file(const std::string& path, std::size_t max_bytes, std:
     return {};
 }
 
+std::string lower_trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The first coding of a header's comma-separated list that is none of
+// `plain` (empty when every one is), e.g. "br" in "br, chunked".
+std::string foreign_coding(std::string_view list, std::initializer_list<std::string_view> plain) {
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        std::string coding = lower_trimmed(list.substr(0, comma));
+        // Parameters (";q=0.5") belong to the coding before them.
+        if (const std::size_t semi = coding.find(';'); semi != std::string::npos)
+            coding = lower_trimmed(std::string_view(coding).substr(0, semi));
+        const bool known = coding.empty() || std::find(plain.begin(), plain.end(), coding) != plain.end();
+        if (!known) return coding.size() > 40 ? coding.substr(0, 40) + "..." : coding;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return {};
+}
+
 }  // namespace
 
 namespace {
@@ -127,15 +169,57 @@ struct Downloader::Transfer {
     DecodeLimits image_limits;
     bool too_large = false;
     bool paused = false;
+    // A coding of the answer that the game never asked for, in the response
+    // now arriving (each redirect's answer starts afresh); the status of it.
+    std::string foreign;
+    long status = 0;
+    bool refused = false;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     std::size_t size() const {
         return download->kind == Download::Kind::Text ? text_body.size() : body.size();
     }
 
+    // The answer is asked for and taken only as it is ("identity"): a few
+    // kilobytes of brotli, zstd or gzip decode to gigabytes, and decoding
+    // runs inside the frame's pump however little of it the frame then takes.
+    // The images are compressed already and the feed is small, so an answer
+    // in any other coding is refused before its body is read.
+    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        const std::size_t n = size * count;
+        const std::string_view line(data, n);
+        auto value_of = [&](std::string_view name) -> std::optional<std::string_view> {
+            if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+            for (std::size_t i = 0; i < name.size(); ++i)
+                if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return std::nullopt;
+            return line.substr(name.size() + 1);
+        };
+        if (line.rfind("HTTP/", 0) == 0) {
+            // A new answer: a redirect's codings are not the final answer's.
+            self->foreign.clear();
+            const std::size_t space = line.find(' ');
+            self->status = space == std::string_view::npos ? 0 : std::atol(line.data() + space + 1);
+        } else if (const auto v = value_of("content-encoding")) {
+            if (self->foreign.empty()) self->foreign = foreign_coding(*v, {"identity"});
+        } else if (const auto t = value_of("transfer-encoding")) {
+            if (self->foreign.empty()) self->foreign = foreign_coding(*t, {"identity", "chunked"});
+        } else if (lower_trimmed(line).empty() && !self->foreign.empty() &&
+                   !(self->status >= 300 && self->status < 400)) {
+            // The end of a final answer's headers: stop before any body comes.
+            self->refused = true;
+            return 0;
+        }
+        return n;
+    }
+
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
         const std::size_t n = size * count;
+        if (!self->foreign.empty()) {
+            self->refused = true;
+            return 0;
+        }
         if (n > self->max_bytes - self->size()) {
             self->too_large = true;
             return 0;  // anything but n makes curl abort with CURLE_WRITE_ERROR
@@ -242,8 +326,12 @@ std::shared_ptr<Download> Downloader::get(std::string url, Download::Kind kind, 
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, opts.low_speed_limit);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(opts.low_speed_time.count()));
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(opts.max_bytes));
-    // Compressed answers are welcome; the size cap applies to the decompressed body.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // Only the answer as it is: curl decodes no content coding, and an answer
+    // in one (or in a compressed transfer coding) is refused by on_header.
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request_headers());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
 #ifdef BRISKLANE_VERSION
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Brisklane/" BRISKLANE_VERSION);
 #endif
@@ -311,6 +399,10 @@ void Downloader::finish(Transfer& transfer, int curl_code) {
     d.done_ = !(d.kind == Download::Kind::Image && curl_code == CURLE_OK && status < 400);
 
     const auto code = static_cast<CURLcode>(curl_code);
+    if (code == CURLE_WRITE_ERROR && transfer.refused) {
+        d.error_ = "the answer is encoded as \"" + transfer.foreign + "\", which was not asked for";
+        return;
+    }
     if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && transfer.too_large)) {
         d.error_ = size_limit_text(transfer.max_bytes);
         return;

@@ -305,6 +305,61 @@ TEST_F(DownloaderTest, BodiesOverTheSizeCapAreRefused) {
     EXPECT_EQ(d->error(), "response is larger than the limit of 8388608 bytes");
 }
 
+std::string bomb(const char* name) {
+    std::ifstream in(std::string(BRISKLANE_SOURCE_DIR) + "/tests/platform/net/bombs/" + name,
+                     std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(DownloaderTest, AnswersAreTakenOnlyAsTheyAre) {
+    // Bombs: under a kilobyte to 64 KB that decode to 64 MiB to 1 GiB of blanks.
+    struct Case {
+        const char* header;
+        const char* value;
+        std::string body;
+        bool omit_length;
+        const char* error;  // "" when the answer is taken
+    };
+    const std::vector<Case> cases = {
+        {"Content-Encoding", "br", bomb("bomb.br"), false,
+         "the answer is encoded as \"br\", which was not asked for"},
+        {"Content-Encoding", "zstd", bomb("bomb.zst"), false,
+         "the answer is encoded as \"zstd\", which was not asked for"},
+        {"Content-Encoding", "identity, GZIP", bomb("bomb.gz"), false,
+         "the answer is encoded as \"gzip\", which was not asked for"},
+        {"content-encoding", "x-gzip", bomb("bomb.gz"), false,
+         "the answer is encoded as \"x-gzip\", which was not asked for"},
+        {"Transfer-Encoding", "br, chunked", bomb("bomb.br"), true,
+         "the answer is encoded as \"br\", which was not asked for"},
+        {"Transfer-Encoding", "gzip", bomb("bomb.gz"), true,
+         "the answer is encoded as \"gzip\", which was not asked for"},
+        {"Content-Encoding", "identity", "plain", false, ""},
+        {"Transfer-Encoding", "chunked", "3\r\npla\r\n2\r\nin\r\n0\r\n\r\n", true, ""},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string path = "/answer" + std::to_string(i);
+        CannedResponse r = CannedResponse::ok(c.body, "application/json");
+        r.headers.emplace_back(c.header, c.value);
+        r.omit_length = c.omit_length;
+        server.serve(path, r);
+        Downloader::Options feed;
+        feed.max_bytes = 1u << 20;
+        auto d = downloader.get(server.url(path), Kind::Text, feed);
+        ASSERT_TRUE(pump_until_done(downloader, *d)) << c.header << ": " << c.value;
+        EXPECT_EQ(d->error(), c.error) << c.header << ": " << c.value;
+        EXPECT_EQ(d->text, *c.error ? "" : "plain") << c.header << ": " << c.value;
+    }
+    // A redirect's own answer may say anything; the answer it leads to counts.
+    CannedResponse moved = CannedResponse::redirect("/answer6");
+    moved.headers.emplace_back("Content-Encoding", "gzip");
+    server.serve("/moved", moved);
+    auto d = downloader.get(server.url("/moved"), Kind::Text);
+    ASSERT_TRUE(pump_until_done(downloader, *d));
+    EXPECT_EQ(d->error(), "");
+    EXPECT_EQ(d->text, "plain");
+}
+
 TEST_F(DownloaderTest, FollowsRedirectsUpToTheLimit) {
     server.serve("/old", CannedResponse::redirect("/new"));
     server.serve("/new", CannedResponse::ok("moved here"));
