@@ -91,12 +91,36 @@ const Console::Entry* Console::lookup(const Args& words, std::size_t& used) cons
     return &it->second;
 }
 
+namespace {
+// One line of `in` without its newline, read no further than `max` bytes:
+// false at the end of the input (nothing read) and with `too_long` when the
+// line goes on past `max`.
+bool read_line(std::istream& in, std::string& line, std::size_t max, bool& too_long) {
+    line.clear();
+    too_long = false;
+    char c = 0;
+    bool any = false;
+    while (in.get(c)) {
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() == max) {
+            too_long = true;
+            return true;
+        }
+        line += c;
+    }
+    return any && !in.bad();
+}
+}  // namespace
+
 int Console::run(std::istream& in, std::string_view source) {
     std::string line;
+    bool too_long = false;
     errno = 0;
-    while (std::getline(in, line)) {
+    while (read_line(in, line, max_line, too_long)) {
         ++line_no_;
         try {
+            if (too_long) fail("a line longer than " + std::to_string(max_line) + " bytes");
             auto words = tokenize(line);
             if (!words.empty()) run_line(line, words);
         } catch (const LineError& e) {

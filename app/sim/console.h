@@ -69,6 +69,9 @@ public:
     /// The longest stretch of time, in seconds, that one line may run the game
     /// for or wait (a day): a line that asks for more cannot run.
     static constexpr double max_seconds = 24 * 60 * 60;
+    /// The longest line, in bytes, that a scenario may hold: a longer one is
+    /// not read on (an endless line, a device that never ends a line).
+    static constexpr std::size_t max_line = 64 * 1024;
     /// Runs `n` frames of the current frame length.
     void run_frames(long n);
     /// At most `frames` frames in the rest of the run: a line that would run

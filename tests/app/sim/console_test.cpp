@@ -128,8 +128,9 @@ TEST(Console, ListsNestInsideListsAndTooDeepIsALineThatCannotRun) {
     EXPECT_EQ(format_value(v), "[[1, 2], [\"a,b\"], []]");
     EXPECT_THROW(Console::parse_value(Tok{"[[1]"}), LineError);
 
-    // Fifty thousand brackets deep, through a set-up line and through a call.
-    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    // Thirty thousand brackets deep (a line within the limit), through a
+    // set-up line and through a call.
+    const std::string deep = std::string(30000, '[') + std::string(30000, ']');
     for (const std::string& line : {"override IAS_Manager.includedScreenIDs " + deep,
                                     "start Tiny\ncall JarLoader.GetPackageList " + deep}) {
         ConsoleRun r(line + "\nexpect scene == Tiny\n");
@@ -168,13 +169,56 @@ TEST(Console, ErrorsShowWordsEscapedAndCut) {
     EXPECT_EQ(esc.err.str().find('\x1b'), std::string::npos) << esc.err.str();
     EXPECT_NE(esc.err.str().find("frob\\x1b[31mnicate"), std::string::npos) << esc.err.str();
 
-    ConsoleRun huge(std::string(10u << 20, 'x') + "\n");
+    ConsoleRun huge(std::string(60000, 'x') + "\n");
     EXPECT_EQ(huge.status, 2);
     EXPECT_LT(huge.err.str().size(), 200u) << huge.err.str().substr(0, 300);
     EXPECT_NE(huge.err.str().find("'" + std::string(79, 'x') + "..."), std::string::npos)
         << huge.err.str().substr(0, 300);
     const std::string text = huge.err.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+// Hands out `limit` bytes of `fill` with no newline (a device such as
+// /dev/zero), counting what was taken.
+class EndlessLine : public std::streambuf {
+public:
+    EndlessLine(char fill, std::size_t limit) : limit_(limit) { block_.assign(4096, fill); }
+    std::size_t taken = 0;
+
+protected:
+    int_type underflow() override {
+        if (taken >= limit_) return traits_type::eof();
+        taken += block_.size();
+        setg(block_.data(), block_.data(), block_.data() + block_.size());
+        return traits_type::to_int_type(block_[0]);
+    }
+
+private:
+    std::size_t limit_;
+    std::string block_;
+};
+
+TEST(Console, LinesAreReadNoFurtherThanTheirLimit) {
+    for (const char fill : {'\0', 'x', ' '}) {
+        EndlessLine endless(fill, 64u << 20);
+        std::istream in(&endless);
+        std::ostringstream out, err;
+        Console c(app::AppOptions{}, out, err);
+        EXPECT_EQ(c.run(in), 2);
+        EXPECT_EQ(err.str(), "line 1: a line longer than 65536 bytes\n");
+        EXPECT_LE(endless.taken, Console::max_line + 8192) << "read on past the line's limit";
+    }
+    // Tokens by the hundred thousand on one line, after lines that ran.
+    std::string tokens = "pref Coins 1\nexpect pref Coins == 1\n";
+    for (int i = 0; i < 100000; ++i) tokens += " 1";
+    ConsoleRun many(tokens + "\n");
+    EXPECT_EQ(many.status, 2);
+    EXPECT_EQ(many.out.str(), "ok\n");
+    EXPECT_EQ(many.err.str(), "line 3: a line longer than 65536 bytes\n");
+    // A line of exactly the limit is a line like any other.
+    ConsoleRun longest("pref K \"" + std::string(Console::max_line - 9, 'k') +
+                       "\"\nexpect pref Coins == absent\n");
+    EXPECT_EQ(longest.status, 0) << longest.err.str().substr(0, 200);
 }
 
 TEST(SimMain, AFileThatCannotBeReadIsStatusTwoWithTheReason) {
