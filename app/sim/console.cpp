@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -155,8 +156,14 @@ void Console::run_line(const std::string& line, const Args& words) {
     // `pref KEY VALUE` writes; `pref KEY` is the query.
     if (!words[0].quoted && head == "pref" && words.size() == 3) {
         const Tok& v = words[2];
-        if (v.quoted) app_->prefs().set_string(words[1].text, v.text);
-        else app_->prefs().set_int(words[1].text, static_cast<int>(parse_long(v)));
+        if (v.quoted) {
+            app_->prefs().set_string(words[1].text, v.text);
+            return;
+        }
+        const long n = parse_long(v);
+        if (n < INT32_MIN || n > INT32_MAX)
+            fail(v.text + " is outside the range of a preference integer (-2147483648 to 2147483647)");
+        app_->prefs().set_int(words[1].text, static_cast<int>(n));
         return;
     }
     std::size_t used = 0;
@@ -425,15 +432,20 @@ bl::Value Console::parse_value(const Tok& t) {
     if (s.size() >= 5 && s.front() == '(' && s.back() == ')') {
         auto comma = s.find(',');
         if (comma != std::string::npos) {
-            Tok a{s.substr(1, comma - 1)}, b{s.substr(comma + 1, s.size() - comma - 2)};
+            const std::string a = s.substr(1, comma - 1), b = s.substr(comma + 1, s.size() - comma - 2);
             double x = 0, y = 0;
-            auto r1 = std::from_chars(a.text.data(), a.text.data() + a.text.size(), x);
-            auto r2 = std::from_chars(b.text.data(), b.text.data() + b.text.size(), y);
-            if (r1.ec == std::errc() && r2.ec == std::errc())
-                return bl::Vec2{static_cast<float>(x), static_cast<float>(y)};
+            auto r1 = std::from_chars(a.data(), a.data() + a.size(), x);
+            auto r2 = std::from_chars(b.data(), b.data() + b.size(), y);
+            // Both numbers whole and finite, and within a float's range.
+            const bool whole = r1.ec == std::errc() && r1.ptr == a.data() + a.size() &&
+                               r2.ec == std::errc() && r2.ptr == b.data() + b.size();
+            const bool fits = std::isfinite(static_cast<float>(x)) && std::isfinite(static_cast<float>(y));
+            if (!whole || !fits) fail("not a vector (x,y) of two numbers: " + s);
+            return bl::Vec2{static_cast<float>(x), static_cast<float>(y)};
         }
     }
-    if (s.size() >= 2 && s.front() == '[' && s.back() == ']') return parse_list(s);
+    // A word that opens a list is one: its brackets must match.
+    if (!s.empty() && s.front() == '[') return parse_list(s);
     return bl::Word{s};
 }
 

@@ -1,6 +1,7 @@
 // The console's advertising lines: the network's reachability and fill mode,
 // completing loads by hand, the player's part in a shown advertisement, and
 // the listing of SDK calls.
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -57,6 +58,8 @@ void load(Console& c, const Console::Args& a) {
         auto kind = bl::ads::parse_kind(what.substr(0, hash));
         if (!kind) Console::fail("unknown advertisement kind " + what.substr(0, hash));
         long serial = Console::parse_long(Tok{what.substr(hash + 1)});
+        if (serial < 1 || serial > INT32_MAX)
+            Console::fail("no advertisement has the serial " + std::to_string(serial));
         if (*kind == AdKind::rewarded_interstitial)
             Console::fail(
                 "a rewarded interstitial gets its serial only once loaded; use ads load rewardedinterstitial "

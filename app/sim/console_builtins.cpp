@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <ostream>
 
 #include "app/sim/console.h"
@@ -15,6 +16,8 @@ constexpr double kDay = Console::max_seconds;
 constexpr double kMinFrame = 1e-6;
 /// Most frames one line may ask for.
 constexpr long kMaxFrames = 10'000'000;
+/// The fastest game time may run against real time.
+constexpr double kMaxTimeScale = 100;
 
 struct EngineNames final : bl::Resolver {
     const bl::Engine& e;
@@ -275,14 +278,25 @@ void Console::add_builtins() {
             // A list may be written with blanks after its commas: join the rest.
             Tok joined = a[1];
             for (std::size_t i = 2; i < a.size(); ++i) joined.text += " " + a[i].text;
-            c.engine().set_override(cls, field, parse_value(joined));
+            bl::Value value = parse_value(joined);
+            // Checked now: a value the field cannot take would leave it at its
+            // default without a word when the component is made.
+            const bl::FieldInfo* fi = ci->field(field);
+            struct NoObjects final : bl::Resolver {
+                bl::SceneObject* object(std::string_view) const override { return nullptr; }
+            } none;
+            if (!fi->accepts || !fi->accepts(value, none))
+                fail(joined.text + " is no value for " + cls + "." + field);
+            c.engine().set_override(cls, field, std::move(value));
         },
         true);
     add_command(
         "seed",
         [](Console& c, const Args& a) {
             if (a.size() != 1) fail("seed needs N");
-            c.engine().seed(static_cast<std::uint32_t>(parse_long(a[0])));
+            const long n = parse_long(a[0]);
+            if (n < 0 || n > static_cast<long>(UINT32_MAX)) fail("seed N must be 0 to 4294967295");
+            c.engine().seed(static_cast<std::uint32_t>(n));
         },
         true);
 
@@ -341,7 +355,9 @@ void Console::add_builtins() {
     });
     add_command("timescale", [](Console& c, const Args& a) {
         if (a.size() != 1) fail("timescale needs X");
-        c.engine().set_time_scale(static_cast<float>(parse_double(a[0])));
+        const double x = parse_double(a[0]);
+        if (x < 0 || x > kMaxTimeScale) fail("timescale X must be 0 to 100");
+        c.engine().set_time_scale(static_cast<float>(x));
     });
     add_command("call", [](Console& c, const Args& a) {
         if (a.empty()) fail("call needs CLASS.OP");

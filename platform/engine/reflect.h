@@ -180,6 +180,10 @@ struct FieldInfo {
     std::string name;
     std::function<Value(const Component*)> get;  ///< component is null for class-wide fields
     std::function<bool(Component*, const Value&, const Resolver&)> set;
+    /// Whether `set` would take the value, tried on a value of the field's
+    /// type rather than a component's field (a value given before any
+    /// component of the class exists). Empty for read-only properties.
+    std::function<bool(const Value&, const Resolver&)> accepts;
 };
 
 struct OpInfo {
@@ -265,6 +269,10 @@ public:
                       },
                       [member](Component* c, const Value& v, const Resolver& r) {
                           return FieldTraits<M>::from_value(v, r, static_cast<T*>(c)->*member);
+                      },
+                      [](const Value& v, const Resolver& r) {
+                          M scratch{};
+                          return FieldTraits<M>::from_value(v, r, scratch);
                       }});
         return *this;
     }
@@ -275,6 +283,7 @@ public:
                                              return FieldTraits<std::remove_cvref_t<R>>::to_value(
                                                  (static_cast<const T*>(c)->*getter)());
                                          },
+                                         {},
                                          {}});
         return *this;
     }
@@ -283,6 +292,10 @@ public:
                                                [p](const Component*) { return FieldTraits<M>::to_value(*p); },
                                                [p](Component*, const Value& v, const Resolver& r) {
                                                    return FieldTraits<M>::from_value(v, r, *p);
+                                               },
+                                               [](const Value& v, const Resolver& r) {
+                                                   M scratch{};
+                                                   return FieldTraits<M>::from_value(v, r, scratch);
                                                }});
         return *this;
     }

@@ -101,6 +101,60 @@ TEST(Console, LinesThatCannotRunStopWithStatusTwo) {
     }
 }
 
+TEST(Console, NumbersOutOfRangeAndValuesAFieldCannotTakeAreRefused) {
+    struct Case {
+        std::string line;
+        std::string reason;
+    } cases[] = {
+        {"pref Coins 4294967296", "line 1: 4294967296 is outside the range of a preference integer"},
+        {"pref Coins 2147483648", "line 1: 2147483648 is outside the range of a preference integer"},
+        {"pref Coins -2147483649", "line 1: -2147483649 is outside the range of a preference integer"},
+        {"override IAS_Manager.Backscreen_AdLimit 1.5",
+         "line 1: 1.5 is no value for IAS_Manager.Backscreen_AdLimit"},
+        {"override IAS_Manager.Backscreen_AdLimit \"3\"",
+         "line 1: 3 is no value for IAS_Manager.Backscreen_AdLimit"},
+        {"override IAS_Manager.UseCaching 1", "line 1: 1 is no value for IAS_Manager.UseCaching"},
+        {"override IAS_Manager.includedScreenIDs [1,2", "line 1: a list whose brackets do not match: [1,2"},
+        {"override IAS_Manager.includedScreenIDs [1, 2.5]",
+         "line 1: [1, 2.5] is no value for IAS_Manager.includedScreenIDs"},
+        {"override IAS_Manager.includedScreenIDs [1, 4294967296]",
+         "line 1: [1, 4294967296] is no value for IAS_Manager.includedScreenIDs"},
+        {"seed -1", "line 1: seed N must be 0 to 4294967295"},
+        {"seed 4294967296", "line 1: seed N must be 0 to 4294967295"},
+        {"start Tiny\ntimescale -1", "line 2: timescale X must be 0 to 100"},
+        {"start Tiny\ntimescale 1e9", "line 2: timescale X must be 0 to 100"},
+        {"start Tiny\nads load interstitial#4294967297 ok",
+         "line 2: no advertisement has the serial 4294967297"},
+        {"start Tiny\ncall JarLoader.GetPackageList (1x,2)",
+         "line 2: not a vector (x,y) of two numbers: (1x,2)"},
+        {"start Tiny\ncall JarLoader.GetPackageList (1,1e39)",
+         "line 2: not a vector (x,y) of two numbers: (1,1e39)"},
+    };
+    for (auto& c : cases) {
+        ConsoleRun r(c.line + "\nexpect scene == Tiny\n");
+        EXPECT_EQ(r.status, 2) << c.line;
+        EXPECT_EQ(r.err.str().rfind(c.reason, 0), 0u) << c.line << " -> " << r.err.str();
+    }
+    // The ends of each range, and values that fit their fields.
+    ConsoleRun fine(R"(pref Coins 2147483647
+expect pref Coins == 2147483647
+pref Coins -2147483648
+expect pref Coins == -2147483648
+seed 4294967295
+override IAS_Manager.Backscreen_AdLimit 2
+override IAS_Manager.includedScreenIDs [1, 2]
+override IAS_Manager.UseCaching false
+start Tiny
+timescale 100
+timescale 0
+spawn IAS_Manager
+expect get IAS_Manager.Backscreen_AdLimit == 2
+expect get IAS_Manager.includedScreenIDs == [1, 2]
+expect get IAS_Manager.UseCaching == false
+)");
+    EXPECT_EQ(fine.status, 0) << fine.out.str() << fine.err.str();
+}
+
 TEST(Console, AwaitRunsFramesUntilTheValueHolds) {
     ConsoleRun r("start Tiny\nawait get @Source.volume == 0.5 1\nawait scene == Elsewhere 0.2\n");
     EXPECT_EQ(r.status, 1);
