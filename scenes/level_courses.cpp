@@ -19,7 +19,7 @@ std::shared_ptr<const ShippedCourses> ShippedCourses::load(const std::filesystem
                 return nullptr;
             }
             if (r.course->mode != mode) {
-                error = file.string() + ": the file is a course of the " +
+                error = printable(file.string(), 4096, false) + ": the file is a course of the " +
                         (r.course->mode == CourseMode::GT ? "GT" : "MR") + " mode, in the place of a " +
                         (mode == CourseMode::GT ? "GT" : "MR") + " level";
                 return nullptr;

@@ -1,5 +1,6 @@
 #include "app/core/data_folder.h"
 
+#include "app/core/printable.h"
 #include "scenes/level_courses.h"
 
 // Where this build came from; only an executable inside the build tree reads
@@ -34,8 +35,9 @@ std::shared_ptr<const scenes::ShippedCourses> load_shipped_courses(std::string& 
         const std::string from = data.found_by == "BRISKLANE_DATA_DIR"
                                      ? ", as BRISKLANE_DATA_DIR says)"
                                      : ", from " + data.found_by + "; BRISKLANE_DATA_DIR may name another)";
+        // The folder may come from the environment, control characters and all.
         error = "a course the game ships is missing or damaged: " + why + " (the data folder is " +
-                data.path.string() + from;
+                printable(data.path.string(), 4096, 4096) + from;
     }
     return courses;
 }

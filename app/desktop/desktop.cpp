@@ -11,6 +11,7 @@
 
 #include "app/core/app.h"
 #include "app/core/data_folder.h"
+#include "app/core/printable.h"
 #include "app/core/replay_files.h"
 #include "app/desktop/frame_pacer.h"
 #include "app/desktop/front_end.h"
@@ -34,6 +35,9 @@ void quit_on_hang_up() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGHUP, &sa, nullptr);
 }
+
+// One line on standard error: paths and library messages can hold anything.
+void say(std::string_view line) { std::cerr << "brisklane: " << app::printable(line, 4096, 4096) << "\n"; }
 }  // namespace
 
 bool display_available(std::string& why) {
@@ -62,7 +66,7 @@ int run_play(const Options& o) {
     }
     auto shipped = app::load_shipped_courses(why);
     if (!shipped) {
-        std::cerr << "brisklane: cannot start: " << why << "\n";
+        say("cannot start: " + why);
         return 1;
     }
     std::filesystem::path data = o.data_dir.empty() ? app::default_data_dir() : o.data_dir;
@@ -82,7 +86,7 @@ int run_play(const Options& o) {
     std::filesystem::create_directories(data, ec);
     const std::filesystem::path settings_path = data / settings_file_name;
     LoadedSettings loaded = load_settings(settings_path);
-    if (!loaded.problem.empty()) std::cerr << "brisklane: " << loaded.problem << "\n";
+    if (!loaded.problem.empty()) say(loaded.problem);
     Settings settings = loaded.settings;
     const Settings as_read = settings;
 
@@ -117,13 +121,13 @@ int run_play(const Options& o) {
     ao.frames_durable = false;
     ao.courses = shipped;
     app::App app(ao);
-    for (const auto& n : app.notes()) std::cerr << "brisklane: " << n << "\n";
+    for (const auto& n : app.notes()) say(n);
     auto front = FrontEnd::create(app, *window, settings, FrontEnd::Config{}, why);
     if (!front) {
         std::cerr << "brisklane: cannot draw: " << why << "\n";
         return 1;
     }
-    for (const auto& n : front->notes()) std::cerr << "brisklane: " << n << "\n";
+    for (const auto& n : front->notes()) say(n);
     if (replay) {
         app.watch_replay(*replay->replay, replay->course ? &*replay->course : nullptr);
         app.start(scenes::kLevelScene);
@@ -165,8 +169,7 @@ int run_play(const Options& o) {
     }
     app.shutdown();
     if (!replay && (!(settings == as_read) || !std::filesystem::exists(settings_path, ec))) {
-        if (!save_settings(settings_path, settings, why))
-            std::cerr << "brisklane: settings not saved: " << why << "\n";
+        if (!save_settings(settings_path, settings, why)) say("settings not saved: " + why);
     }
     return 0;
 }
@@ -188,7 +191,7 @@ int desktop_main(const std::vector<std::string>& args) {
         }
         return run_play(p.options);
     } catch (const app::StartError& e) {
-        std::cerr << "brisklane: cannot start: " << e.what() << "\n";
+        say(std::string("cannot start: ") + e.what());
         return 1;
     }
 }

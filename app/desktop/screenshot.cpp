@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/core/printable.h"
 #include "app/desktop/front_end.h"
 #include "app/desktop/modes.h"
 #include "app/desktop/offscreen_target.h"
@@ -176,7 +177,8 @@ int run_screenshot(const Options& o) {
     Settings settings;
     if (!o.data_dir.empty()) {
         LoadedSettings loaded = load_settings(o.data_dir / settings_file_name);
-        if (!loaded.problem.empty()) std::cerr << "brisklane: " << loaded.problem << "\n";
+        if (!loaded.problem.empty())
+            std::cerr << "brisklane: " << app::printable(loaded.problem, 4096, 4096) << "\n";
         settings = loaded.settings;
     }
     FrontEnd::Config config;
@@ -274,12 +276,13 @@ int run_screenshot(const Options& o) {
     bl::ImageData pixels = target->read();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!write_png(o.screenshot, pixels)) {
-        std::cerr << "brisklane: cannot write the screenshot '" << o.screenshot.string() << "'\n";
+        std::cerr << "brisklane: cannot write the screenshot '" << app::printable(o.screenshot.string(), 4096)
+                  << "'\n";
         return 1;
     }
-    std::cerr << "brisklane: wrote " << o.screenshot.string() << " (" << spec.width << "x" << spec.height
-              << ", " << front->render_stats().instances << " shapes, " << front->render_stats().draw_calls
-              << " draws)\n";
+    std::cerr << "brisklane: wrote " << app::printable(o.screenshot.string(), 4096) << " (" << spec.width
+              << "x" << spec.height << ", " << front->render_stats().instances << " shapes, "
+              << front->render_stats().draw_calls << " draws)\n";
     return status;
 }
 

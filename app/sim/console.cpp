@@ -127,7 +127,7 @@ int Console::run(std::istream& in, std::string_view source) {
         } catch (const LineError& e) {
             out_.flush();
             // The reason may quote any word of the line: one printable line.
-            err_ << "line " << line_no_ << ": " << app::printable(e.what()) << std::endl;
+            err_ << "line " << line_no_ << ": " << app::printable(e.reason) << std::endl;
             if (app_->started()) app_->shutdown();
             return 2;
         }

@@ -26,7 +26,9 @@ struct Tok {
 
 /// A line that cannot be understood or run: the run stops with exit status 2.
 struct LineError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit LineError(const std::string& why) : std::runtime_error(why), reason(why) {}
+    /// The reason whole: `what()` ends at the first NUL a quoted word may hold.
+    std::string reason;
 };
 
 /// Splits a line into words; `#` at the start of a word starts a comment.

@@ -230,6 +230,18 @@ TEST(Console, ErrorsShowWordsEscapedAndCut) {
         << huge.err.str().substr(0, 300);
     const std::string text = huge.err.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+
+    // A NUL in a word does not end the message; a reason quoting many words is cut.
+    ConsoleRun nul(std::string("frob\0nicate\n", 12));
+    EXPECT_EQ(nul.status, 2);
+    EXPECT_EQ(nul.err.str(), "line 1: unknown command 'frob\\x00nicate'\n");
+    std::string words = "override IAS_Manager.includedScreenIDs [";
+    for (int i = 0; i < 20000; ++i) words += " 1";
+    ConsoleRun wordy(words + "\n");
+    EXPECT_EQ(wordy.status, 2);
+    EXPECT_LT(wordy.err.str().size(), 1100u) << wordy.err.str().substr(0, 200);
+    EXPECT_EQ(wordy.err.str().rfind("line 1: a list whose brackets do not match: [ 1 1", 0), 0u)
+        << wordy.err.str().substr(0, 200);
 }
 
 // Hands out `limit` bytes of `fill` with no newline (a device such as
