@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
     // The desktop front end reads its own arguments (--help and --version too).
     return desktop::desktop_main(args);
 #else
+    // Help and the version stand alone, as in the desktop build.
     for (auto& a : args) {
+        if (args.size() != 1) break;
         if (a == "--help" || a == "-h") {
             std::cout
                 << "usage: brisklane sim [--data-dir DIR] [--seed N] [FILE]   run a scenario headless\n"

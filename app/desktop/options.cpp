@@ -1,5 +1,6 @@
 #include "app/desktop/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 
@@ -47,13 +48,16 @@ void print_usage(std::ostream& out) {
            "In the window: F1 help and settings, F11 full screen, Escape pause or quit.\n";
 }
 
-ParsedOptions parse_options(const std::vector<std::string>& args) {
+namespace {
+ParsedOptions parse_strictly(const std::vector<std::string>& args) {
     ParsedOptions r;
     Options& o = r.options;
     auto fail = [&](std::string why) {
         r.error = std::move(why);
         return r;
     };
+    // Each option once: a second one would silently win over the first.
+    std::vector<std::string> seen;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         std::string value;
@@ -77,8 +81,16 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         if (a == "--help" || a == "-h" || a == "--version") {
             // Exact words: "--help=x" is no request for help.
             if (inline_value) return fail(a + " takes no value, not '" + app::printable(value) + "'");
+            // Alone: what else was asked for would be dropped without a word.
+            if (args.size() != 1)
+                return fail(a + " goes alone, not with '" + app::printable(args[i == 0 ? 1 : 0]) + "'");
             o.mode = a == "--version" ? Options::Mode::version : Options::Mode::help;
             return r;
+        }
+        if (a.rfind("--", 0) == 0) {
+            if (std::find(seen.begin(), seen.end(), a) != seen.end())
+                return fail(app::printable(a) + " is given twice");
+            seen.push_back(a);
         }
         if (a == "--data-dir") {
             if (!take("a directory")) return r;
@@ -142,6 +154,14 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     if (!o.script.empty() && o.mode == Options::Mode::play)
         return fail(
             "--script goes with --screenshot or --bench-frames (to play a scenario headless: brisklane sim)");
+    return r;
+}
+}  // namespace
+
+ParsedOptions parse_options(const std::vector<std::string>& args) {
+    ParsedOptions r = parse_strictly(args);
+    if (!r.error.empty() && r.error.find("brisklane --help") == std::string::npos)
+        r.error += " (see brisklane --help)";
     return r;
 }
 

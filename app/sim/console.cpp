@@ -465,14 +465,40 @@ bool open_script(const std::filesystem::path& file, std::ifstream& in, std::stri
     return true;
 }
 
+namespace {
+constexpr const char* kSimHint = " (see brisklane sim --help)\n";
+
+void sim_usage(std::ostream& out) {
+    out << "usage: brisklane sim [--data-dir DIR] [--seed N] [FILE]   run a scenario headless, one line at "
+           "a\n"
+           "                                                        time from FILE or standard input\n";
+}
+}  // namespace
+
 int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     app::AppOptions opts;
     std::string file;
+    bool data_dir_given = false, seed_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            if (args.size() != 1) {
+                err << "brisklane sim: " << a << " goes alone, not with '"
+                    << app::printable(args[i == 0 ? 1 : 0]) << "'" << kSimHint;
+                return 2;
+            }
+            sim_usage(out);
+            return 0;
+        }
         if (a == "--data-dir" || a == "--seed") {
+            bool& given = a == "--data-dir" ? data_dir_given : seed_given;
+            if (given) {
+                err << "brisklane sim: " << a << " is given twice" << kSimHint;
+                return 2;
+            }
+            given = true;
             if (i + 1 >= args.size()) {
-                err << "brisklane sim: " << a << " needs a value\n";
+                err << "brisklane sim: " << a << " needs a value" << kSimHint;
                 return 2;
             }
             const std::string& v = args[++i];
@@ -482,20 +508,21 @@ int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 unsigned long s = 0;
                 auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
                 if (ec != std::errc() || p != v.data() + v.size() || s > UINT32_MAX) {
-                    err << "brisklane sim: --seed needs a whole number, not '" << app::printable(v) << "'\n";
+                    err << "brisklane sim: --seed needs a whole number, not '" << app::printable(v) << "'"
+                        << kSimHint;
                     return 2;
                 }
                 opts.seed = static_cast<std::uint32_t>(s);
             }
         } else if (a == "-" || a.empty() || a[0] != '-') {
             if (!file.empty()) {
-                err << "brisklane sim: only one scenario file, not '" << app::printable(a) << "'\n";
+                err << "brisklane sim: only one scenario file, not '" << app::printable(a) << "'" << kSimHint;
                 return 2;
             }
             file = a;
         } else {
             err << "brisklane sim: unknown option '" << app::printable(a)
-                << "' (options: --data-dir DIR, --seed N)\n";
+                << "' (options: --data-dir DIR, --seed N; see brisklane sim --help)\n";
             return 2;
         }
     }

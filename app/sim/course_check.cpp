@@ -11,6 +11,7 @@
 
 #include "app/core/app.h"
 #include "app/core/data_folder.h"
+#include "app/core/printable.h"
 #include "app/sim/console.h"
 #include "app/sim/level_autopilot.h"
 #include "game/level/car_manager.h"
@@ -153,9 +154,30 @@ void usage(std::ostream& err) {
            "                                         can be finished before the level clock runs out\n";
 }
 
+constexpr const char* kHint = " (see brisklane course --help)\n";
+
 }  // namespace
 
 int course_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // Help alone, after "course" or after "course check".
+    const std::size_t first = !args.empty() && args[0] == "check" ? 1 : 0;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            if (args.size() != first + 1) {
+                err << "brisklane course: " << a << " goes alone" << kHint;
+                return 2;
+            }
+            usage(out);
+            return 0;
+        }
+        // Every word is a file; one that looks like an option is a mistake
+        // (a file of that name is "./-x").
+        if (first == 1 && !a.empty() && a[0] == '-') {
+            err << "brisklane course check: unknown option '" << app::printable(a) << "'" << kHint;
+            return 2;
+        }
+    }
     if (args.empty() || args[0] != "check") {
         usage(err);
         return 2;

@@ -9,6 +9,7 @@
 
 #include "app/core/app.h"
 #include "app/core/data_folder.h"
+#include "app/core/printable.h"
 #include "app/core/replay_files.h"
 #include "app/sim/console.h"
 #include "game/level/game_manager.h"
@@ -121,6 +122,19 @@ void usage(std::ostream& err) {
 }  // namespace
 
 int replay_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    constexpr const char* kHint = " (see brisklane replay --help)\n";
+    // Help alone, after "replay" or after "replay check".
+    const std::size_t first = !args.empty() && args[0] == "check" ? 1 : 0;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            if (args.size() != first + 1) {
+                err << "brisklane replay: " << args[i] << " goes alone" << kHint;
+                return 2;
+            }
+            usage(out);
+            return 0;
+        }
+    }
     if (args.empty() || args[0] != "check") {
         usage(err);
         return 2;
@@ -129,6 +143,10 @@ int replay_main(const std::vector<std::string>& args, std::ostream& out, std::os
     std::vector<std::string> files;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--course") {
+            if (course) {
+                err << "brisklane replay check: --course is given twice" << kHint;
+                return 2;
+            }
             if (i + 1 >= args.size()) {
                 err << "brisklane replay check: --course needs a course file\n";
                 return 2;
@@ -139,6 +157,10 @@ int replay_main(const std::vector<std::string>& args, std::ostream& out, std::os
                 return 2;
             }
             course = std::move(r.course);
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            // A file of that name is "./-x".
+            err << "brisklane replay check: unknown option '" << app::printable(args[i]) << "'" << kHint;
+            return 2;
         } else {
             files.push_back(args[i]);
         }

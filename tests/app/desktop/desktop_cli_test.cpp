@@ -45,6 +45,14 @@ TEST(DesktopCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
         {"two\nlines"},
         {"--windowed", "1280x\n720"},
         {"\x1b[2J"},
+        // Help and the version stand alone; an option comes once.
+        {"--version", "--bogus"},
+        {"-h", "extra"},
+        {"--help", "--windowed", "1x1"},
+        {"--windowed", "640x360", "--help"},
+        {"--data-dir", "a", "--data-dir", "b"},
+        {"--windowed", "640x360", "--windowed=800x600"},
+        {"--bench-frames", "5", "--bare", "--bare"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {BRISKLANE_EXE};
@@ -55,6 +63,7 @@ TEST(DesktopCommandLine, BadArgumentsGetOneLineAndStatusTwo) {
         EXPECT_EQ(lines(r.err), 1) << what << ": " << r.err;
         EXPECT_EQ(r.err.rfind("brisklane: ", 0), 0u) << what << ": " << r.err;
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << what << ": " << r.err;
+        EXPECT_NE(r.err.find("(see brisklane --help)"), std::string::npos) << what << ": " << r.err;
     }
 }
 
