@@ -4,13 +4,19 @@
 
 #include "app/sim/console.h"
 #include "app/sim/replay_check.h"
+#include "platform/io/stop_signals.h"
 
 #ifdef BRISKLANE_HAS_DESKTOP
 #include "app/desktop/desktop.h"
 #endif
 
 int main(int argc, char** argv) {
+    // First of all: a hang-up in the first moments ends the window as a quit
+    // does, never by the default action. The headless commands keep that.
+    bl::catch_stop_signals();
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "sim" || args[0] == "course" || args[0] == "replay"))
+        bl::release_stop_signals();
     if (!args.empty() && args[0] == "sim") {
         return sim::sim_main(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     }

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -18,24 +17,13 @@
 #include "app/desktop/modes.h"
 #include "app/desktop/settings.h"
 #include "app/desktop/window.h"
+#include "platform/io/stop_signals.h"
 #include "scenes/course_file.h"
 #include "scenes/level_courses.h"
 
 namespace desktop {
 
 namespace {
-// SDL turns SIGINT and SIGTERM into a quit event; a hang-up (the terminal
-// closed) ends the game the same way, saving what a quit saves.
-volatile std::sig_atomic_t g_hung_up = 0;
-extern "C" void on_hang_up(int) { g_hung_up = 1; }
-
-void quit_on_hang_up() {
-    struct sigaction sa {};
-    sa.sa_handler = on_hang_up;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGHUP, &sa, nullptr);
-}
-
 // One line on standard error: paths and library messages can hold anything.
 void say(std::string_view line) { std::cerr << "brisklane: " << app::printable(line, 4096, 4096) << "\n"; }
 }  // namespace
@@ -139,13 +127,14 @@ int run_play(const Options& o) {
         app.start("MainMenu");
     }
 
-    quit_on_hang_up();
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     // The game runs in frames of one physics step, whatever the display's
     // rate, so that a run plays as it would headless (docs/determinism.md).
     FramePacer pacer;
-    while (!front->quit() && !g_hung_up) {
+    // A hang-up (the terminal closed), an interrupt or a termination caught
+    // since main began ends the game as a quit does, saving what it saves.
+    while (!front->quit() && bl::stop_signal() == 0) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) front->handle(e);
         if (front->quit()) break;
@@ -181,6 +170,9 @@ int desktop_main(const std::vector<std::string>& args) {
         std::cerr << "brisklane: " << p.error << "\n";
         return 2;
     }
+    // Only playing looks for a signal to stop; the tools end by default, as
+    // SDL's own handlers then make them.
+    if (p.options.mode != Options::Mode::play) bl::release_stop_signals();
     try {
         switch (p.options.mode) {
             case Options::Mode::help: print_usage(std::cout); return 0;

@@ -111,6 +111,19 @@ TEST(DesktopWindow, AHangUpQuitsAsClosingTheWindowDoes) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "desktop-settings.txt"));
 }
 
+TEST(DesktopWindow, ASignalBeforeTheWindowIsUpQuitsAsWell) {
+    // Each signal is waiting before the program's first instruction, so it
+    // comes long before the window is up.
+    for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
+        TempDir dir;
+        Outcome play = run({BRISKLANE_EXE, "--data-dir", dir.path().string(), "--windowed", "640x360"},
+                           window_env({"SDL_VIDEODRIVER=offscreen"}), {}, 60, std::nullopt, SIGTERM, signal);
+        EXPECT_FALSE(play.timed_out) << signal;
+        EXPECT_EQ(play.status, 0) << signal << ": " << play.err;
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "desktop-settings.txt")) << signal;
+    }
+}
+
 TEST(DesktopCourse, ARefusedCourseFileGivesItsLineAndOpensNoWindow) {
     TempDir dir;
     const auto bad = dir.path() / "bad.course";

@@ -76,10 +76,13 @@ inline std::vector<std::string> window_env(std::vector<std::string> more = {}) {
 
 /// Runs `argv` with the environment minus `drop` plus `add` ("NAME=value"),
 /// in `dir`. After `term_after` seconds it is sent `term_signal`; after
-/// `limit` seconds, SIGKILL.
+/// `limit` seconds, SIGKILL. With `pending_at_start`, that signal is sent
+/// before the program's first instruction: it starts with it blocked, and
+/// the signal waits until the program unblocks it.
 inline Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& add = {},
                    const std::vector<std::string>& drop = {}, double limit = 120,
-                   std::optional<double> term_after = std::nullopt, int term_signal = SIGTERM) {
+                   std::optional<double> term_after = std::nullopt, int term_signal = SIGTERM,
+                   int pending_at_start = 0) {
     Outcome r;
     TempDir io;
     const auto out_path = io.path() / "out", err_path = io.path() / "err";
@@ -105,13 +108,24 @@ inline Outcome run(const std::vector<std::string>& argv, const std::vector<std::
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (pending_at_start != 0) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, pending_at_start);
+        posix_spawnattr_setsigmask(&attr, &blocked);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    }
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data());
+    int rc = posix_spawnp(&pid, args[0], &fa, &attr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         r.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
         return r;
     }
+    if (pending_at_start != 0) kill(pid, pending_at_start);
     const auto start = std::chrono::steady_clock::now();
     bool termed = false;
     int status = 0;
