@@ -157,7 +157,9 @@ int run_play(const Options& o) {
         window->swap();
     }
     app.shutdown();
-    if (!replay && (!(settings == as_read) || !std::filesystem::exists(settings_path, ec))) {
+    // A file that could not be read is the player's still: never written over.
+    if (!replay && !loaded.left_alone &&
+        (!(settings == as_read) || !std::filesystem::exists(settings_path, ec))) {
         if (!save_settings(settings_path, settings, why)) say("settings not saved: " + why);
     }
     return 0;

@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -170,32 +173,68 @@ bool save_settings(const std::filesystem::path& file, const Settings& s, std::st
     return true;
 }
 
+namespace {
+// The first of FILE.bad, FILE.bad.1, FILE.bad.2, ... that is free.
+std::filesystem::path free_bad_name(const std::filesystem::path& file) {
+    std::error_code ec;
+    for (int n = 0; n < 1000; ++n) {
+        std::filesystem::path bad = file;
+        bad += n == 0 ? std::string(".bad") : ".bad." + std::to_string(n);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(bad, ec))) return bad;
+    }
+    return {};
+}
+}  // namespace
+
 LoadedSettings load_settings(const std::filesystem::path& file) {
     LoadedSettings r;
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return r;
+    const auto st = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(st) &&
+        !std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec)))
+        return r;
+    // What the environment keeps from us says nothing of the file's contents.
+    auto cannot_read = [&](const std::string& why) {
+        r.left_alone = true;
+        r.problem = "the settings file " + file.string() + " cannot be read (" + why +
+                    "); the defaults are used, and the file is left as it is";
+        return r;
+    };
+    if (!std::filesystem::is_regular_file(st))
+        return cannot_read(std::filesystem::exists(st) ? "it is not a file" : "it is a link to nothing");
     std::string why;
     auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        why = "it cannot be read (" + ec.message() + ")";
-    } else if (size > kMaxFile) {
+    if (ec) return cannot_read(ec.message());
+    if (size > kMaxFile) {
         why = "it is " + std::to_string(size) + " bytes long";
     } else {
+        errno = 0;
         std::ifstream in(file, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) why = "it cannot be read";
-        else if (parse_settings(text, r.settings, why)) return r;
+        if (!in) return cannot_read(errno ? std::strerror(errno) : "it cannot be opened");
+        std::string text;
+        try {
+            in.exceptions(std::ios::badbit);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            return cannot_read(errno ? std::strerror(errno) : "a read failed");
+        }
+        if (parse_settings(text, r.settings, why)) return r;
     }
     r.settings = Settings{};
-    // Keep the player's file for a look later; the defaults take its place.
-    std::filesystem::path bad = file;
-    bad += ".bad";
-    std::filesystem::rename(file, bad, ec);
+    // Keep the player's file for a look later, and every one before it; the
+    // defaults take its place.
+    const std::filesystem::path bad = free_bad_name(file);
+    if (bad.empty()) ec = std::make_error_code(std::errc::file_exists);
+    else std::filesystem::rename(file, bad, ec);
     std::string saved, write_why;
-    if (ec) saved = "; it could not be moved aside (" + ec.message() + ")";
-    else if (!save_settings(file, r.settings, write_why))
+    if (ec) {
+        saved = "; it could not be moved aside (" + ec.message() + ") and is left as it is";
+        r.left_alone = true;
+    } else if (!save_settings(file, r.settings, write_why)) {
         saved = "; moved to " + bad.string() + ", " + write_why;
-    else saved = "; it was moved to " + bad.string() + " and the defaults written";
+    } else {
+        saved = "; it was moved to " + bad.string() + " and the defaults written";
+    }
     r.problem = "the settings file " + file.string() + " is corrupt (" + why + ")" + saved;
     return r;
 }

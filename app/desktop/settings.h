@@ -46,13 +46,20 @@ struct LoadedSettings {
     /// Empty when the file was fine or absent; else one line saying what was
     /// wrong and what was done about it (the defaults are in `settings`).
     std::string problem;
+    /// The file is there but could not be read (its permissions, the disk,
+    /// something other than a file): it is left as it is, and the session's
+    /// settings must not be written over it.
+    bool left_alone = false;
 };
 
 /// Reads the file; a missing file gives the defaults. A file that cannot be
 /// understood (a line that is no `name = value`, a value out of range, an
-/// unknown key name, binary junk, a huge file) is moved aside to FILE.bad,
-/// the defaults are written in its place and `problem` says so. Names it does
-/// not know are skipped, so an older game reads a newer file.
+/// unknown key name, binary junk, a huge file) is moved aside to FILE.bad
+/// (FILE.bad.1, FILE.bad.2, ... when that is taken: none is ever replaced),
+/// the defaults are written in its place and `problem` says so. A file that
+/// cannot be read is no damaged one: it stays, the defaults are used, and
+/// `left_alone` says so. Names it does not know are skipped, so an older
+/// game reads a newer file.
 LoadedSettings load_settings(const std::filesystem::path& file);
 
 /// Parses the text of a settings file; false with `why` (naming the line) on
