@@ -11,6 +11,8 @@ void install_replay_services(App& app) {
     bl::FileShelf::Options options;
     // The ghosts need the best runs; the last runs are only ever written.
     options.preload = {".best.replay", ".best.ghost"};
+    // As the store treats its own files: a link out of the data directory is refused.
+    options.root = app.data_dir();
     auto shelf = std::make_shared<bl::FileShelf>(app.data_dir() / "replays", options);
     std::weak_ptr<bl::FileShelf> weak = shelf;
     engine.provide(std::make_shared<game::ReplayDesk>(std::move(shelf)));

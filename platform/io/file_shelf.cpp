@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/io/content_hash.h"
+#include "platform/io/links.h"
 #include "platform/io/small_file.h"
 
 namespace bl {
@@ -158,9 +159,17 @@ void FileShelf::note(std::string line) {
     notes_.push_back(std::move(line));
 }
 
+std::string FileShelf::folder_refused() const {
+    return options_.root.empty() ? std::string() : link_out_of(folder_, options_.root);
+}
+
 void FileShelf::preload() {
     std::error_code ec;
     if (options_.preload.empty() || !fs::is_directory(folder_, ec)) return;
+    if (const std::string why = folder_refused(); !why.empty()) {
+        note(folder_.string() + " is " + why + "; nothing is read from it or kept in it");
+        return;
+    }
     std::vector<std::pair<std::string, std::shared_ptr<File>>> found;
     std::size_t seen = 0, total = 0;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
@@ -168,6 +177,12 @@ void FileShelf::preload() {
         bool wanted = false;
         for (const std::string& suffix : options_.preload) wanted = wanted || ends_with(name, suffix);
         if (!wanted || !valid_name(name)) continue;
+        if (!options_.root.empty()) {
+            if (const std::string why = link_out_of(it->path(), options_.root); !why.empty()) {
+                note((folder_ / name).string() + " is " + why + "; left unread");
+                continue;
+            }
+        }
         if (++seen > options_.max_files) {
             note(folder_.string() + ": more than " + std::to_string(options_.max_files) +
                  " files; the rest are left unread");
@@ -213,7 +228,10 @@ void FileShelf::run() {
             busy_ = true;
         }
         std::string error;
-        const bool ok = write_file_atomically(job.path, job.bytes, error);
+        // Looked at again for every file: a link can be put there at any time.
+        const std::string refused = job.path.parent_path() == folder_ ? folder_refused() : std::string();
+        if (!refused.empty()) error = "its folder is " + refused;
+        const bool ok = refused.empty() && write_file_atomically(job.path, job.bytes, error);
         {
             std::lock_guard lock(mutex_);
             busy_ = false;

@@ -38,6 +38,10 @@ public:
         /// the shelf opens.
         std::size_t max_files = 1024;
         std::size_t max_total_bytes = 64u << 20;
+        /// When set, the folder the shelf belongs in (the data directory):
+        /// the shelf's folder, or a file in it, that is a link out of it is
+        /// neither read nor written, with a note, as the store treats its own.
+        std::filesystem::path root;
     };
     /// A file as the shelf holds it, with a hash of its bytes (ContentHash).
     struct File {
@@ -81,6 +85,9 @@ private:
     void run();
     void preload();
     void note(std::string line);
+    /// Why the shelf's folder must not be used just now (a link out of
+    /// `root`); empty when it may.
+    std::string folder_refused() const;
 
     std::filesystem::path folder_;
     Options options_;

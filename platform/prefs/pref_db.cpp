@@ -12,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/io/links.h"
+
 namespace bl {
 
 namespace {
@@ -111,13 +113,6 @@ struct Target {
     std::string damage;
 };
 
-bool inside(const std::filesystem::path& path, const std::filesystem::path& dir) {
-    auto p = path.begin();
-    for (auto d = dir.begin(); d != dir.end(); ++d, ++p)
-        if (p == path.end() || *p != *d) return false;
-    return p != path.end();
-}
-
 Target resolve(const std::filesystem::path& dir, const std::filesystem::path& file) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -125,10 +120,9 @@ Target resolve(const std::filesystem::path& dir, const std::filesystem::path& fi
     if (ec || st.type() == fs::file_type::not_found) return {file, {}};
     fs::path path = file;
     if (fs::is_symlink(st)) {
+        if (std::string why = link_out_of(file, dir); !why.empty()) return {file, why};
         const fs::path target = fs::canonical(file, ec);
         if (ec) return {file, "a link to nothing"};
-        const fs::path base = fs::canonical(dir, ec);
-        if (ec || !inside(target, base)) return {file, "a link out of the data directory"};
         st = fs::status(target, ec);
         path = target;
     }

@@ -79,6 +79,55 @@ TEST(FileShelf, AFolderThatCannotBeWrittenCostsOnlyThePutFilesWithAReason) {
     EXPECT_EQ(read(blocked), "a file where the folder should be");
 }
 
+TEST(FileShelf, AFolderOrFileThatLinksOutOfItsRootIsRefusedWithANote) {
+    bl::test::TempDir data, outside;
+    std::ofstream(outside.path() / "gt-01.best.replay") << "someone else's";
+    const fs::path folder = data.path() / "replays";
+    fs::create_directory_symlink(outside.path(), folder);
+    bl::FileShelf::Options o = replay_options();
+    o.root = data.path();
+    {
+        bl::FileShelf shelf(folder, o);
+        shelf.wait_ready();
+        EXPECT_FALSE(shelf.get("gt-01.best.replay")) << "read through a link out";
+        shelf.put("gt-02.best.replay", "mine");
+        shelf.flush();
+        EXPECT_TRUE(shelf.get("gt-02.best.replay")) << "kept for this run of the game";
+        std::string all;
+        for (const auto& n : shelf.drain_notes()) all += n + "\n";
+        EXPECT_NE(
+            all.find("replays is a link out of the data directory; nothing is read from it or kept in it"),
+            std::string::npos)
+            << all;
+        EXPECT_NE(all.find("gt-02.best.replay not saved: its folder is a link out of the data directory"),
+                  std::string::npos)
+            << all;
+    }
+    EXPECT_FALSE(fs::exists(outside.path() / "gt-02.best.replay")) << "written through a link out";
+    EXPECT_EQ(read(outside.path() / "gt-01.best.replay"), "someone else's");
+
+    // A link that stays inside is the folder it leads to; a file in it that
+    // links out is left unread.
+    fs::remove(folder);
+    fs::create_directories(data.path() / "kept");
+    fs::create_directory_symlink(data.path() / "kept", folder);
+    std::ofstream(data.path() / "kept" / "gt-03.best.replay") << "inside";
+    fs::create_symlink(outside.path() / "gt-01.best.replay", data.path() / "kept" / "gt-04.best.replay");
+    bl::FileShelf shelf(folder, o);
+    shelf.wait_ready();
+    ASSERT_TRUE(shelf.get("gt-03.best.replay"));
+    EXPECT_EQ(shelf.get("gt-03.best.replay")->bytes, "inside");
+    EXPECT_FALSE(shelf.get("gt-04.best.replay"));
+    shelf.put("gt-05.best.replay", "also inside");
+    shelf.flush();
+    EXPECT_EQ(read(data.path() / "kept" / "gt-05.best.replay"), "also inside");
+    std::string all;
+    for (const auto& n : shelf.drain_notes()) all += n + "\n";
+    EXPECT_NE(all.find("gt-04.best.replay is a link out of the data directory; left unread"),
+              std::string::npos)
+        << all;
+}
+
 TEST(FileShelf, WhatCannotBeReadAtOpeningIsLeftAloneWithANote) {
     bl::test::TempDir tmp;
     const fs::path folder = tmp.path() / "replays";
