@@ -80,8 +80,10 @@ bool FrontEnd::handle(const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
         !window_.fullscreen()) {
         // The settings keep what the window can be; a size made from outside may be more.
-        settings_.window_width = std::clamp(e.window.data1, 160, window_.size_cap());
-        settings_.window_height = std::clamp(e.window.data2, 120, window_.size_cap());
+        int most_w = 0, most_h = 0;
+        window_.max_window_size(most_w, most_h);
+        settings_.window_width = std::clamp(e.window.data1, 160, std::max(160, most_w));
+        settings_.window_height = std::clamp(e.window.data2, 120, std::max(120, most_h));
     }
     focus_.handle(e);
     return true;

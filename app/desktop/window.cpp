@@ -127,6 +127,15 @@ std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
         w->x11_display_ = wm.info.x11.display;
         w->x11_window_ = wm.info.x11.window;
     }
+    if (spec.fullscreen && !spec.hidden) {
+        // Full screen from the start: the windowed size to go back to is
+        // the one asked for, centred.
+        SDL_Rect b{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w->window_)), &b) == 0)
+            w->windowed_ = {b.x + std::max(0, (b.w - width) / 2), b.y + std::max(0, (b.h - height) / 2),
+                            width, height};
+        w->match_x11_size();
+    }
     if (std::string icon_why; !set_window_icon(w->window_, icon_why))
         SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "brisklane: %s", icon_why.c_str());
     WindowFrame frame;
@@ -154,7 +163,9 @@ std::unique_ptr<Window> Window::open(const WindowSpec& spec, std::string& why) {
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
     for (GLint limit : {viewport[0], viewport[1], renderbuffer})
         if (limit > 0 && limit < w->size_cap_) w->size_cap_ = limit;
-    SDL_SetWindowMaximumSize(w->window_, w->size_cap_, w->size_cap_);
+    int most_w = 0, most_h = 0;
+    w->max_window_size(most_w, most_h);
+    SDL_SetWindowMaximumSize(w->window_, most_w, most_h);
     const std::string renderer = w->renderer_name();
     for (const char* name : {"llvmpipe", "softpipe", "swrast"})
         if (renderer.find(name) != std::string::npos) w->software_ = true;
@@ -178,7 +189,52 @@ void Window::set_vsync(bool on) {
 }
 
 void Window::set_fullscreen(bool on) {
+    if (on && !fullscreen()) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    match_x11_size();
+}
+
+bool Window::window_manager_running() const {
+    // A window manager that follows the desktop's conventions says so on
+    // the root window; one that does not also leaves full screen undone.
+    auto* display = static_cast<Display*>(x11_display_);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data) == Success &&
+        data && items > 0;
+    if (data) XFree(data);
+    return found;
+}
+
+void Window::match_x11_size() {
+    if (!x11_display_ || window_manager_running()) return;
+    // No window manager acts on SDL's request: the X window keeps its size
+    // while SDL lays the picture (and the clicks) out for the new one. The
+    // window is put where SDL holds it to be: over the whole display, or
+    // back at its windowed size.
+    SDL_Rect r{};
+    if (fullscreen()) {
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &r) != 0) return;
+    } else if (windowed_.w > 0 && windowed_.h > 0) {
+        // SDL, which took the full-screen size in, no longer knows this one.
+        r = windowed_;
+        SDL_SetWindowSize(window_, r.w, r.h);
+    } else {
+        return;
+    }
+    const int x = r.x, y = r.y, w = r.w, h = r.h;
+    auto* display = static_cast<Display*>(x11_display_);
+    XMoveResizeWindow(display, x11_window_, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XFlush(display);
 }
 
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
@@ -187,8 +243,26 @@ void Window::drawable_size(int& w, int& h) const { SDL_GL_GetDrawableSize(window
 
 void Window::window_size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
 
+void Window::max_window_size(int& w, int& h) const {
+    w = h = size_cap_;
+    SDL_Rect all{};
+    bool any = false;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect b{};
+        if (SDL_GetDisplayBounds(i, &b) != 0 || b.w <= 0 || b.h <= 0) continue;
+        if (any) SDL_UnionRect(&all, &b, &all);
+        else all = b;
+        any = true;
+    }
+    if (!any) return;
+    w = std::min(w, all.w);
+    h = std::min(h, all.h);
+}
+
 bool Window::fits(bool first_draw) {
     if (x11_display_) {
+        int most_w = 0, most_h = 0;
+        max_window_size(most_w, most_h);
         // The size the X server holds now, not the one its last event told.
         // A software rasteriser reads the size from the server when this
         // frame first draws, and crashes on one past the cap: the check and
@@ -200,11 +274,11 @@ bool Window::fits(bool first_draw) {
         ::Window root = 0;
         int x = 0, y = 0;
         unsigned sw = 0, sh = 0, border = 0, depth = 0;
-        const auto cap = static_cast<unsigned>(size_cap_);
+        const auto cap_w = static_cast<unsigned>(most_w), cap_h = static_cast<unsigned>(most_h);
         const bool too_large = XGetGeometry(display, x11_window_, &root, &x, &y, &sw, &sh, &border, &depth) &&
-                               (sw > cap || sh > cap);
+                               (sw > cap_w || sh > cap_h);
         // X11 draws a window at its size in pixels, one per unit.
-        if (too_large) XResizeWindow(display, x11_window_, std::min(sw, cap), std::min(sh, cap));
+        if (too_large) XResizeWindow(display, x11_window_, std::min(sw, cap_w), std::min(sh, cap_h));
         if (grab && !too_large) {
             // The first draw of the frame, where the size is read: one
             // pixel's depth, since clearing the whole window's costs a
@@ -230,6 +304,8 @@ bool Window::fits(bool first_draw) {
         XFlush(display);
         if (too_large) return false;
     }
+    // Elsewhere the window system keeps the window to its screens; only
+    // what the driver cannot draw is sized back.
     int dw = 0, dh = 0;
     drawable_size(dw, dh);
     if (dw <= size_cap_ && dh <= size_cap_) return true;

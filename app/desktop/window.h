@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SDL_rect.h>
+
 #include <memory>
 #include <string>
 
@@ -70,9 +72,14 @@ public:
     /// The largest drawable side, in pixels, that the OpenGL context can
     /// draw into, and at most `max_side`.
     int size_cap() const { return size_cap_; }
-    /// Whether the drawable fits within `size_cap`. A window made larger from
-    /// outside (another program, the window system) is sized back, and
-    /// nothing should be drawn until it fits: the driver cannot draw it.
+    /// The largest window, in screen units, that the screens can show (all
+    /// of them side by side) and the context can draw: a larger one would
+    /// cost its pixels' memory for nothing anyone sees.
+    void max_window_size(int& w, int& h) const;
+    /// Whether the window fits within `max_window_size` (and its drawable
+    /// within `size_cap`). A window made larger from outside (another
+    /// program, the window system) is sized back, and nothing should be
+    /// drawn until it fits: the driver may not be able to draw it.
     /// Called before each frame: with a software rasteriser it also makes
     /// the driver read the size, which a frame's first draw does.
     bool fits() { return fits(true); }
@@ -90,6 +97,9 @@ public:
 
 private:
     bool fits(bool first_draw);
+    bool window_manager_running() const;
+    /// Without a window manager, makes the X window the size SDL holds it to be.
+    void match_x11_size();
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     int size_cap_ = max_side;
@@ -97,6 +107,8 @@ private:
     void* x11_display_ = nullptr;
     unsigned long x11_window_ = 0;
     bool software_ = false;  ///< drawn by a software rasteriser
+    /// Where the window was before it went full screen, to go back to.
+    SDL_Rect windowed_{};
 };
 
 }  // namespace desktop
