@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -47,6 +49,61 @@ bool write_all(int fd, const std::string& bytes) {
 
 bool ends_with(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+constexpr std::string_view kJournalPrefix = ".together.";
+constexpr std::string_view kJournalHead = "brisklane-shelf-journal 1\n";
+
+// The process that a journal (".together.PID") or a temporary file
+// (".NAME.tmpPID") belongs to; 0 when the name is neither.
+long owner_of(const std::string& name) {
+    std::size_t digits_at = std::string::npos;
+    if (name.rfind(kJournalPrefix, 0) == 0) {
+        digits_at = kJournalPrefix.size();
+    } else if (!name.empty() && name.front() == '.') {
+        const std::size_t tmp = name.rfind(".tmp");
+        if (tmp != std::string::npos && tmp > 1) digits_at = tmp + 4;
+    }
+    if (digits_at == std::string::npos || digits_at >= name.size() || name.size() - digits_at > 9) return 0;
+    long pid = 0;
+    for (std::size_t i = digits_at; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+// Whether the process `pid` is gone (so what it left is nobody's work).
+bool gone(long pid) {
+    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A journal: its head, then each file as "NAME SIZE\n" and its bytes.
+std::string journal_text(const std::vector<std::pair<fs::path, std::string>>& files) {
+    std::string out(kJournalHead);
+    for (const auto& [path, bytes] : files)
+        out += path.filename().string() + " " + std::to_string(bytes.size()) + "\n" + bytes;
+    return out;
+}
+
+// The files a journal holds; false when it is not one whole journal.
+bool parse_journal(std::string_view text, std::vector<std::pair<std::string, std::string>>& files) {
+    if (text.substr(0, kJournalHead.size()) != kJournalHead) return false;
+    text.remove_prefix(kJournalHead.size());
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::size_t space = text.substr(0, end).rfind(' ');
+        if (end == std::string_view::npos || space == std::string_view::npos || space == 0) return false;
+        std::size_t size = 0;
+        for (std::size_t i = space + 1; i < end; ++i) {
+            if (text[i] < '0' || text[i] > '9' || size > (1u << 30)) return false;
+            size = size * 10 + static_cast<std::size_t>(text[i] - '0');
+        }
+        if (end == space + 1 || text.size() - end - 1 < size) return false;
+        files.emplace_back(std::string(text.substr(0, space)), std::string(text.substr(end + 1, size)));
+        text.remove_prefix(end + 1 + size);
+    }
+    return !files.empty();
 }
 
 }  // namespace
@@ -131,15 +188,58 @@ void FileShelf::put(const std::string& name, std::string bytes) {
     {
         std::lock_guard lock(mutex_);
         files_[name] = std::move(file);
-        jobs_.push_back({folder_ / name, std::move(bytes)});
+        Job job;
+        job.files.emplace_back(folder_ / name, std::move(bytes));
+        job.ticket = ++tickets_;
+        jobs_.push_back(std::move(job));
     }
     changed_.notify_all();
+}
+
+std::uint64_t FileShelf::put_together(std::vector<std::pair<std::string, std::string>> files) {
+    for (const auto& [name, bytes] : files) {
+        if (valid_name(name)) continue;
+        note("not kept: '" + name + "' is not a plain file name, nor the files that go with it");
+        std::lock_guard lock(mutex_);
+        return finished_;
+    }
+    Job job;
+    job.together = true;
+    std::lock_guard lock(mutex_);
+    for (auto& [name, bytes] : files) {
+        auto file = std::make_shared<File>();
+        file->hash = ContentHash().bytes(bytes).value();
+        file->bytes = bytes;
+        files_[name] = std::move(file);
+        job.files.emplace_back(folder_ / name, std::move(bytes));
+    }
+    job.ticket = ++tickets_;
+    const std::uint64_t ticket = job.ticket;
+    jobs_.push_back(std::move(job));
+    changed_.notify_all();
+    return ticket;
+}
+
+bool FileShelf::written(std::uint64_t ticket) const {
+    std::lock_guard lock(mutex_);
+    return finished_ >= ticket;
+}
+
+std::vector<std::string> FileShelf::names() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.reserve(files_.size());
+    for (const auto& [name, file] : files_) out.push_back(name);
+    return out;
 }
 
 void FileShelf::write_to(fs::path path, std::string bytes) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({std::move(path), std::move(bytes)});
+        Job job;
+        job.files.emplace_back(std::move(path), std::move(bytes));
+        job.ticket = ++tickets_;
+        jobs_.push_back(std::move(job));
     }
     changed_.notify_all();
 }
@@ -210,7 +310,69 @@ void FileShelf::preload() {
     for (auto& [name, file] : found) files_.emplace(name, std::move(file));
 }
 
+void FileShelf::tidy() {
+    std::error_code ec;
+    if (!fs::is_directory(folder_, ec) || !folder_refused().empty()) return;
+    std::vector<fs::path> journals, temporaries;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!gone(owner_of(name)) || !fs::is_regular_file(it->symlink_status(ec))) continue;
+        (name.rfind(kJournalPrefix, 0) == 0 ? journals : temporaries).push_back(it->path());
+    }
+    for (const fs::path& t : temporaries) fs::remove(t, ec);
+    for (const fs::path& j : journals) {
+        // Written whole or not at all: what it holds is the set as it was meant.
+        SmallFile f = read_small_file(j, options_.max_total_bytes);
+        std::vector<std::pair<std::string, std::string>> files;
+        bool valid = f.ok() && parse_journal(f.bytes, files);
+        for (const auto& file : files) valid = valid && valid_name(file.first);
+        std::string error;
+        bool done = true;
+        for (const auto& [name, bytes] : valid ? files : decltype(files){}) {
+            if (write_file_atomically(folder_ / name, bytes, error)) continue;
+            note((folder_ / name).string() + " could not be finished: " + error);
+            done = false;
+        }
+        if (!valid) note(j.string() + " is no whole journal of files written together; removed");
+        if (done) fs::remove(j, ec);
+    }
+}
+
+void FileShelf::write(const Job& job) {
+    std::string error;
+    // Looked at again for every file: a link can be put there at any time.
+    const std::string refused =
+        job.files.front().first.parent_path() == folder_ ? folder_refused() : std::string();
+    if (!refused.empty()) error = "its folder is " + refused;
+    if (job.together && refused.empty()) {
+        // The journal first: once it is whole, the set is as good as written.
+        const fs::path journal = folder_ / (std::string(kJournalPrefix) + std::to_string(::getpid()));
+        if (!write_file_atomically(journal, journal_text(job.files), error)) {
+            std::lock_guard lock(mutex_);
+            for (const auto& file : job.files) notes_.push_back(file.first.string() + " not saved: " + error);
+            return;
+        }
+        bool all = true;
+        for (const auto& [path, bytes] : job.files) {
+            if (write_file_atomically(path, bytes, error)) continue;
+            all = false;
+            std::lock_guard lock(mutex_);
+            notes_.push_back(path.string() + " not saved: " + error + "; it is finished at the next start");
+        }
+        std::error_code ec;
+        if (all) fs::remove(journal, ec);
+        return;
+    }
+    for (const auto& [path, bytes] : job.files) {
+        const bool ok = refused.empty() && write_file_atomically(path, bytes, error);
+        if (ok) continue;
+        std::lock_guard lock(mutex_);
+        notes_.push_back(path.string() + " not saved: " + error);
+    }
+}
+
 void FileShelf::run() {
+    tidy();
     preload();
     {
         std::lock_guard lock(mutex_);
@@ -227,15 +389,11 @@ void FileShelf::run() {
             jobs_.pop_front();
             busy_ = true;
         }
-        std::string error;
-        // Looked at again for every file: a link can be put there at any time.
-        const std::string refused = job.path.parent_path() == folder_ ? folder_refused() : std::string();
-        if (!refused.empty()) error = "its folder is " + refused;
-        const bool ok = refused.empty() && write_file_atomically(job.path, job.bytes, error);
+        write(job);
         {
             std::lock_guard lock(mutex_);
             busy_ = false;
-            if (!ok) notes_.push_back(job.path.string() + " not saved: " + error);
+            finished_ = job.ticket;
         }
         changed_.notify_all();
     }

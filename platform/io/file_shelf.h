@@ -24,9 +24,11 @@ bool write_file_atomically(const std::filesystem::path& path, const std::string&
 /// A folder of small files that the game keeps in memory: the files whose
 /// names end in one of `preload` are read once, in the background, when the
 /// shelf opens; what the game puts on the shelf is kept in memory at once and
-/// written to the folder in the background, atomically. No disk work ever
-/// happens on the caller's thread, and a folder that cannot be read or
-/// written costs only the files concerned, each with a note saying why.
+/// written to the folder in the background, atomically, one file or a set
+/// of files as one. No disk work ever happens on the caller's thread, and a
+/// folder that cannot be read or written costs only the files concerned,
+/// each with a note saying why. Opening also finishes the sets a killed
+/// game left half written and removes its temporary files.
 class FileShelf {
 public:
     struct Options {
@@ -66,6 +68,16 @@ public:
     /// Keeps `bytes` as the file `name` and writes it to the folder in the
     /// background. A name with a '/' or a leading '.' is refused with a note.
     void put(const std::string& name, std::string bytes);
+    /// The same for several files that belong together: a kill at any moment
+    /// leaves all of them old or, once the shelf opens again, all new. They
+    /// go first into one journal file, then each to its place. Returns the
+    /// ticket that `written` takes; a set with a name that is refused is
+    /// refused whole, with a note, and its ticket is done at once.
+    std::uint64_t put_together(std::vector<std::pair<std::string, std::string>> files);
+    /// Whether the work of `ticket` is over, written or failed with a note.
+    bool written(std::uint64_t ticket) const;
+    /// The names of the files the shelf holds, sorted.
+    std::vector<std::string> names() const;
     /// Writes `bytes` to `path`, anywhere, in the background, atomically;
     /// the shelf does not keep it.
     void write_to(std::filesystem::path path, std::string bytes);
@@ -79,10 +91,16 @@ public:
 
 private:
     struct Job {
-        std::filesystem::path path;
-        std::string bytes;
+        /// Each file's place and bytes; more than one only for a set.
+        std::vector<std::pair<std::filesystem::path, std::string>> files;
+        bool together = false;
+        std::uint64_t ticket = 0;
     };
     void run();
+    void write(const Job& job);
+    /// At opening: finishes the sets a game that is gone left in journals,
+    /// and removes the temporary files it left.
+    void tidy();
     void preload();
     void note(std::string line);
     /// Why the shelf's folder must not be used just now (a link out of
@@ -97,7 +115,9 @@ private:
     std::deque<Job> jobs_;
     std::vector<std::string> notes_;
     bool ready_ = false;
-    bool busy_ = false;  // a job is being written
+    bool busy_ = false;           // a job is being written
+    std::uint64_t tickets_ = 0;   // the last ticket handed out
+    std::uint64_t finished_ = 0;  // the last ticket whose work is over (jobs end in order)
     bool stopping_ = false;
     std::thread worker_;
 };

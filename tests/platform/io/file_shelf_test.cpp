@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -124,6 +126,91 @@ TEST(FileShelf, AFolderOrFileThatLinksOutOfItsRootIsRefusedWithANote) {
     std::string all;
     for (const auto& n : shelf.drain_notes()) all += n + "\n";
     EXPECT_NE(all.find("gt-04.best.replay is a link out of the data directory; left unread"),
+              std::string::npos)
+        << all;
+}
+
+// The process id of a child that has come and gone.
+pid_t dead_pid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+TEST(FileShelf, FilesPutTogetherAreWrittenAsOne) {
+    bl::test::TempDir tmp;
+    const fs::path folder = tmp.path() / "replays";
+    bl::FileShelf::Options o = replay_options();
+    o.preload = {".best.replay", ".best.ghost"};
+    {
+        bl::FileShelf shelf(folder, o);
+        shelf.wait_ready();
+        const std::uint64_t ticket =
+            shelf.put_together({{"gt-01.best.ghost", "ghost"}, {"gt-01.best.replay", "run"}});
+        EXPECT_EQ(shelf.get("gt-01.best.replay")->bytes, "run") << "there at once";
+        shelf.flush();
+        EXPECT_TRUE(shelf.written(ticket));
+        EXPECT_EQ(shelf.names(), (std::vector<std::string>{"gt-01.best.ghost", "gt-01.best.replay"}));
+        // A set with a name the shelf refuses is refused whole, and done at once.
+        const std::uint64_t refused = shelf.put_together({{"gt-02.best.ghost", "g"}, {"../escape", "r"}});
+        EXPECT_TRUE(shelf.written(refused));
+        EXPECT_FALSE(shelf.get("gt-02.best.ghost"));
+    }
+    EXPECT_EQ(read(folder / "gt-01.best.ghost"), "ghost");
+    EXPECT_EQ(read(folder / "gt-01.best.replay"), "run");
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_NE(e.path().filename().string().front(), '.') << "left behind: " << e.path();
+
+    // A folder that cannot be written: the set's work is over all the same, each file noted.
+    const fs::path blocked = tmp.path() / "blocked";
+    std::ofstream(blocked) << "a file where the folder should be";
+    bl::FileShelf shelf(blocked, o);
+    shelf.wait_ready();
+    const std::uint64_t ticket = shelf.put_together({{"a.best.ghost", "g"}, {"a.best.replay", "r"}});
+    shelf.flush();
+    EXPECT_TRUE(shelf.written(ticket));
+    EXPECT_EQ(shelf.drain_notes().size(), 2u);
+}
+
+TEST(FileShelf, OpeningFinishesWhatAGoneGameLeftHalfWrittenAndRemovesItsTemporaries) {
+    bl::test::TempDir tmp;
+    const fs::path folder = tmp.path() / "replays";
+    fs::create_directories(folder);
+    // The game was killed after its journal, before the second file.
+    std::ofstream(folder / "gt-01.best.ghost") << "new ghost";
+    std::ofstream(folder / "gt-01.best.replay") << "old run";
+    const std::string dead = std::to_string(dead_pid());
+    std::ofstream(folder / (".together." + dead), std::ios::binary)
+        << "brisklane-shelf-journal 1\ngt-01.best.ghost 9\nnew ghostgt-01.best.replay 8\nnew\nrun!";
+    // Its temporary files, and those of a game still running (this one).
+    std::ofstream(folder / (".gt-01.last.replay.tmp" + dead)) << "torn";
+    const std::string alive = ".gt-02.last.replay.tmp" + std::to_string(getpid());
+    std::ofstream(folder / alive) << "being written";
+    std::ofstream(folder / (".together." + std::to_string(getpid()))) << "someone's journal";
+    // A journal that is no journal is dropped, the files it names untouched.
+    const std::string other = std::to_string(dead_pid());
+    std::ofstream(folder / (".together." + other))
+        << "brisklane-shelf-journal 1\ngt-03.best.replay 99\nshort";
+    std::ofstream(folder / "gt-03.best.replay") << "kept";
+
+    bl::FileShelf::Options o = replay_options();
+    o.preload = {".best.replay", ".best.ghost"};
+    bl::FileShelf shelf(folder, o);
+    shelf.wait_ready();
+    EXPECT_EQ(read(folder / "gt-01.best.replay"), "new\nrun!");
+    EXPECT_EQ(shelf.get("gt-01.best.replay")->bytes, "new\nrun!") << "read after it was finished";
+    EXPECT_EQ(shelf.get("gt-01.best.ghost")->bytes, "new ghost");
+    EXPECT_EQ(read(folder / "gt-03.best.replay"), "kept");
+    EXPECT_FALSE(fs::exists(folder / (".together." + dead)));
+    EXPECT_FALSE(fs::exists(folder / (".together." + other)));
+    EXPECT_FALSE(fs::exists(folder / (".gt-01.last.replay.tmp" + dead)));
+    EXPECT_TRUE(fs::exists(folder / alive));
+    EXPECT_TRUE(fs::exists(folder / (".together." + std::to_string(getpid()))));
+    std::string all;
+    for (const auto& n : shelf.drain_notes()) all += n + "\n";
+    EXPECT_NE(all.find(".together." + other + " is no whole journal of files written together; removed"),
               std::string::npos)
         << all;
 }
