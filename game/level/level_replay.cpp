@@ -269,10 +269,7 @@ void LevelReplay::reset() {
     replay_.timeline.push_back(ReplayItem::of(ReplayItem::Kind::Reset));
 }
 
-std::string LevelReplay::record_key() const {
-    if (course_.kind == game::ReplayCourse::Kind::File) return keys::best_course_time(course_.content);
-    return keys::best_time(course_.kind == game::ReplayCourse::Kind::GT, course_.level);
-}
+std::string LevelReplay::record_key() const { return game::record_key(course_); }
 
 bool LevelReplay::keeps_records() const {
     auto* desk = engine().service<game::ReplayDesk>();
@@ -295,8 +292,15 @@ void LevelReplay::finished() {
     replay_.result.finished = true;
     ended_ = true;
     run_ms_ = game::records::steps_to_ms(n);
-    if (keeps_records()) new_record_ = game::records::offer(engine().prefs(), record_key(), run_ms_);
-    best_ms_ = game::records::best(engine().prefs(), record_key());
+    // The record is told at once; it counts in the store only once the best
+    // run is safe on disk beside it (the desk sees to that).
+    auto* desk = engine().service<game::ReplayDesk>();
+    const std::optional<int> before =
+        desk ? desk->best(record_key()) : game::records::best(engine().prefs(), record_key());
+    new_record_ = keeps_records() && run_ms_ > 0 && (!before || run_ms_ < *before);
+    best_ms_ = new_record_ ? std::optional<int>(run_ms_) : before;
+    if (new_record_ && !(desk && desk->shelf()))
+        game::records::offer(engine().prefs(), record_key(), run_ms_);
     end_run();
 }
 
@@ -324,8 +328,9 @@ void LevelReplay::end_run() {
     const std::string stem = course_.file_stem();
     shelf->put(stem + ".last.replay", text);
     if (replay_.result.finished && new_record_) {
-        shelf->put(stem + ".best.replay", text);
-        // The ghost follows the car on past the line until it was hidden.
+        // Kept with its ghost, which follows the car on past the line until
+        // it was hidden: the two are written together then.
+        best_text_ = text;
         ghost_.emplace();
         ghost_->replay_hash = bl::ContentHash().bytes(text).value();
         ghost_->course = course_.statement();
@@ -341,9 +346,9 @@ void LevelReplay::end_run() {
 
 void LevelReplay::keep_ghost() {
     if (!ghost_) return;
-    auto* desk = engine().service<game::ReplayDesk>();
-    if (bl::FileShelf* shelf = desk ? desk->shelf() : nullptr)
-        shelf->put(course_.file_stem() + ".best.ghost", game::format_ghost(*ghost_));
+    if (auto* desk = engine().service<game::ReplayDesk>())
+        desk->keep_best(course_, run_ms_, std::move(best_text_), game::format_ghost(*ghost_));
+    best_text_.clear();
     ghost_.reset();
 }
 

@@ -103,6 +103,7 @@ private:
     game::Replay replay_;
     std::vector<game::GhostTrack::Pose> poses_;
     std::optional<game::GhostTrack> ghost_;  // a best run's, still following the car past the line
+    std::string best_text_;                  // that run's replay, kept with its ghost
     std::optional<std::filesystem::path> record_file_;
     int run_ms_ = 0;
     std::optional<int> best_ms_;
