@@ -1,6 +1,7 @@
 #include "platform/prefs/pref_db.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <array>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/io/links.h"
 
@@ -28,6 +30,16 @@ constexpr int busy_timeout_ms = 2000;
 // SQLite's own default. Each copy ends in a restart of the log, whose first
 // commit waits for the disk once, so fewer is better for the writer.
 constexpr int checkpoint_pages = 1000;
+// The store's page size (SQLite's default), for the log's size in bytes.
+constexpr std::uint64_t kPageBytes = 4096;
+
+// Bytes free for this process on the disk that holds `dir`; the most there
+// is when it cannot be told.
+std::uint64_t free_bytes(const std::filesystem::path& dir) {
+    struct statvfs st {};
+    if (::statvfs(dir.c_str(), &st) != 0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
 
 std::string describe(sqlite3* db, int rc) {
     std::string text = sqlite3_errstr(rc);
@@ -180,9 +192,13 @@ struct PrefDb::Attempt {
     std::string reason;
     DbHandle db;
     StmtHandle upsert;
+    /// Every row was read, through the log: what was loaded is all the file
+    /// holds, even if what came after (setting up for writing) failed.
+    bool loaded_all = false;
 };
 
-PrefDb::PrefDb(DbHandle db, StmtHandle upsert) : db_(std::move(db)), upsert_(std::move(upsert)) {}
+PrefDb::PrefDb(DbHandle db, StmtHandle upsert, std::filesystem::path dir)
+    : db_(std::move(db)), upsert_(std::move(upsert)), dir_(std::move(dir)) {}
 
 PrefDb::~PrefDb() {
     if (checkpointer_.joinable()) {
@@ -201,10 +217,17 @@ PrefDb::~PrefDb() {
 
 int PrefDb::on_commit(void* self, sqlite3*, const char*, int log_pages) {
     auto* me = static_cast<PrefDb*>(self);
-    if (log_pages >= checkpoint_pages) {
+    // A log that has grown to half the disk's free space is copied back at
+    // once, whatever its size: on a nearly full disk it would otherwise take
+    // the last of the space, and a log that cannot grow cannot be copied
+    // back into a file that must grow for it.
+    const bool short_of_space =
+        free_bytes(me->dir_) / 2 <= static_cast<std::uint64_t>(log_pages) * kPageBytes;
+    if (log_pages >= checkpoint_pages || short_of_space) {
         {
             std::lock_guard lock(me->checkpoint_mutex_);
             me->checkpoint_wanted_ = true;
+            me->checkpoint_truncate_ = me->checkpoint_truncate_ || short_of_space;
         }
         me->checkpoint_cv_.notify_one();
     }
@@ -239,13 +262,17 @@ void PrefDb::run_checkpointer() {
         checkpoint_cv_.wait(lock, [&] { return stopping_ || checkpoint_wanted_; });
         if (stopping_) return;
         checkpoint_wanted_ = false;
+        const bool truncate = std::exchange(checkpoint_truncate_, false);
         lock.unlock();
         // Passive: copies what it can without ever holding up the writer. A
-        // failure leaves the log as it is, which is safe; the next commit asks again.
+        // failure leaves the log as it is, which is safe; the next commit asks
+        // again. Short of space, the log is also cut back to nothing once
+        // copied, if the writer is between commits (it is never waited for).
         int log_pages = 0;
         int copied = 0;
-        sqlite3_wal_checkpoint_v2(checkpoint_db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages,
-                                  &copied);
+        sqlite3_wal_checkpoint_v2(checkpoint_db_.get(), nullptr,
+                                  truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
+                                  &log_pages, &copied);
         lock.lock();
     }
 }
@@ -371,6 +398,7 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, Mode mode,
         }
         if (rc != SQLITE_DONE) return fail(db, rc, "cannot read");
     }
+    result.loaded_all = true;
 
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (mode == Mode::snapshot || sqlite3_db_readonly(db, "main") == 1) {
@@ -403,7 +431,14 @@ PrefDb::Attempt PrefDb::try_open(const std::filesystem::path& file, Mode mode,
     // write it also starts the log, which waits for the disk once: better
     // here at start-up than in the writer's first commit during play, where
     // a busy disk would hold up every frame's writes behind it.
-    if (!exec(db, "PRAGMA user_version = 1", rc)) return fail(db, rc, "cannot write");
+    if (!exec(db, "PRAGMA user_version = 1", rc)) {
+        // A full disk may have room once the log is copied back and cut.
+        if ((rc & 0xff) != SQLITE_FULL ||
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+                SQLITE_OK ||
+            !exec(db, "PRAGMA user_version = 1", rc))
+            return fail(db, rc, "cannot write");
+    }
 
     sqlite3_stmt* s = nullptr;
     rc = sqlite3_prepare_v3(db,
@@ -477,7 +512,7 @@ PrefDb::Opened PrefDb::open(const std::filesystem::path& dir, std::vector<PrefWr
         }
         switch (a.outcome) {
             case Outcome::ok: {
-                auto db = std::unique_ptr<PrefDb>(new PrefDb(std::move(a.db), std::move(a.upsert)));
+                auto db = std::unique_ptr<PrefDb>(new PrefDb(std::move(a.db), std::move(a.upsert), dir));
                 db->start_checkpointer(target.path);
                 return {std::move(db), false, {}};
             }
@@ -486,7 +521,14 @@ PrefDb::Opened PrefDb::open(const std::filesystem::path& dir, std::vector<PrefWr
                      " is read-only; its values are loaded, and progress cannot be saved until it can be "
                      "written");
                 return {nullptr, true, "the file is read-only"};
-            case Outcome::unavailable: return environment_failure(file, target.path, a.reason, loaded, note);
+            case Outcome::unavailable:
+                if (a.loaded_all) {
+                    // Read whole, log and all; only writing failed (a full disk).
+                    note("prefs: cannot write " + file.string() + " (" + a.reason +
+                         "); its values are loaded, and progress cannot be saved until it can be written");
+                    return {nullptr, true, a.reason};
+                }
+                return environment_failure(file, target.path, a.reason, loaded, note);
             case Outcome::corrupt: {
                 loaded.clear();
                 if (attempt > 0) {
@@ -525,17 +567,30 @@ std::unique_ptr<PrefDb> PrefDb::reopen(const std::filesystem::path& dir, std::st
         why = a.outcome == Outcome::read_only ? std::string("the file is read-only") : a.reason;
         return nullptr;
     }
-    auto db = std::unique_ptr<PrefDb>(new PrefDb(std::move(a.db), std::move(a.upsert)));
+    auto db = std::unique_ptr<PrefDb>(new PrefDb(std::move(a.db), std::move(a.upsert), dir));
     db->start_checkpointer(target.path);
     return db;
 }
 
 bool PrefDb::commit(const std::vector<PrefWrite>& batch, std::string& error) {
+    int code = SQLITE_OK;
+    if (try_commit(batch, error, code)) return true;
+    if ((code & 0xff) != SQLITE_FULL) return false;
+    // The log cannot grow: copied back into the file and cut to nothing, it
+    // gives its space back (the file needs none for pages it has already).
+    if (sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+        SQLITE_OK)
+        return false;
+    return try_commit(batch, error, code);
+}
+
+bool PrefDb::try_commit(const std::vector<PrefWrite>& batch, std::string& error, int& code) {
     sqlite3* db = db_.get();
     sqlite3_stmt* stmt = upsert_.get();
     int rc = SQLITE_OK;
     if (!exec(db, "BEGIN IMMEDIATE", rc)) {
         error = describe(db, rc);
+        code = rc;
         return false;
     }
     for (const PrefWrite& w : batch) {
@@ -553,6 +608,7 @@ bool PrefDb::commit(const std::vector<PrefWrite>& batch, std::string& error) {
         rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE) {
             error = describe(db, rc);
+            code = rc;
             sqlite3_reset(stmt);
             exec(db, "ROLLBACK", rc);
             return false;
@@ -562,6 +618,7 @@ bool PrefDb::commit(const std::vector<PrefWrite>& batch, std::string& error) {
     sqlite3_clear_bindings(stmt);
     if (!exec(db, "COMMIT", rc)) {
         error = describe(db, rc);
+        code = rc;
         exec(db, "ROLLBACK", rc);
         return false;
     }

@@ -60,7 +60,9 @@ public:
     PrefDb& operator=(const PrefDb&) = delete;
 
     /// Writes the batch in one transaction, later entries winning; on failure
-    /// nothing of it is written and `error` says why.
+    /// nothing of it is written and `error` says why. A full disk first has
+    /// the log copied back into the file and cut to nothing, then the batch
+    /// tried once more.
     bool commit(const std::vector<PrefWrite>& batch, std::string& error);
 
 private:
@@ -80,8 +82,9 @@ private:
     enum class Mode { write, snapshot };
     struct Attempt;
 
-    PrefDb(DbHandle db, StmtHandle upsert);
+    PrefDb(DbHandle db, StmtHandle upsert, std::filesystem::path dir);
     static Attempt try_open(const std::filesystem::path& file, Mode mode, std::vector<PrefWrite>& loaded);
+    bool try_commit(const std::vector<PrefWrite>& batch, std::string& error, int& code);
     static Opened environment_failure(const std::filesystem::path& file, const std::filesystem::path& target,
                                       const std::string& reason, std::vector<PrefWrite>& loaded,
                                       const std::function<void(std::string)>& note);
@@ -91,11 +94,13 @@ private:
 
     DbHandle db_;
     StmtHandle upsert_;
+    std::filesystem::path dir_;  // where the disk's free space is looked at
 
     DbHandle checkpoint_db_;
     std::mutex checkpoint_mutex_;
     std::condition_variable checkpoint_cv_;
     bool checkpoint_wanted_ = false;
+    bool checkpoint_truncate_ = false;  // the disk is short of space: give the log's back
     bool stopping_ = false;
     std::thread checkpointer_;
 };

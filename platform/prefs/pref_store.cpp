@@ -28,6 +28,9 @@ struct Slot {
 };
 
 using SlotMap = std::unordered_map<std::string, Slot, KeyHash, std::equal_to<>>;
+
+// How often values that could not be saved are tried again by themselves.
+constexpr std::chrono::seconds kRetryInterval{2};
 using SlotNode = SlotMap::value_type;
 
 }  // namespace
@@ -116,8 +119,13 @@ struct PrefStore::Impl {
         bool tried_open = false;
         std::unique_lock lock(mutex);
         for (;;) {
-            work_ready.wait(lock, [&] { return stop || kick || !pending.empty(); });
-            if (pending.empty() && !kick && failed.empty()) break;  // stopping, all done
+            // Values that could not be saved are tried again every so often
+            // with nothing new to save: the disk that was full or failing
+            // may have room again, and the player may write nothing more.
+            const auto wanted = [&] { return stop || kick || !pending.empty(); };
+            if (failed.empty() || (!db && !retry_open)) work_ready.wait(lock, wanted);
+            else work_ready.wait_for(lock, kRetryInterval, wanted);
+            if (stop && pending.empty() && !kick && failed.empty()) break;  // stopping, all done
             std::vector<PrefWrite> batch = std::move(pending);
             pending.clear();
             const bool forced = kick;
@@ -134,7 +142,7 @@ struct PrefStore::Impl {
             if (!db && retry_open && !failed.empty()) {
                 // Opening again costs little, but not every frame: at most every few seconds, or when asked.
                 const auto now = std::chrono::steady_clock::now();
-                if (forced || !tried_open || now - last_open >= std::chrono::seconds(2)) {
+                if (forced || !tried_open || now - last_open >= kRetryInterval) {
                     tried_open = true;
                     last_open = now;
                     db = PrefDb::reopen(dir, error);

@@ -23,8 +23,11 @@ public:
     /// Opens or creates the store in `dir` (created if missing). A damaged
     /// store file is moved aside, never deleted, and the store starts empty. A
     /// sound file that cannot be written now (permissions, a read-only disk,
-    /// no space) stays where it is and is read when it can be; writes are then
-    /// kept and tried again later. Each of these goes to `notes`.
+    /// no space) stays where it is and is read when it can be, its log
+    /// included; writes are then kept and tried again every few seconds, new
+    /// ones or not, so that saving resumes once the disk allows. On a disk
+    /// short of space the log is copied back into the file early, and cut
+    /// when the disk is full. Each of these goes to `notes`.
     static std::unique_ptr<PrefStore> open(const std::filesystem::path& dir,
                                            std::vector<std::string>* notes = nullptr);
 
