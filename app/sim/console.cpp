@@ -475,9 +475,14 @@ void sim_usage(std::ostream& out) {
 }
 }  // namespace
 
-int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    app::AppOptions opts;
-    std::string file;
+SimArgs parse_sim_args(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    SimArgs r;
+    app::AppOptions& opts = r.options;
+    std::string& file = r.file;
+    auto done = [&r](int status) {
+        r.status = status;
+        return r;
+    };
     bool data_dir_given = false, seed_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -485,21 +490,21 @@ int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
             if (args.size() != 1) {
                 err << "brisklane sim: " << a << " goes alone, not with '"
                     << app::printable(args[i == 0 ? 1 : 0]) << "'" << kSimHint;
-                return 2;
+                return done(2);
             }
             sim_usage(out);
-            return 0;
+            return done(0);
         }
         if (a == "--data-dir" || a == "--seed") {
             bool& given = a == "--data-dir" ? data_dir_given : seed_given;
             if (given) {
                 err << "brisklane sim: " << a << " is given twice" << kSimHint;
-                return 2;
+                return done(2);
             }
             given = true;
             if (i + 1 >= args.size()) {
                 err << "brisklane sim: " << a << " needs a value" << kSimHint;
-                return 2;
+                return done(2);
             }
             const std::string& v = args[++i];
             if (a == "--data-dir") {
@@ -510,22 +515,30 @@ int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 if (ec != std::errc() || p != v.data() + v.size() || s > UINT32_MAX) {
                     err << "brisklane sim: --seed needs a whole number, not '" << app::printable(v) << "'"
                         << kSimHint;
-                    return 2;
+                    return done(2);
                 }
                 opts.seed = static_cast<std::uint32_t>(s);
             }
         } else if (a == "-" || a.empty() || a[0] != '-') {
             if (!file.empty()) {
                 err << "brisklane sim: only one scenario file, not '" << app::printable(a) << "'" << kSimHint;
-                return 2;
+                return done(2);
             }
             file = a;
         } else {
             err << "brisklane sim: unknown option '" << app::printable(a)
                 << "' (options: --data-dir DIR, --seed N; see brisklane sim --help)\n";
-            return 2;
+            return done(2);
         }
     }
+    return r;
+}
+
+int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const SimArgs parsed = parse_sim_args(args, out, err);
+    if (parsed.status >= 0) return parsed.status;
+    const app::AppOptions& opts = parsed.options;
+    const std::string& file = parsed.file;
     std::ifstream f;
     if (!file.empty() && file != "-") {
         std::string why;

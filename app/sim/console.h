@@ -147,8 +147,29 @@ void add_replay_commands(Console& c);
 /// in `error` (a directory, a missing or unreadable file).
 bool open_script(const std::filesystem::path& file, std::ifstream& in, std::string& error);
 
+/// What the arguments of `brisklane sim` ask for.
+struct SimArgs {
+    int status = -1;  ///< -1: run; else the exit status (the help printed, or the error said)
+    app::AppOptions options;
+    std::string file;  ///< the scenario; empty or "-": standard input
+};
+/// Reads the arguments of `brisklane sim`, touching nothing: the help goes
+/// to `out`, an error, one line, to `err`.
+SimArgs parse_sim_args(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 /// `brisklane sim [--data-dir DIR] [--seed N] [FILE]`; returns the exit status.
 int sim_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+/// What the arguments of `brisklane course` or `brisklane replay` ask for.
+struct CheckArgs {
+    int status = -1;                    ///< -1: check `files`; else the exit status
+    std::vector<std::string> files;     ///< in the order given
+    std::optional<std::string> course;  ///< replay check: the course file of --course
+};
+/// Reads the arguments of `brisklane course` (after "course"), touching nothing.
+CheckArgs parse_course_args(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+/// Reads the arguments of `brisklane replay` (after "replay"), touching nothing.
+CheckArgs parse_replay_args(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 /// `brisklane course check FILE...`: drives each course with the autopilot
 /// in the level scene, headless; returns the exit status (0 every course

@@ -158,7 +158,12 @@ constexpr const char* kHint = " (see brisklane course --help)\n";
 
 }  // namespace
 
-int course_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+CheckArgs parse_course_args(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CheckArgs r;
+    auto done = [&r](int status) {
+        r.status = status;
+        return r;
+    };
     // Help alone, after "course" or after "course check".
     const std::size_t first = !args.empty() && args[0] == "check" ? 1 : 0;
     for (std::size_t i = first; i < args.size(); ++i) {
@@ -166,27 +171,34 @@ int course_main(const std::vector<std::string>& args, std::ostream& out, std::os
         if (a == "--help" || a == "-h") {
             if (args.size() != first + 1) {
                 err << "brisklane course: " << a << " goes alone" << kHint;
-                return 2;
+                return done(2);
             }
             usage(out);
-            return 0;
+            return done(0);
         }
         // Every word is a file; one that looks like an option is a mistake
         // (a file of that name is "./-x").
         if (first == 1 && !a.empty() && a[0] == '-') {
             err << "brisklane course check: unknown option '" << app::printable(a) << "'" << kHint;
-            return 2;
+            return done(2);
         }
     }
     if (args.empty() || args[0] != "check") {
         usage(err);
-        return 2;
+        return done(2);
     }
     if (args.size() == 1) {
         err << "brisklane course check: no course files given\n";
         usage(err);
-        return 2;
+        return done(2);
     }
+    r.files.assign(args.begin() + 1, args.end());
+    return r;
+}
+
+int course_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const CheckArgs parsed = parse_course_args(args, out, err);
+    if (parsed.status >= 0) return parsed.status;
     std::string why;
     auto shipped = app::load_shipped_courses(why);
     if (!shipped) {
@@ -194,8 +206,8 @@ int course_main(const std::vector<std::string>& args, std::ostream& out, std::os
         return 1;
     }
     int status = 0;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        scenes::CourseRead r = scenes::read_course_file(args[i]);
+    for (const std::string& file : parsed.files) {
+        scenes::CourseRead r = scenes::read_course_file(file);
         if (!r.course) {
             out.flush();
             err << r.error << std::endl;
@@ -204,7 +216,7 @@ int course_main(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         bool finished = false;
         const std::string verdict = check_one(*r.course, shipped, finished);
-        out << scenes::printable(args[i], 4096, false) << ": " << verdict << std::endl;
+        out << scenes::printable(file, 4096, false) << ": " << verdict << std::endl;
         if (!finished && status == 0) status = 1;
     }
     return status;

@@ -121,46 +121,45 @@ void usage(std::ostream& err) {
 
 }  // namespace
 
-int replay_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+CheckArgs parse_replay_args(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     constexpr const char* kHint = " (see brisklane replay --help)\n";
+    CheckArgs r;
+    auto done = [&r](int status) {
+        r.status = status;
+        return r;
+    };
     // Help alone, after "replay" or after "replay check".
     const std::size_t first = !args.empty() && args[0] == "check" ? 1 : 0;
     for (std::size_t i = first; i < args.size(); ++i) {
         if (args[i] == "--help" || args[i] == "-h") {
             if (args.size() != first + 1) {
                 err << "brisklane replay: " << args[i] << " goes alone" << kHint;
-                return 2;
+                return done(2);
             }
             usage(out);
-            return 0;
+            return done(0);
         }
     }
     if (args.empty() || args[0] != "check") {
         usage(err);
-        return 2;
+        return done(2);
     }
-    std::optional<scenes::CourseData> course;
-    std::vector<std::string> files;
+    std::vector<std::string>& files = r.files;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--course") {
-            if (course) {
+            if (r.course) {
                 err << "brisklane replay check: --course is given twice" << kHint;
-                return 2;
+                return done(2);
             }
             if (i + 1 >= args.size()) {
                 err << "brisklane replay check: --course needs a course file\n";
-                return 2;
+                return done(2);
             }
-            scenes::CourseRead r = scenes::read_course_file(args[++i]);
-            if (!r.course) {
-                err << r.error << "\n";
-                return 2;
-            }
-            course = std::move(r.course);
+            r.course = args[++i];
         } else if (!args[i].empty() && args[i][0] == '-') {
             // A file of that name is "./-x".
             err << "brisklane replay check: unknown option '" << app::printable(args[i]) << "'" << kHint;
-            return 2;
+            return done(2);
         } else {
             files.push_back(args[i]);
         }
@@ -168,8 +167,24 @@ int replay_main(const std::vector<std::string>& args, std::ostream& out, std::os
     if (files.empty()) {
         err << "brisklane replay check: no replay files given\n";
         usage(err);
-        return 2;
+        return done(2);
     }
+    return r;
+}
+
+int replay_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const CheckArgs parsed = parse_replay_args(args, out, err);
+    if (parsed.status >= 0) return parsed.status;
+    std::optional<scenes::CourseData> course;
+    if (parsed.course) {
+        scenes::CourseRead r = scenes::read_course_file(*parsed.course);
+        if (!r.course) {
+            err << r.error << "\n";
+            return 2;
+        }
+        course = std::move(r.course);
+    }
+    const std::vector<std::string>& files = parsed.files;
     std::string why;
     auto shipped = app::load_shipped_courses(why);
     if (!shipped) {
