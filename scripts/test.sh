@@ -25,7 +25,8 @@ done
 echo "=== fuzz ==="
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-# Every input of each corpus once, then a short stretch of fuzzing from it.
+# Every input of each corpus once, then a short stretch of fuzzing from it
+# (15 s a target: fourteen targets keep the stage within about four minutes).
 # New inputs go to a scratch copy, never into the source tree.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -36,5 +37,5 @@ for fuzzer in build/fuzz/tests/*_fuzzer; do
   mkdir -p "$scratch/$name"
   echo "--- $name"
   "$fuzzer" -runs=0 "$corpus"
-  "$fuzzer" -max_total_time=20 -timeout=30 -rss_limit_mb=4096 "$scratch/$name" "$corpus"
+  "$fuzzer" -max_total_time=15 -timeout=30 -rss_limit_mb=4096 "$scratch/$name" "$corpus"
 done

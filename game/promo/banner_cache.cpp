@@ -1,6 +1,8 @@
 #include "game/promo/banner_cache.h"
 
 #include <cstdint>
+#include <system_error>
+#include <vector>
 
 namespace promo {
 
@@ -103,6 +105,24 @@ std::string file_url(const std::filesystem::path& absolute) {
         }
     }
     return out;
+}
+
+std::size_t clean_cache_folder(const std::filesystem::path& dir, std::filesystem::file_time_type now,
+                               std::filesystem::file_time_type::duration lifetime) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto status = it->symlink_status(ec);
+        if (!ec && fs::is_regular_file(status)) files.push_back(it->path());
+    }
+    for (const auto& file : files) {
+        if (!is_cache_file_name(file.filename().string())) continue;
+        const auto written = fs::last_write_time(file, ec);
+        if (ec) continue;
+        if (written + lifetime <= now) fs::remove(file, ec);
+    }
+    return files.size();
 }
 
 }  // namespace promo

@@ -34,4 +34,12 @@ bool is_cache_file_name(std::string_view name);
 /// "/._~-" percent-encoded (a data directory may hold blanks, "#" or "%").
 std::string file_url(const std::filesystem::path& absolute);
 
+/// The cleanup's pass over the cache directory `dir`: every regular file at
+/// its top level whose name `is_cache_file_name` knows and whose last write
+/// is `lifetime` or more before `now` is deleted. Sub-directories are not
+/// entered, links (to anything) and other files are left alone. Returns the
+/// number of regular files found there, whatever their names.
+std::size_t clean_cache_folder(const std::filesystem::path& dir, std::filesystem::file_time_type now,
+                               std::filesystem::file_time_type::duration lifetime);
+
 }  // namespace promo

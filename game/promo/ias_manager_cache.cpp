@@ -172,21 +172,6 @@ void IAS_Manager::CleanOldCacheData() {
         DebugLog("Application data path was null or empty!");
         return;
     }
-    std::error_code ec;
-    std::vector<fs::path> files;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const auto status = it->symlink_status(ec);
-        if (!ec && fs::is_regular_file(status)) files.push_back(it->path());
-    }
-    if (files.empty()) {
+    if (promo::clean_cache_folder(dir, fs::file_time_type::clock::now(), kCacheLifetime) == 0)
         DebugLog("No files found in data directory! (Probably a clean install)");
-        return;
-    }
-    const auto now = fs::file_time_type::clock::now();
-    for (const auto& file : files) {
-        if (!promo::is_cache_file_name(file.filename().string())) continue;
-        const auto written = fs::last_write_time(file, ec);
-        if (ec) continue;
-        if (written + kCacheLifetime <= now) fs::remove(file, ec);
-    }
 }
