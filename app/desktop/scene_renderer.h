@@ -10,8 +10,8 @@
 #include "app/desktop/glsl.h"
 #include "platform/render/camera_pick.h"
 #include "platform/render/particles.h"
-#include "platform/render/render_list.h"
-#include "platform/render/shape_meshes.h"
+#include "platform/shapes/render_list.h"
+#include "platform/shapes/shape_meshes.h"
 
 namespace bl {
 class SceneObject;
