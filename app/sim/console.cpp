@@ -274,6 +274,7 @@ void Console::expect(const std::string& line, const Args& w) {
 }
 
 long Console::frames_until(double limit, const std::function<bool()>& holds) {
+    if (limit < 0) fail("a time-out must not be negative");
     if (limit > max_seconds) fail("a time-out longer than a day");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
     long frames = 0;

@@ -343,6 +343,7 @@ void Console::add_builtins() {
     add_command("seconds", [](Console& c, const Args& a) {
         if (a.size() != 1) fail("seconds needs S");
         double s = parse_double(a[0]);
+        if (s < 0) fail("seconds S must not be negative");
         if (s > kDay) fail("seconds longer than a day");
         if (c.dt_ <= 0) fail("frames of length 0 never add up to seconds");
         if (s / c.dt_ > static_cast<double>(kMaxFrames))

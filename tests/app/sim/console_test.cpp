@@ -123,6 +123,8 @@ TEST(Console, NumbersOutOfRangeAndValuesAFieldCannotTakeAreRefused) {
         {"seed 4294967296", "line 1: seed N must be 0 to 4294967295"},
         {"start Tiny\ntimescale -1", "line 2: timescale X must be 0 to 100"},
         {"start Tiny\ntimescale 1e9", "line 2: timescale X must be 0 to 100"},
+        {"start Tiny\nseconds -5", "line 2: seconds S must not be negative"},
+        {"start Tiny\nawait scene == Tiny -3", "line 2: a time-out must not be negative"},
         {"start Tiny\nads load interstitial#4294967297 ok",
          "line 2: no advertisement has the serial 4294967297"},
         {"start Tiny\ncall JarLoader.GetPackageList (1x,2)",
