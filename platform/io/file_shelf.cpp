@@ -206,12 +206,12 @@ std::uint64_t FileShelf::put_together(std::vector<std::pair<std::string, std::st
     Job job;
     job.together = true;
     std::lock_guard lock(mutex_);
-    for (auto& [name, bytes] : files) {
+    for (auto& named : files) {
         auto file = std::make_shared<File>();
-        file->hash = ContentHash().bytes(bytes).value();
-        file->bytes = bytes;
-        files_[name] = std::move(file);
-        job.files.emplace_back(folder_ / name, std::move(bytes));
+        file->hash = ContentHash().bytes(named.second).value();
+        file->bytes = named.second;
+        files_[named.first] = std::move(file);
+        job.files.emplace_back(folder_ / named.first, std::move(named.second));
     }
     job.ticket = ++tickets_;
     const std::uint64_t ticket = job.ticket;

@@ -1,7 +1,5 @@
 #include "platform/io/stop_signals.h"
 
-#include <signal.h>
-
 #include <array>
 #include <csignal>
 #include <cstddef>

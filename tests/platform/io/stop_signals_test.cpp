@@ -1,9 +1,10 @@
 #include "platform/io/stop_signals.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace bl {
 namespace {
