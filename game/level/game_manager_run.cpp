@@ -202,6 +202,7 @@ void GameManager::leave() {
     // The loading screen lets the race show through: it must not drive on
     // under it, nor its clock run.
     leaving_ = true;
+    if (auto* run = gameObject().get_component<LevelReplay>()) run->left();
     show(Controlls, false);
     if (CarManager* car = CarManager::Instance.get()) car->HoldStill();
 }
