@@ -113,7 +113,8 @@ std::string check_one(const scenes::CourseData& course,
         finished = true;
         // The run's own time, as its success screen and its replay give it.
         const LevelReplay* run = gm ? gm->gameObject().get_component<LevelReplay>() : nullptr;
-        const int ms = run && run->crossed() ? run->run_ms() : static_cast<int>(std::lround(d.clock_seconds * 1000));
+        const int ms =
+            run && run->crossed() ? run->run_ms() : static_cast<int>(std::lround(d.clock_seconds * 1000));
         return "finished in " + game::records::format_seconds(ms) + " s (clock " +
                std::to_string(std::lround(clock)) + " s)";
     }

@@ -82,6 +82,12 @@ void CarManager::go_down(Down how) {
     rb->set_kinematic(true);
 }
 
+CarManager::Down CarManager::down_in(bl::SceneObject& dead) {
+    if (dead.get_component<WorldFloor>()) return Down::falling;
+    auto* zone = dead.get_component<DeadZone>();
+    return zone && zone->water ? Down::sinking : Down::stopped;
+}
+
 void CarManager::HoldStill() { go_down(Down::stopped); }
 
 void CarManager::set_main_camera_target(bl::Transform* t) {
@@ -145,11 +151,7 @@ void CarManager::OnTriggerEnter(bl::SceneObject& other) {
     }
     if (other.compare_tag("CheckPoint")) checkpoint(other);
     if (other.compare_tag("Dead") && !success) {
-        const Down how = other.get_component<WorldFloor>() ? Down::falling
-                         : [&] {
-                               auto* zone = other.get_component<DeadZone>();
-                               return zone && zone->water ? Down::sinking : Down::stopped;
-                           }();
+        const Down how = down_in(other);
         if (!failedonce && !failedagain) {
             attempt_ended(cause_of(other));
             first_failure();

@@ -68,6 +68,8 @@ private:
     void first_failure();
     void put_back();
     void go_down(Down how);
+    /// How a car stays that failed in the dead zone `dead`.
+    static Down down_in(bl::SceneObject& dead);
     void checkpoint(bl::SceneObject& gate);
     void missed_checkpoint();
     // For the console.

@@ -151,8 +151,8 @@ private:
     void start_controls();
 
     bool finished_ = false;
-    bool time_up_ = false;  // the clock has run out
-    bool leaving_ = false;  // a scene is loading in its place
+    bool time_up_ = false;   // the clock has run out
+    bool leaving_ = false;   // a scene is loading in its place
     int played_level_ = -1;  // the index of the level on show, in its mode
     /// The rewarded advertisement the player asked for and is waiting on:
     /// none came on screen yet.

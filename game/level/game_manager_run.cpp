@@ -131,7 +131,8 @@ void GameManager::clock_step() {
         // opens the menu again (a revive cannot hold against it).
         if (!time_up_ || !menu_was_up) {
             bl::SceneObject* o = engine().find(LevelNotices::kObjectName);
-            if (auto* n = o ? o->get_component<LevelNotices>() : nullptr) n->AttemptEnded(LevelNotices::kTimeUp);
+            if (auto* n = o ? o->get_component<LevelNotices>() : nullptr)
+                n->AttemptEnded(LevelNotices::kTimeUp);
         }
         time_up_ = true;
     }

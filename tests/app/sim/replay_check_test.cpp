@@ -117,7 +117,8 @@ TEST(ReplayCheck, GivesARunTheTimeItsSuccessScreenShowed) {
     std::string scenario = "pref GTMODE 1\npref MRMODE 0\npref CurrentGTLevel 1\npref CarID 0\n";
     for (int k = 0; k < 3; ++k) {
         scenario += "record run" + std::to_string(k) + ".replay\n";
-        scenario += k == 0 ? "start GamePlay\n" : "call GameManager.BtnPlayAgain\nawait get GameManager.Starttime == false\n";
+        scenario += k == 0 ? "start GamePlay\n"
+                           : "call GameManager.BtnPlayAgain\nawait get GameManager.Starttime == false\n";
         scenario += "await get GameManager.Starttime == true\nframes " + std::to_string(k) +
                     "\ndrive\nexpect driven == finish\nseconds 4.5\nget @RunTimeText.text\n";
     }
@@ -127,15 +128,14 @@ TEST(ReplayCheck, GivesARunTheTimeItsSuccessScreenShowed) {
     for (std::size_t at = 0; (at = r.out.find("= \"TIME 00:", at)) != std::string::npos; at += 10)
         shown.push_back(r.out.substr(at + 11, 5));
     ASSERT_EQ(shown.size(), 3u) << r.out;
-    std::vector<std::string> files;
-    for (int k = 0; k < 3; ++k) files.push_back((f.dir.path() / ("run" + std::to_string(k) + ".replay")).string());
-    r = run({kExe, "replay", "check", files[0], files[1], files[2]}, {lsan()}, {}, 120);
+    auto file = [&](int k) { return (f.dir.path() / ("run" + std::to_string(k) + ".replay")).string(); };
+    r = run({kExe, "replay", "check", file(0), file(1), file(2)}, {lsan()}, {}, 120);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::istringstream lines(r.out);
     for (int k = 0; k < 3; ++k) {
         std::string line;
         std::getline(lines, line);
-        EXPECT_TRUE(line.ends_with(", " + shown[static_cast<std::size_t>(k)] + " s)")) << line << " vs " << shown[k];
+        EXPECT_TRUE(line.ends_with(", " + shown[static_cast<std::size_t>(k)] + " s)")) << line;
     }
 }
 
