@@ -269,6 +269,8 @@ void LevelReplay::reset() {
     replay_.timeline.push_back(ReplayItem::of(ReplayItem::Kind::Reset));
 }
 
+void LevelReplay::left() { end_run(); }
+
 std::string LevelReplay::record_key() const { return game::record_key(course_); }
 
 bool LevelReplay::keeps_records() const {
