@@ -162,6 +162,9 @@ int run_play(const Options& o) {
         (!(settings == as_read) || !std::filesystem::exists(settings_path, ec))) {
         if (!save_settings(settings_path, settings, why)) say("settings not saved: " + why);
     }
+    if (!replay && loaded.left_alone && !(settings == as_read))
+        say("settings not saved: " + settings_path.string() +
+            " could not be read at start and is left as it is");
     return 0;
 }
 
