@@ -1,6 +1,7 @@
 // The ad manager's creation, start-up and class declaration.
 #include "game/ads/admob_manager.h"
 
+#include "game/ads/ad_scene.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
@@ -70,8 +71,9 @@ void AdmobManager::describe(bl::ClassBuilder<AdmobManager>& c) {
             bannerNo = 0;
             rewardBasedVideoNo = 0;
             rewardInterBasedVideoNo = 0;
-        })
-        .field("ANDROID_BannerId0", &AdmobManager::ANDROID_BannerId0)
+        });
+    AdScene::describe_state(c);
+    c.field("ANDROID_BannerId0", &AdmobManager::ANDROID_BannerId0)
         .field("ANDROID_BannerId1", &AdmobManager::ANDROID_BannerId1)
         .field("ANDROID_BannerId2", &AdmobManager::ANDROID_BannerId2)
         .field("ANDROID_InterstitialId0", &AdmobManager::ANDROID_InterstitialId0)

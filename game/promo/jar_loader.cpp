@@ -143,6 +143,7 @@ void JarLoader::describe(bl::ClassBuilder<JarLoader>& c) {
         .class_op("GetPackageList", &JarLoader::GetPackageList)
         .class_op("DisplayToastMessage", &JarLoader::DisplayToastMessage)
         .class_op("CancelToastMessage", &JarLoader::CancelToastMessage)
+        .class_state(&JarLoader::engine_)
         .on_reset([] {
             LoggingEnabled = false;
             ScriptReady = false;
