@@ -17,22 +17,28 @@ Background::~Background() {
 void Background::queue(std::shared_ptr<BackgroundJob> job) {
     {
         std::lock_guard lock(mutex_);
-        asked_.push_back(job);
         if (!thread_.joinable()) {
             try {
-                thread_ = std::thread([this] { work(); });
+                auto body = [this] { work(); };
+                thread_ = start_ ? start_(body) : std::thread(body);
             } catch (const std::system_error&) {
-                // No thread to be had: the work runs here, late rather than never.
-                asked_.pop_back();
-                job->work_();
-                job->finished_ = true;
-                job->done_ = true;
-                return;
+                // No thread to be had: the work runs below.
             }
         }
-        todo_.push_back(std::move(job));
+        if (thread_.joinable()) {
+            asked_.push_back(job);
+            todo_.push_back(std::move(job));
+        }
     }
-    wake_.notify_one();
+    if (!job) {
+        wake_.notify_one();
+        return;
+    }
+    // Late rather than never, here, and outside the lock: the work may queue more.
+    job->work_();
+    std::lock_guard lock(mutex_);
+    job->finished_ = true;
+    job->done_ = true;
 }
 
 void Background::work() {
