@@ -167,6 +167,7 @@ void Engine::load_scene(std::string_view name) {
         pending_load_ = std::string(name);
         return;
     }
+    pending_load_.clear();  // overtaken (one a throwing handler left)
     switch_scene(std::string(name));
 }
 
