@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/engine/assert.h"
+
 namespace bl {
 
 Background::~Background() {
@@ -56,6 +58,8 @@ void Background::work() {
 }
 
 void Background::pump() {
+    BL_ASSERT(std::this_thread::get_id() == owner_ &&
+              "Background::pump() called off the thread that made it");
     std::lock_guard lock(mutex_);
     while (!asked_.empty() && asked_.front()->finished_) {
         asked_.front()->done_ = true;

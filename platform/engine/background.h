@@ -92,6 +92,7 @@ private:
     std::deque<std::shared_ptr<BackgroundJob>> todo_;   // not begun
     std::deque<std::shared_ptr<BackgroundJob>> asked_;  // every job not yet marked done, in order
     bool stopping_ = false;
+    std::thread::id owner_ = std::this_thread::get_id();  // the main thread, which pumps
     ThreadStarter start_;
     std::thread thread_;
 };

@@ -172,6 +172,8 @@ void Engine::load_scene(std::string_view name) {
 }
 
 void Engine::handle(const std::function<void()>& handler) {
+    BL_ASSERT(std::this_thread::get_id() == thread_ && "handle() called off the thread that made the engine");
+    BL_ASSERT(!in_frame_ && "handle() called during a frame: it is for what the outside does between frames");
     class_state_.own();
     {
         struct Depth {
@@ -634,6 +636,8 @@ void Engine::delayed_pass() {
 }
 
 void Engine::run_frame(double real_dt) {
+    BL_ASSERT(std::this_thread::get_id() == thread_ &&
+              "run_frame called off the thread that made the engine");
     BL_ASSERT(!in_frame_ && "run_frame called from inside a frame (a component step or a hook)");
     BL_ASSERT(handling_ == 0 && "run_frame called from inside a handler run by handle()");
     class_state_.own();

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -228,6 +229,7 @@ private:
 
     const Registry& registry_;
     PrefStore& prefs_;
+    std::thread::id thread_ = std::this_thread::get_id();
     ClassState class_state_{*this};
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;  // outlive every object
     Log log_;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "platform/engine/assert.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/bullet_math.h"
 #include "platform/physics/rigidbody.h"
@@ -258,7 +259,8 @@ struct PhysicsWorld::Impl {
     std::vector<Entry> entries;
     PhysicsWorld::ContactObserver observer;
     std::vector<StepListener*> listeners;
-    std::int64_t dispatching = -1;  // the step of the contact being dispatched
+    bool telling_listeners = false;  // a listener's call is running
+    std::int64_t dispatching = -1;   // the step of the contact being dispatched
 
     /// A Bullet world with nothing in it and no history: Bullet's pair and
     /// contact order follows what a world has seen, so each level starts in
@@ -852,11 +854,16 @@ void PhysicsWorld::refresh() {
 void PhysicsWorld::set_contact_observer(ContactObserver observer) { impl_->observer = std::move(observer); }
 
 void PhysicsWorld::add_step_listener(StepListener& listener) {
+    BL_ASSERT(!impl_->telling_listeners && "add_step_listener() called from inside a step listener's call");
     auto& ls = impl_->listeners;
     if (std::find(ls.begin(), ls.end(), &listener) == ls.end()) ls.push_back(&listener);
 }
 
-void PhysicsWorld::remove_step_listener(StepListener& listener) { std::erase(impl_->listeners, &listener); }
+void PhysicsWorld::remove_step_listener(StepListener& listener) {
+    BL_ASSERT(!impl_->telling_listeners &&
+              "remove_step_listener() called from inside a step listener's call");
+    std::erase(impl_->listeners, &listener);
+}
 
 std::int64_t PhysicsWorld::contact_step() const {
     return impl_->dispatching >= 0 ? impl_->dispatching : steps_;
@@ -886,7 +893,9 @@ void PhysicsWorld::step(float dt) {
         const float t = static_cast<float>(k + 1) / static_cast<float>(n);
         for (auto& b : w.bodies)
             if (b->kin_active) b->rb->setWorldTransform(lerp(b->kin_from, b->kin_to, t));
+        w.telling_listeners = true;
         for (StepListener* l : w.listeners) l->before_step(steps_ + 1);
+        w.telling_listeners = false;
         for (auto& v : w.vehicles) {
             if (!v->vehicle) continue;
             if (v->body->parked && v->client->vehicle_driven()) v->body->parked = false;
@@ -909,7 +918,9 @@ void PhysicsWorld::step(float dt) {
         }
         w.collect_contacts(steps_ + 1);
         ++steps_;
+        w.telling_listeners = true;
         for (StepListener* l : w.listeners) l->after_step(steps_);
+        w.telling_listeners = false;
     }
     accumulator_ = std::max(0.0f, accumulator_ - static_cast<float>(n) * kFixedStep);
     // Simulated poses and motions back to the transforms and the bodies' fields.
