@@ -16,7 +16,8 @@ Background::~Background() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Background::queue(std::shared_ptr<BackgroundJob> job) {
+void Background::queue(const std::shared_ptr<BackgroundJob>& job) {
+    bool threaded = false;
     {
         std::lock_guard lock(mutex_);
         if (!thread_.joinable()) {
@@ -27,12 +28,13 @@ void Background::queue(std::shared_ptr<BackgroundJob> job) {
                 // No thread to be had: the work runs below.
             }
         }
-        if (thread_.joinable()) {
+        threaded = thread_.joinable();
+        if (threaded) {
             asked_.push_back(job);
-            todo_.push_back(std::move(job));
+            todo_.push_back(job);
         }
     }
-    if (!job) {
+    if (threaded) {
         wake_.notify_one();
         return;
     }

@@ -84,7 +84,7 @@ public:
     std::size_t pending() const;
 
 private:
-    void queue(std::shared_ptr<BackgroundJob> job);
+    void queue(const std::shared_ptr<BackgroundJob>& job);
     void work();
 
     mutable std::mutex mutex_;

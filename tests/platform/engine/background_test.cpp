@@ -57,7 +57,7 @@ TEST(Background, WorkThatThrowsEndsWithoutAResult) {
 
 TEST(Background, WithoutAThreadWorkRunsAtOnceAndMayQueueMore) {
     int starts = 0;
-    Background background([&](std::function<void()>) -> std::thread {
+    Background background([&](const std::function<void()>&) -> std::thread {
         ++starts;
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     });
