@@ -46,8 +46,12 @@ public:
     }
     ~Walk() {
         if (teardown_) --*teardown_;
-        if (--depth_ > 0 || std::uncaught_exceptions() > unwinding_) return;
-        engine_.settle();
+        if (--depth_ > 0) return;
+        if (&depth_ == &engine_.hook_walks_) {
+            engine_.settle_hooks();  // list bookkeeping only: safe while unwinding
+        } else if (std::uncaught_exceptions() <= unwinding_) {
+            engine_.settle();
+        }
     }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
@@ -380,15 +384,18 @@ void Engine::mark_destroyed(SceneObject& o, bool notify) {
 
 void Engine::defer(std::function<void()> change) { deferred_.push_back(std::move(change)); }
 
-void Engine::settle() {
-    // Hook lists first: nothing of the game runs in that.
-    if (hook_walks_ == 0) {
+void Engine::settle_hooks() {
+    if (hooks_removed_) {
+        hooks_removed_ = false;
         std::erase_if(hooks_, [](const Hook& h) { return h.removed; });
-        for (Hook& h : hook_arrivals_) hooks_.push_back(std::move(h));
-        hook_arrivals_.clear();
-        for (auto& h : switch_arrivals_) switch_hooks_.push_back(std::move(h));
-        switch_arrivals_.clear();
     }
+    for (Hook& h : hook_arrivals_) hooks_.push_back(std::move(h));
+    hook_arrivals_.clear();
+    for (auto& h : switch_arrivals_) switch_hooks_.push_back(std::move(h));
+    switch_arrivals_.clear();
+}
+
+void Engine::settle() {
     if (object_walks_ > 0 || settling_ || deferred_.empty()) return;
     // A change applied here may start a walk that queues more: those come
     // after the rest of this batch, in the order they were asked for.
@@ -548,8 +555,11 @@ void Engine::remove_hooks(int id) {
         return;
     }
     // The hook may be the one running: it stays in memory until the walk ends.
-    for (Hook& h : hooks_)
-        if (h.id == id) h.removed = true;
+    for (Hook& h : hooks_) {
+        if (h.id != id) continue;
+        h.removed = true;
+        hooks_removed_ = true;
+    }
 }
 
 void Engine::invoke(Component& c, std::string_view op, float seconds) {

@@ -212,6 +212,7 @@ private:
 
     void defer(std::function<void()> change);
     void settle();
+    void settle_hooks();
     void tear_down(bool everything);
     void on_activated(SceneObject& o);
     void on_deactivated(SceneObject& o);
@@ -270,6 +271,7 @@ private:
     int teardown_walks_ = 0;  // of them, over the objects of a scene being replaced (or of the engine)
     int hook_walks_ = 0;
     bool settling_ = false;
+    bool hooks_removed_ = false;
     std::vector<std::function<void()>> deferred_;         // in the order asked for
     std::vector<std::unique_ptr<SceneObject>> arrivals_;  // made during a teardown, not yet in objects_
     std::vector<Hook> hook_arrivals_;                     // added while the hooks ran
