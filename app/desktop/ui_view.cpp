@@ -105,6 +105,9 @@ void UiView::collect(const std::vector<bl::SceneObject*>& objects,
             else if (ci == keys_cls_ && !e.keys) e.keys = static_cast<const bl::KeyShortcut*>(c.get());
         }
         if (!e.text && !e.button && !e.image && !e.raw) continue;  // a container draws nothing itself
+        // A raw image with nothing to show yet (a promotion slot still empty)
+        // is not there for the player: nothing drawn, pressed or focused.
+        if (e.raw && !e.raw->texture && e.raw->color.a <= 0.01f && !e.text && !e.image) continue;
         if (!o->active_in_hierarchy()) continue;
         bool own_rect = e.rect != nullptr;
         bool skip = false;
@@ -199,7 +202,7 @@ void UiView::draw(const std::vector<bl::SceneObject*>& objects, const std::vecto
     area_ = area.empty() ? window_ : area;
     scale_ = std::max(ui_scale(area_), 0.01f);
     collect(objects, hidden);
-    if (focus_.button && focus_index() < 0) clear_focus();
+    if (focus_.button && focus_index() < 0) refocus();
 
     over_ui_ = false;
     held_count_ = 0;
@@ -233,6 +236,7 @@ void UiView::draw(const std::vector<bl::SceneObject*>& objects, const std::vecto
     });
 
     const int focus = focus_index();
+    if (focus >= 0) focus_box_ = elements_[static_cast<std::size_t>(focus)].box;
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     for (std::size_t k = 0; k < elements_.size(); ++k) {
         const Element& e = elements_[k];
@@ -297,12 +301,46 @@ int UiView::focus_index() const {
     return -1;
 }
 
+namespace {
+const bl::SceneObject& root_of(const bl::SceneObject& o) {
+    const bl::SceneObject* r = &o;
+    while (r->parent()) r = r->parent();
+    return *r;
+}
+}  // namespace
+
 void UiView::set_focus(int k) {
-    bl::Button* b = elements_[static_cast<std::size_t>(k)].button;
+    const Element& e = elements_[static_cast<std::size_t>(k)];
+    bl::Button* b = e.button;
     focus_ = Target{b->life_token(), b, b->gameObject().name()};
+    focus_root_ = root_of(*e.object).name();
+    focus_box_ = e.box;
 }
 
-void UiView::clear_focus() { focus_ = Target{}; }
+void UiView::refocus() {
+    // A step button that hid itself (the last step taken), or BUY that gave
+    // way to SELECT: the focus stays on the same screen, on the button
+    // nearest to where it was. A screen that went takes the focus with it.
+    int best = -1;
+    float best_d = FLT_MAX;
+    for (std::size_t k = 0; k < elements_.size(); ++k) {
+        const Element& e = elements_[k];
+        if (!focusable(e) || root_of(*e.object).name() != focus_root_) continue;
+        // Its own row first: a step back beside it rather than the row below.
+        const float dx = e.box.cx() - focus_box_.cx(), dy = 3 * (e.box.cy() - focus_box_.cy());
+        if (dx * dx + dy * dy < best_d) {
+            best_d = dx * dx + dy * dy;
+            best = static_cast<int>(k);
+        }
+    }
+    if (best >= 0) set_focus(best);
+    else clear_focus();
+}
+
+void UiView::clear_focus() {
+    focus_ = Target{};
+    focus_root_.clear();
+}
 
 std::string UiView::focused() const { return focus_index() >= 0 ? focus_.name : std::string(); }
 
@@ -412,7 +450,7 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
     float alpha = 1;
     float dy = 0;
     if (labelled) {
-        const bool on = e.button->interactable;
+        const bool on = e.button->interactable && !e.button->dimmed;
         const float lift = pressed ? 1 * scale_ : 4 * scale_;
         dy = pressed ? 2 * scale_ : 0;
         // A button held by its key lights up, so the player learns which key it is.
