@@ -409,6 +409,35 @@ bool UiView::press_focus() {
     return true;
 }
 
+float draw_button_face(ImDrawList* dl, const Box& b, float scale, ButtonLook look) {
+    const float h = b.height();
+    const float rounding = std::min(10 * scale, h * 0.5f);
+    const bool pressed = look == ButtonLook::pressed;
+    const float lift = pressed ? 1 * scale : 4 * scale;
+    const float dy = pressed ? 2 * scale : 0;
+    // A button held by its key lights up, so the player learns which key it is.
+    const bl::Color base = look == ButtonLook::off       ? bl::Color{0.40f, 0.42f, 0.47f, 1}
+                           : look == ButtonLook::lit     ? bl::Color{1.0f, 0.86f, 0.36f, 1}
+                           : pressed                     ? bl::Color{0.86f, 0.44f, 0.04f, 1}
+                           : look == ButtonLook::hovered ? bl::Color{1.0f, 0.67f, 0.20f, 1}
+                                                         : bl::Color{0.97f, 0.57f, 0.09f, 1};
+    // Each pixel drawn once where it can be (a software rasteriser pays
+    // for every layer): the shadow only below the button, where it shows,
+    // and the lighter top half in its own colour rather than laid over.
+    const float top = b.y0 + dy, bottom = b.y1 + dy, middle = top + h * 0.48f;
+    dl->AddRectFilled({b.x0, std::max(b.y0 + lift, bottom - rounding)}, {b.x1, b.y1 + lift},
+                      rgba(0, 0, 0, 0.35f), rounding, ImDrawFlags_RoundCornersBottom);
+    const float shine = look != ButtonLook::off ? 0.14f : 0.06f;
+    const bl::Color light{base.r + (1 - base.r) * shine, base.g + (1 - base.g) * shine,
+                          base.b + (1 - base.b) * shine, 1};
+    dl->AddRectFilled({b.x0, top}, {b.x1, middle}, rgba(light), rounding, ImDrawFlags_RoundCornersTop);
+    dl->AddRectFilled({b.x0, middle}, {b.x1, bottom}, rgba(base), rounding, ImDrawFlags_RoundCornersBottom);
+    dl->AddRect({b.x0, b.y0 + dy}, {b.x1, b.y1 + dy},
+                rgba(0.35f * base.r, 0.3f * base.g, 0.25f * base.b, 0.9f), rounding, 0,
+                std::max(1.0f, 2 * scale));
+    return dy;
+}
+
 void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool pressed, bool focus,
                           bool lit) const {
     const float w = e.box.width(), h = e.box.height();
@@ -451,30 +480,12 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
     float dy = 0;
     if (labelled) {
         const bool on = e.button->interactable && !e.button->dimmed;
-        const float lift = pressed ? 1 * scale_ : 4 * scale_;
-        dy = pressed ? 2 * scale_ : 0;
-        // A button held by its key lights up, so the player learns which key it is.
-        bl::Color base = !on       ? bl::Color{0.40f, 0.42f, 0.47f, 1}
-                         : lit     ? bl::Color{1.0f, 0.86f, 0.36f, 1}
-                         : pressed ? bl::Color{0.86f, 0.44f, 0.04f, 1}
-                         : hovered ? bl::Color{1.0f, 0.67f, 0.20f, 1}
-                                   : bl::Color{0.97f, 0.57f, 0.09f, 1};
-        const Box& b = e.box;
-        // Each pixel drawn once where it can be (a software rasteriser pays
-        // for every layer): the shadow only below the button, where it shows,
-        // and the lighter top half in its own colour rather than laid over.
-        const float top = b.y0 + dy, bottom = b.y1 + dy, middle = top + h * 0.48f;
-        dl->AddRectFilled({b.x0, std::max(b.y0 + lift, bottom - rounding)}, {b.x1, b.y1 + lift},
-                          rgba(0, 0, 0, 0.35f), rounding, ImDrawFlags_RoundCornersBottom);
-        const float shine = on ? 0.14f : 0.06f;
-        const bl::Color light{base.r + (1 - base.r) * shine, base.g + (1 - base.g) * shine,
-                              base.b + (1 - base.b) * shine, 1};
-        dl->AddRectFilled({b.x0, top}, {b.x1, middle}, rgba(light), rounding, ImDrawFlags_RoundCornersTop);
-        dl->AddRectFilled({b.x0, middle}, {b.x1, bottom}, rgba(base), rounding,
-                          ImDrawFlags_RoundCornersBottom);
-        dl->AddRect({b.x0, b.y0 + dy}, {b.x1, b.y1 + dy},
-                    rgba(0.35f * base.r, 0.3f * base.g, 0.25f * base.b, 0.9f), rounding, 0,
-                    std::max(1.0f, 2 * scale_));
+        const ButtonLook look = !on       ? ButtonLook::off
+                                : lit     ? ButtonLook::lit
+                                : pressed ? ButtonLook::pressed
+                                : hovered ? ButtonLook::hovered
+                                          : ButtonLook::normal;
+        dy = draw_button_face(dl, e.box, scale_, look);
         if (!on) alpha = 0.55f;
     } else if (e.button && (e.image || e.raw) && (hovered || pressed)) {
         dl->AddRect(p0, p1, rgba(1, 1, 1, pressed ? 0.7f : 0.4f), rounding, 0, std::max(1.0f, 3 * scale_));

@@ -45,6 +45,13 @@ struct DrawnRect {
     Box box;
 };
 
+/// The states a game button is drawn in.
+enum class ButtonLook { normal, hovered, pressed, lit, off };
+/// Draws the face of a game button over `b` (window pixels) at the UI's
+/// `scale`: rounded, a lighter top half, a shadow below, the colour of its
+/// state. Returns how far its label sinks (a pressed button goes down).
+float draw_button_face(ImDrawList* dl, const Box& b, float scale, ButtonLook look);
+
 /// Draws the game's on-screen UI with ImGui's draw lists and turns pointers
 /// and keys into button clicks.
 ///
