@@ -320,7 +320,12 @@ void UiView::set_focus(int k) {
 void UiView::refocus() {
     // A step button that hid itself (the last step taken), or BUY that gave
     // way to SELECT: the focus stays on the same screen, on the button
-    // nearest to where it was. A screen that went takes the focus with it.
+    // nearest to where it was. A screen that went takes the focus with it,
+    // and so does a scene that went (its buttons with it).
+    if (focus_.life.expired()) {
+        clear_focus();
+        return;
+    }
     int best = -1;
     float best_d = FLT_MAX;
     for (std::size_t k = 0; k < elements_.size(); ++k) {
