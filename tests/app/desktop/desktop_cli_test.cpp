@@ -214,10 +214,10 @@ TEST(DesktopSettings, AGoodFileIsReadAsItIs) {
     std::ofstream(script) << "pref GTMODE 1\nstart GamePlay\nwindow frames 2\n"
                              "expect get @DriveHint_BrakeKey.text == \"DOWN / LEFT SHIFT\"\n"
                              "expect get @DriveHint_SteerKey.text == \"LEFT / RIGHT\"\n";
-    Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "s.png").string(),
-                                       "--script", script.string(), "--data-dir", dir.path().string(),
-                                       "--windowed", "320x180"}),
-                    window_env(), {}, 90);
+    Outcome r =
+        run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "s.png").string(), "--script",
+                               script.string(), "--data-dir", dir.path().string(), "--windowed", "320x180"}),
+            window_env(), {}, 90);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("corrupt"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
