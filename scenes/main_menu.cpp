@@ -24,13 +24,13 @@ constexpr int kLevels = kLevelsPerMode;
 constexpr std::array<int, kCars> kPrices{0, 2000, 3500, 5000, 7000, 9000, 12000, 15000, 20000};
 
 constexpr bl::Color kBackdrop{0.05f, 0.06f, 0.09f, 0.92f};
-constexpr bl::Color kLockTint{0.16f, 0.14f, 0.13f, 0.97f};
+constexpr bl::Color kLockTint{0.16f, 0.14f, 0.13f, 1};  // opaque: the number under it must not show through
 constexpr bl::Color kPadlock{0.62f, 0.60f, 0.56f, 1};
 
 // The mode choice's title and its one BACK button (a level grid puts its
 // own in their places).
 constexpr float kTitleY = 0.08f;
-constexpr float kBackX = 0.15f, kBackY = 0.88f, kBackW = 200, kBackH = 70;
+constexpr float kBackX = 0.15f, kBackY = 0.80f, kBackW = 200, kBackH = 70;
 
 // UI layers, back to front, in the shared order (ui_objects.h).
 constexpr int kLayerShowroom = layer::hud;
