@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/engine/engine.h"
@@ -82,6 +83,17 @@ void InputRouter::bind(const Settings& settings) {
 std::string InputRouter::keys_of(Action a) const {
     std::string out;
     for (const auto& n : names_.keys[static_cast<std::size_t>(a)]) out += (out.empty() ? "" : " / ") + n;
+    return out;
+}
+
+std::string InputRouter::cap_of(Action a, std::size_t most) const {
+    std::string out;
+    const auto& names = names_.keys[static_cast<std::size_t>(a)];
+    for (std::size_t i = 0; i < names.size() && i < most; ++i) {
+        std::string n = names[i] == "Escape" ? "ESC" : names[i];
+        for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out += (out.empty() ? "" : " / ") + n;
+    }
     return out;
 }
 

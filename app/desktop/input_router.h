@@ -54,6 +54,9 @@ public:
     std::string controller_name() const;
     /// The bound key names of an action, for the help overlay.
     std::string keys_of(Action a) const;
+    /// The first `most` keys of an action as a key cap shows them, in capitals
+    /// ("Escape" as "ESC"), with " / " between: "UP / W".
+    std::string cap_of(Action a, std::size_t most = 2) const;
     /// The bl::key code of an SDL keycode, or -1 when the game has none for it.
     static int game_key(int sdl_keycode);
     /// The game key codes a press of `sdl_keycode` stands for: its own, and

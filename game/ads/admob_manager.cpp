@@ -1,7 +1,10 @@
 // The ad manager's creation, start-up and class declaration.
 #include "game/ads/admob_manager.h"
 
+#include <string>
+
 #include "game/ads/ad_scene.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
@@ -41,6 +44,11 @@ void AdmobManager::Start() {
         RequestRewardedVideo();
     }
     RequestRewardedInterstitialVideo();
+}
+
+void AdmobManager::ConsentChanged() {
+    NpaValue = engine().prefs().get_int(keys::npa, keys::kNpaDefault);
+    log(game::log_lines::ConsentChanged + std::to_string(NpaValue));
 }
 
 bl::ads::AdNetwork* AdmobManager::sdk() const { return engine().service<bl::ads::AdNetwork>(); }
@@ -104,6 +112,7 @@ void AdmobManager::describe(bl::ClassBuilder<AdmobManager>& c) {
         .field("rewardedInterstitialAd2", &AdmobManager::rewardedInterstitialAd2)
         .field("adUnitId", &AdmobManager::adUnitId)
         // Interstitials.
+        .op("ConsentChanged", &AdmobManager::ConsentChanged)
         .op("ShowInterstitial", &AdmobManager::ShowInterstitial)
         .op("RequestInterstitial", &AdmobManager::RequestInterstitial)
         .op("HandleInterstitialLoaded", &AdmobManager::HandleInterstitialLoaded)
