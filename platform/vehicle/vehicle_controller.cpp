@@ -66,6 +66,7 @@ void VehicleController::OnDisable() {
     if (auto* w = engine().service<PhysicsWorld>()) w->remove_vehicle(*this);
     vehicle_ = nullptr;
     speed_ = 0;
+    wheel_angle_ = 0;
     grounded_ = 0;
 }
 
@@ -147,6 +148,7 @@ void VehicleController::vehicle_tick(btRaycastVehicle& v, btRigidBody& chassis, 
     const float angle = clamp1(steer) * steer_limit(forward) * kPi / 180;
     v.setSteeringValue(angle, 0);
     v.setSteeringValue(angle, 1);
+    wheel_angle_ = angle * 180 / kPi;
     // Air drag, so that a car let go slows down and the cap is met gently.
     if (topSpeed > 0 && mass > 0) {
         const float c = kTopDrag * mass / (topSpeed * topSpeed);

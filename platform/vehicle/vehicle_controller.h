@@ -46,6 +46,8 @@ public:
 
     /// Forward speed in metres per second (negative when reversing).
     float speed() const { return speed_; }
+    /// Degrees the front wheels are turned at the last physics step (positive: right).
+    float wheel_angle() const { return wheel_angle_; }
     /// Wheels touching the ground after the last physics step.
     int wheels_on_ground() const { return grounded_; }
     /// Whether the physics world has built this car's vehicle.
@@ -74,6 +76,7 @@ private:
     btRaycastVehicle* vehicle_ = nullptr;
     float button_steer_ = 0;  // the buttons' smoothed steering
     float speed_ = 0;
+    float wheel_angle_ = 0;
     int grounded_ = 0;
     float wheelbase_ = 2.7f;
     std::array<Pose, 4> wheels_{};
