@@ -99,11 +99,15 @@ TEST(VehicleController, SteeringSourceFollowsTheTwoSwitches) {
         bool turns;
     } cases[] = {
         {"buttons", false, false, [](DrivingInput& in) { in.right = true; }, true},
+        {"buttons: the stick", false, false, [](DrivingInput& in) { in.stick = 1; }, true},
         {"buttons ignore the wheel", false, false, [](DrivingInput& in) { in.wheel = 1; }, false},
+        {"buttons ignore the tilt", false, false, [](DrivingInput& in) { in.tilt = 1; }, false},
         {"tilt", true, false, [](DrivingInput& in) { in.tilt = 0.8f; }, true},
-        {"tilt ignores the buttons", true, false, [](DrivingInput& in) { in.right = true; }, false},
+        {"tilt ignores the stick", true, false, [](DrivingInput& in) { in.stick = 1; }, false},
+        {"tilt: a key still steers", true, false, [](DrivingInput& in) { in.right = true; }, true},
         {"wheel", false, true, [](DrivingInput& in) { in.wheel = 0.8f; }, true},
         {"wheel ignores the tilt", false, true, [](DrivingInput& in) { in.tilt = 1; }, false},
+        {"wheel: a key still steers", false, true, [](DrivingInput& in) { in.right = true; }, true},
     };
     for (const Case& c : cases) {
         Drive d;
@@ -205,6 +209,36 @@ TEST(VehicleController, ATapAtRoadSpeedMovesTheCarAboutALane) {
             // Two seconds on, still on a 14 m road driven down its middle.
             EXPECT_LT(d.car().transform().position().x - x0, 7.0f) << what;
         }
+    }
+}
+
+// A key and a pad's stick turn the wheels to the keys' angle, a share of it
+// for a stick part-way over; the angle shrinks with speed, never beyond full lock.
+TEST(VehicleController, TheStickSteersInProportionToTheKeysAngle) {
+    Drive d(showroom(0));
+    float last = 1e9f;
+    for (float speed : {8.0f, 14.0f, 24.0f, 32.0f}) {
+        const float limit = d.vc().key_limit(speed);
+        EXPECT_LE(limit, d.vc().steer_limit(speed)) << speed;
+        EXPECT_LT(limit, last) << speed;
+        last = limit;
+    }
+    d.input.accelerate = true;
+    ASSERT_GT(d.time_to(20, 30), 0);
+    struct Case {
+        bool key;
+        float stick, share;
+    } cases[] = {{true, 0, 1}, {false, 1, 1}, {false, 0.5f, 0.5f}, {false, -0.25f, -0.25f}};
+    for (const Case& c : cases) {
+        d.input.right = c.key;
+        d.input.stick = c.stick;
+        d.frames(6);
+        EXPECT_NEAR(d.vc().wheel_angle(), c.share * d.vc().key_limit(d.vc().speed()), 0.05f)
+            << c.stick << (c.key ? " with the key" : "");
+        d.input.right = false;
+        d.input.stick = 0;
+        d.frames(6);
+        EXPECT_EQ(d.vc().wheel_angle(), 0);
     }
 }
 
