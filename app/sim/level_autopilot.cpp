@@ -40,6 +40,7 @@ bl::DriveState drive_state_of(bl::SceneObject& car, const bl::VehicleController&
                                                                : bl::DriveState::Steering::Buttons;
     s.wheelbase = vc.wheelbase();
     s.top_speed = vc.topSpeed;
+    s.grounded = vc.wheels_on_ground() >= 2 || !vc.has_vehicle();
     return s;
 }
 

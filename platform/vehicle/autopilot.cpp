@@ -152,16 +152,21 @@ void Autopilot::update(const DriveState& car, float dt, DrivingInput& out) {
 
     const Vec3 fwd = car.rotation.rotate(Vec3::forward());
     const float v = dot(car.velocity, fwd);
-    const float look = std::clamp(tune_.lookahead_min + tune_.lookahead_per_speed * std::fabs(v),
-                                  tune_.lookahead_min, tune_.lookahead_max);
+    // The buttons turn the car at most so hard: aimed too near, it would
+    // swing past the line each time it came back to it.
+    const bool buttons = car.steering == DriveState::Steering::Buttons;
+    const float reach = buttons ? tune_.buttons_lookahead : 1.0f;
+    const float look = std::clamp(tune_.lookahead_min + tune_.lookahead_per_speed * reach * std::fabs(v),
+                                  tune_.lookahead_min, tune_.lookahead_max * reach);
     const Vec3 aim = point_at(progress_ + look);
     Vec3 local = car.rotation.conjugate().rotate(aim - car.position);
     const float alpha = std::atan2(local.x, std::max(local.z, -1e6f));
     const float dist = std::max(1.0f, std::sqrt(local.x * local.x + local.z * local.z));
     const float wheel_deg = std::atan(2 * car.wheelbase * std::sin(alpha) / dist) * kDegrees;
-    const bool buttons = car.steering == DriveState::Steering::Buttons;
     const float lock = buttons ? car.key_limit : car.steer_limit;
     steer_ = std::clamp(wheel_deg / std::max(0.5f, lock), -1.0f, 1.0f);
+    // In the air the wheels are held straight and the brakes off, to come down straight.
+    if (!car.grounded) steer_ = 0;
 
     wanted_ = std::min({speed_limit_at(progress_), tune_.cruise, car.top_speed});
     // Facing well away from the path: round slowly.
@@ -174,7 +179,7 @@ void Autopilot::update(const DriveState& car, float dt, DrivingInput& out) {
         steer_ = -steer_;
     } else {
         if (v < wanted_ - 0.3f) out.accelerate = true;
-        else if (v > wanted_ + 1.5f) out.brake = true;
+        else if (v > wanted_ + 1.5f && car.grounded) out.brake = true;
         const bool pushing = out.accelerate && wanted_ > 3;
         stuck_ = pushing && std::fabs(v) < 1.0f ? stuck_ + dt : 0;
         if (stuck_ > tune_.stuck_time) {

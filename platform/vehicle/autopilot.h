@@ -15,14 +15,15 @@ struct AutopilotTuning {
     float lookahead_min = 3;            ///< pure-pursuit look-ahead at a standstill
     float lookahead_per_speed = 0.22f;  ///< seconds: look-ahead grows with speed
     float lookahead_max = 12;
-    float lateral_accel = 7;   ///< m/s² allowed in turns
-    float braking = 5;         ///< m/s² planned when slowing for what lies ahead
-    float cruise = 1e9f;       ///< speed never asked for beyond this
-    float jump_margin = 1.2f;  ///< take-off speed over the least that clears a gap
-    float gap_approach = 250;  ///< metres before a gap from which its take-off speed is the aim
-    float gap_probe = 4;       ///< metres below the path where ground must be
-    float lost_distance = 10;  ///< this far off the path the car is found anew
-    float stuck_time = 2.5f;   ///< seconds slow against the wish before backing up
+    float buttons_lookahead = 1.5f;  ///< with the buttons' steering, the look-ahead this much longer
+    float lateral_accel = 7;         ///< m/s² allowed in turns
+    float braking = 5;               ///< m/s² planned when slowing for what lies ahead
+    float cruise = 1e9f;             ///< speed never asked for beyond this
+    float jump_margin = 1.2f;        ///< take-off speed over the least that clears a gap
+    float gap_approach = 250;        ///< metres before a gap from which its take-off speed is the aim
+    float gap_probe = 4;             ///< metres below the path where ground must be
+    float lost_distance = 10;        ///< this far off the path the car is found anew
+    float stuck_time = 2.5f;         ///< seconds slow against the wish before backing up
     float reverse_time = 1.2f;
 };
 
@@ -35,6 +36,7 @@ struct DriveState {
     float key_limit = 30;    ///< degrees of wheel lock a held steering button reaches at this speed
     float wheelbase = 2.7f;  ///< metres
     float top_speed = 40;    ///< metres per second
+    bool grounded = true;    ///< on its wheels (not in the air over a gap)
     /// What steers the car: the buttons, the tilt or the on-screen wheel.
     enum class Steering { Buttons, Tilt, Wheel } steering = Steering::Buttons;
 };

@@ -88,6 +88,7 @@ void VehicleController::OnDisable() {
     speed_ = 0;
     wheel_angle_ = 0;
     grounded_ = 0;
+    off_road_ = 0;
 }
 
 float VehicleController::chassis_floor(const ChassisGeometry&) {
@@ -123,7 +124,7 @@ void VehicleController::build_vehicle(btRaycastVehicle& v, const ChassisGeometry
     for (int i = 0; i < 4; ++i) {
         btWheelInfo& w = v.addWheel(at[i], down, axle, kTune.rest_length, kWheelRadius, tuning, i < 2);
         w.m_rollInfluence = kTune.roll_influence;
-        if (i >= 2) w.m_frictionSlip *= kTune.rear_grip;
+        if (i >= 2) w.m_frictionSlip *= kTune.rear_grip;  // as every step sets it again
     }
     btRigidBody* chassis = v.getRigidBody();
     chassis->setDamping(0, 0.25f);  // the air drag below slows the car; damping would blunt the engine
@@ -148,7 +149,8 @@ void VehicleController::read_driver(float dt) {
     else steer = clamp1(in->wheel);
 }
 
-void VehicleController::vehicle_tick(btRaycastVehicle& v, btRigidBody& chassis, float dt) {
+void VehicleController::vehicle_tick(btRaycastVehicle& v, btRigidBody& chassis, float dt,
+                                     std::span<const GroundSurface> ground) {
     read_driver(dt);
     const float mass = chassis.getInvMass() > 0 ? 1 / chassis.getInvMass() : 0;
     const btVector3 velocity = chassis.getLinearVelocity();
@@ -167,7 +169,8 @@ void VehicleController::vehicle_tick(btRaycastVehicle& v, btRigidBody& chassis, 
         brake_force = mass * kGravity * (std::fabs(forward) < 0.3f ? kTune.hold : kTune.coast);
     }
     for (int i = 0; i < 4; ++i) {
-        float wheel_brake = brake_force / 4;
+        const float share = i < 2 ? kTune.front_brakes : 1 - kTune.front_brakes;
+        float wheel_brake = brake_force * share / 2;
         float wheel_engine = engine_force / 4;
         if (handbrake && i >= 2) {
             wheel_brake = brakes / 2;
@@ -181,11 +184,43 @@ void VehicleController::vehicle_tick(btRaycastVehicle& v, btRigidBody& chassis, 
     v.setSteeringValue(angle, 0);
     v.setSteeringValue(angle, 1);
     wheel_angle_ = angle * 180 / kPi;
+    // The tail held in: turning faster than the front wheels ask, on the
+    // ground, the car is turned back toward what they ask.
+    if (kTune.tail_hold > 0 && grounded_ >= 1 && std::fabs(forward) > 2) {
+        const btVector3 up = chassis.getWorldTransform().getBasis().getColumn(1);
+        const float yaw = chassis.getAngularVelocity().dot(up);
+        const float asked = forward * std::tan(angle) / std::max(0.5f, wheelbase_);
+        const float excess = yaw - asked;
+        if (excess * yaw > 0 && std::fabs(yaw) > std::fabs(asked)) {
+            const btVector3 inertia = chassis.getInvInertiaDiagLocal();
+            const float iyy = inertia.y() > 0 ? 1 / inertia.y() : 0;
+            chassis.applyTorque(up * (-kTune.tail_hold * excess * iyy));
+        }
+    }
     // Air drag, so that a car let go slows down and the cap is met gently.
     if (topSpeed > 0 && mass > 0) {
         const float c = kTune.top_drag * mass / (topSpeed * topSpeed);
         chassis.applyCentralForce(-velocity * (c * velocity.length()));
     }
+    // The ground under each wheel: its grip on the tyres, and what it holds
+    // back, each wheel carrying a quarter of the weight (a wheel in the air
+    // meets a road's, which holds nothing back).
+    float resist = 0;  // m/s²
+    const btVector3 flat(velocity.x(), 0, velocity.z());
+    const float pace = flat.length();
+    off_road_ = 0;
+    for (int i = 0; i < v.getNumWheels(); ++i) {
+        const GroundSurface g = static_cast<std::size_t>(i) < ground.size()
+                                    ? ground[static_cast<std::size_t>(i)]
+                                    : GroundSurface{};
+        btWheelInfo& w = v.getWheelInfo(i);
+        w.m_frictionSlip = kTune.friction * grip * (i >= 2 ? kTune.rear_grip : 1.0f) * g.grip;
+        if (!(g == GroundSurface{})) ++off_road_;
+        resist += (g.rolling * kGravity + g.drag * pace) / 4;
+    }
+    // Gently to nothing at a walk, so that a car at rest is not pushed about.
+    if (resist > 0 && pace > 0.01f && mass > 0)
+        chassis.applyCentralForce(-flat / pace * (mass * resist * std::min(1.0f, pace / 0.5f)));
 }
 
 void VehicleController::vehicle_moved(btRaycastVehicle& v) {

@@ -67,6 +67,8 @@ public:
     /// car at the tuning's key yaw rate without asking more of the tyres than
     /// its key corner grip.
     float key_limit(float speed) const;
+    /// Wheels on ground other than a road's (grass, say) at the last step.
+    int wheels_off_road() const { return off_road_; }
     /// Whether the keys' steering (the buttons, the stick) steered at the last step.
     bool steering_by_keys() const { return by_keys_; }
     /// Metres between the front and the rear axle.
@@ -81,7 +83,8 @@ public:
 private:
     float chassis_floor(const ChassisGeometry& chassis) override;
     void build_vehicle(btRaycastVehicle& vehicle, const ChassisGeometry& chassis) override;
-    void vehicle_tick(btRaycastVehicle& vehicle, btRigidBody& chassis, float dt) override;
+    void vehicle_tick(btRaycastVehicle& vehicle, btRigidBody& chassis, float dt,
+                      std::span<const GroundSurface> ground) override;
     void vehicle_moved(btRaycastVehicle& vehicle) override;
     void vehicle_lost() override;
     bool vehicle_resting(btRaycastVehicle& vehicle) override;
@@ -94,6 +97,7 @@ private:
     float speed_ = 0;
     float wheel_angle_ = 0;
     int grounded_ = 0;
+    int off_road_ = 0;
     float wheelbase_ = 2.7f;
     std::array<Pose, 4> wheels_{};
 };

@@ -1,12 +1,8 @@
 #pragma once
 
-namespace bl {
+#include "platform/physics/ground_surface.h"
 
-/// The ground under a wheel, as the tyres feel it.
-struct GroundSurface {
-    float grip = 1;     ///< factor on the tyres' friction (1: a road)
-    float rolling = 0;  ///< rolling resistance, a share of the weight the wheel carries
-};
+namespace bl {
 
 /// How every car drives, in one place. What differs from car to car (engine
 /// torque, top speed, tyre grip, steering lock, mass) is the car's own, on
@@ -22,13 +18,18 @@ struct VehicleTuning {
     float roll_influence = 0.08f;   ///< how much cornering force rolls the body (0: none)
 
     // --- Tyres and what holds the car back.
-    float friction = 1.5f;    ///< tyre friction at grip 1: the most they give, in g
-    float rear_grip = 1.15f;  ///< the rear tyres' friction over the front's: at the limit the
-                              ///< front lets go first and the car runs wide instead of spinning
-    float top_drag = 0.3f;    ///< m/s² of air drag at the car's top speed (it grows with speed squared)
-    float coast = 0.1f;       ///< of gravity: rolling resistance and engine braking, pedals off
-    float hold = 1.0f;        ///< of gravity: the brake that keeps a stopped car parked
-    float reverse_top = 9;    ///< metres per second backwards at most
+    float friction = 1.5f;      ///< tyre friction at grip 1: the most they give, in g
+    float rear_grip = 1.15f;    ///< the rear tyres' friction over the front's: at the limit the
+                                ///< front lets go first and the car runs wide instead of spinning
+    float front_brakes = 0.6f;  ///< the front wheels' share of the brakes: the rear ones keep
+                                ///< grip to spare, so braking in a bend does not swing the tail out
+    float tail_hold = 4;        ///< per second: once the car turns faster than its front wheels ask
+                                ///< (the tail swinging out, on a landing say), how quickly the excess
+                                ///< is taken back, so that it does not spin (0: never)
+    float top_drag = 0.3f;      ///< m/s² of air drag at the car's top speed (it grows with speed squared)
+    float coast = 0.1f;         ///< of gravity: rolling resistance and engine braking, pedals off
+    float hold = 1.0f;          ///< of gravity: the brake that keeps a stopped car parked
+    float reverse_top = 9;      ///< metres per second backwards at most
 
     // --- Steering by the tilt and the on-screen wheel: in proportion, up to full lock.
     float steer_fade = 22;     ///< metres per second: full lock halves at this speed
@@ -42,8 +43,9 @@ struct VehicleTuning {
     float key_yaw_rate = 30;        ///< degrees per second a held key turns the car at town speed
     float key_corner_grip = 0.75f;  ///< of the tyres' friction: the most a held key asks at speed
 
-    // --- Off the road.
-    GroundSurface grass{0.55f, 0.09f};  ///< the ground beside a road: slower and slipperier
+    // --- Off the road: the ground beside a road holds a car back more, the
+    // more so the faster it goes, and its tyres hold less.
+    GroundSurface grass{0.6f, 0.05f, 0.12f};
 };
 
 /// The tuning every car drives with.

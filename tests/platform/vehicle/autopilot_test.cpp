@@ -61,6 +61,12 @@ TEST(Autopilot, SteersTowardThePathWithTheSchemesOwnInput) {
         EXPECT_FALSE(in.right);
         EXPECT_EQ(in.stick, 0);
         EXPECT_TRUE(in.accelerate);
+        // In the air over a gap it comes down straight.
+        car.grounded = false;
+        a.update(car, 1.0f / 20, in);
+        EXPECT_EQ(a.wanted_steer(), 0);
+        EXPECT_FALSE(in.brake);
+        car.grounded = true;
         car.position = {0, 0, 99.5f};
         a.update(car, 1.0f / 20, in);
         EXPECT_TRUE(a.arrived());

@@ -242,6 +242,61 @@ TEST(VehicleController, TheStickSteersInProportionToTheKeysAngle) {
     }
 }
 
+// The same car on the road and on grass: on the grass the throttle held gets
+// it far less speed, let go it stops sooner, and at full lock it turns less
+// hard, without spinning.
+TEST(VehicleController, GrassHoldsTheCarBackAndGripsLess) {
+    struct Run {
+        float top = 0;       // m/s after 15 s of throttle
+        float coast = 0;     // metres rolled from 15 m/s, the pedals let go
+        float sideways = 0;  // m/s² at full lock, the throttle held for 15 m/s
+        float slip = 0;      // degrees between heading and travel then
+    };
+    auto drive = [](bool grass) {
+        PhysicsFixture f;
+        SceneBuilder b("T");
+        auto g = b.object("Ground").at({0, -0.5f, 0});
+        auto& box = g.add("BoxCollider").set("size", Vec3{400, 1, 8000});
+        if (grass) {
+            const GroundSurface& s = kVehicleTuning.grass;
+            box.set("grip", s.grip).set("rolling", s.rolling).set("drag", s.drag);
+        }
+        add_car(b, "Car", {0, VehicleController::kRideHeight, -3900}, showroom(0));
+        f.load(std::move(b));
+        VehicleController::accelerometer_steering = VehicleController::wheel_steering = false;
+        SceneObject& car = f.obj("Car");
+        auto& vc = *car.get_component<VehicleController>();
+        Run r;
+        f.input.accelerate = true;
+        f.seconds(15);
+        r.top = vc.speed();
+        EXPECT_EQ(vc.wheels_off_road(), grass ? 4 : 0);
+        f.input.accelerate = false;
+        while (vc.speed() > 15) f.frames(1);
+        const float z0 = car.transform().position().z;
+        f.seconds(10);
+        r.coast = car.transform().position().z - z0;
+        VehicleController::wheel_steering = true;
+        f.input.wheel = 1;
+        for (int i = 0; i < 600; ++i) {
+            f.input.accelerate = vc.speed() < 15;
+            f.frames(1);
+        }
+        VehicleController::wheel_steering = false;
+        const Vec3 v = car.get_component<Rigidbody>()->velocity;
+        r.sideways = vc.speed() * car.get_component<Rigidbody>()->angularVelocity.y;
+        r.slip = std::fabs(
+            std::remainder(heading_deg(car.transform()) - std::atan2(v.x, v.z) * 180 / 3.14159265f, 360.0f));
+        return r;
+    };
+    const Run road = drive(false), grass = drive(true);
+    EXPECT_LT(grass.top, 0.7f * road.top) << grass.top << " against " << road.top;
+    EXPECT_LT(grass.coast, 0.6f * road.coast) << grass.coast << " against " << road.coast;
+    EXPECT_LT(grass.sideways, 0.7f * road.sideways) << grass.sideways << " against " << road.sideways;
+    EXPECT_GT(grass.sideways, 2) << "on grass the car hardly turns";
+    EXPECT_LT(grass.slip, 12) << "on grass the car spins";
+}
+
 TEST(VehicleController, FullLockAtRoadSpeedTurnsWithoutSliding) {
     for (std::size_t k : {std::size_t{0}, std::size_t{8}}) {
         Drive d(showroom(k));
