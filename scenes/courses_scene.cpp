@@ -60,12 +60,21 @@ std::string add_level_objects(bl::SceneBuilder& b, const std::string& level, con
         switch (it.role) {
             case R::Road:
             case R::Ground:
-            case R::Pillar: shape_and_box(o, it, false); break;
+            case R::Pillar:
+            case R::Hedge: shape_and_box(o, it, false); break;
             case R::Scenery: shape_only(o, it); break;
             case R::Void:
                 dead_zone(o, it);
                 o.add("WorldFloor").set("height", it.position.y);
                 break;
+            case R::Edge: {
+                dead_zone(o, it);
+                bl::Value::List line;
+                line.reserve(it.edge_line.size());
+                for (bl::Vec3 p : it.edge_line) line.emplace_back(p);
+                o.add("WorldEdge").set("line", std::move(line)).set("reach", it.edge_reach);
+                break;
+            }
             case R::Checkpoint:
                 o.tag("CheckPoint");
                 shape_and_box(o, it, true);
