@@ -3,13 +3,15 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/desktop/gl_objects.h"
+#include "app/desktop/glsl.h"
 #include "platform/render/camera_pick.h"
 #include "platform/render/particles.h"
-#include "platform/render/render_list.h"
-#include "platform/render/shape_meshes.h"
+#include "platform/shapes/render_list.h"
+#include "platform/shapes/shape_meshes.h"
 
 namespace bl {
 class SceneObject;
@@ -54,6 +56,9 @@ public:
     /// Null with `why` when the shaders do not build.
     static std::unique_ptr<SceneRenderer> create(std::string& why);
     ~SceneRenderer();
+    /// The sources of every program the renderer builds, as a context of
+    /// `dialect` compiles them, in the order it builds them.
+    static std::vector<GlslProgram> programs(GlslDialect dialect);
 
     /// Draws into the bound framebuffer, `width` x `height` pixels. The camera
     /// is picked from `objects` (see bl::pick_camera). `time`: seconds, for
@@ -110,7 +115,7 @@ private:
         GLsizei count = 0;
     };
     bool init(std::string& why);
-    bool build(Program& p, const char* defines, const char* vs, const char* fs, std::string& why);
+    bool build(Program& p, const GlslProgram& source, std::string& why);
     void use(const Program& p);
     void point_instances(std::size_t first_instance);
     void draw_mesh(int mesh, Range r);
