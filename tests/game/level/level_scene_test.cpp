@@ -391,8 +391,19 @@ TEST(CoursePath, LaterCoursesAreNarrowerAndBusier) {
                      p.kind != scenes::Piece::Kind::Slope && p.kind != scenes::Piece::Kind::Checkpoint;
             return n;
         };
-        for (int k = 1; k < scenes::kLevelsPerMode; ++k)
+        // The tightest bend's radius (metres), none at all for a course without one.
+        auto tightest = [&](int k) {
+            float r = 1e9f;
+            for (const auto& p : shipped().level(mode, k).pieces)
+                if (p.kind == scenes::Piece::Kind::Turn) r = std::min(r, p.b);
+            return r;
+        };
+        for (int k = 1; k < scenes::kLevelsPerMode; ++k) {
             EXPECT_LT(shipped().level(mode, k).width, shipped().level(mode, k - 1).width);
+            // The first level is the gentlest: no bend as tight, no more hazards.
+            EXPECT_LT(tightest(k), tightest(0)) << k;
+            EXPECT_LE(props(0), props(k)) << k;
+        }
         EXPECT_GT(props(18), props(0));
         EXPECT_GT(props(12), props(3));
     }
