@@ -238,11 +238,9 @@ DrivingIntent InputRouter::intent(bool mouse_tilt) const {
         d.left = d.left || button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
         d.right = d.right || button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
         d.handbrake = d.handbrake || button(SDL_CONTROLLER_BUTTON_X);
-        float x = axis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
-        d.tilt = x;
-        // With the buttons scheme, the stick presses the steering buttons.
-        d.left = d.left || x < -0.5f;
-        d.right = d.right || x > 0.5f;
+        const float x = axis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
+        d.tilt = x;   // the tilt scheme's tilt
+        d.stick = x;  // the buttons scheme's steering, in proportion
     } else if (mouse_tilt) {
         d.tilt = std::clamp((mouse_x_ - 0.5f) * 2.4f, -1.0f, 1.0f);
     }

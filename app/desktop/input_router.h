@@ -21,6 +21,8 @@ struct DrivingIntent {
     bool accelerate = false, brake = false, left = false, right = false, handbrake = false;
     float tilt = 0;   ///< -1 left .. 1 right: a controller's stick, else the mouse's x
     float wheel = 0;  ///< -1 .. 1: the on-screen steering wheel
+    float stick =
+        0;  ///< -1 left .. 1 right: a controller's stick, which steers the buttons scheme in proportion
 };
 
 /// Turns SDL's events into the engine's keyboard (key codes of

@@ -35,6 +35,7 @@ void register_level_classes(bl::Registry& r) {
     r.add<PlayerCamera>("PlayerCamera");
     r.add<DeadZone>("DeadZone");
     r.add<WorldFloor>("WorldFloor");
+    r.add<WorldEdge>("WorldEdge");
     r.add<LevelNotices>("LevelNotices");
     r.add<Speedometer>("Speedometer");
     r.add<LevelReplay>("LevelReplay");
