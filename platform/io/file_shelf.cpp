@@ -10,6 +10,9 @@
 
 #include "platform/io/content_hash.h"
 #include "platform/io/small_file.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser_files.h"
+#endif
 
 namespace bl {
 
@@ -81,12 +84,23 @@ bool write_file_atomically(const fs::path& path, const std::string& bytes, std::
     // The rename itself reaches the disk with the folder.
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0) ::fsync(dir.fd);
+#ifdef __EMSCRIPTEN__
+    // A page's files lie in memory: the browser's storage keeps them.
+    keep_in_browser_store(path, bytes);
+#endif
     return true;
 }
 
 FileShelf::FileShelf(fs::path folder, Options options)
     : folder_(std::move(folder)), options_(std::move(options)) {
-    worker_ = std::thread([this] { run(); });
+    try {
+        worker_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a web page has none): the shelf reads and
+        // writes in place, from a file system that lies in memory there.
+        preload();
+        ready_ = true;
+    }
 }
 
 FileShelf::~FileShelf() {
@@ -95,7 +109,7 @@ FileShelf::~FileShelf() {
         stopping_ = true;
     }
     changed_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 bool FileShelf::valid_name(const std::string& name) {
@@ -133,6 +147,7 @@ void FileShelf::put(const std::string& name, std::string bytes) {
         jobs_.push_back({folder_ / name, std::move(bytes)});
     }
     changed_.notify_all();
+    if (!worker_.joinable()) write_in_place();
 }
 
 void FileShelf::write_to(fs::path path, std::string bytes) {
@@ -141,6 +156,7 @@ void FileShelf::write_to(fs::path path, std::string bytes) {
         jobs_.push_back({std::move(path), std::move(bytes)});
     }
     changed_.notify_all();
+    if (!worker_.joinable()) write_in_place();
 }
 
 std::vector<std::string> FileShelf::drain_notes() {
@@ -212,14 +228,30 @@ void FileShelf::run() {
             jobs_.pop_front();
             busy_ = true;
         }
-        std::string error;
-        const bool ok = write_file_atomically(job.path, job.bytes, error);
+        write(job);
+        changed_.notify_all();
+    }
+}
+
+void FileShelf::write(const Job& job) {
+    std::string error;
+    const bool ok = write_file_atomically(job.path, job.bytes, error);
+    std::lock_guard lock(mutex_);
+    busy_ = false;
+    if (!ok) notes_.push_back(job.path.string() + " not saved: " + error);
+}
+
+void FileShelf::write_in_place() {
+    for (;;) {
+        Job job;
         {
             std::lock_guard lock(mutex_);
-            busy_ = false;
-            if (!ok) notes_.push_back(job.path.string() + " not saved: " + error);
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
         }
-        changed_.notify_all();
+        write(job);
     }
 }
 

@@ -79,6 +79,9 @@ private:
         std::string bytes;
     };
     void run();
+    void write(const Job& job);
+    /// Without a thread of its own: writes every job handed over, now.
+    void write_in_place();
     void preload();
     void note(std::string line);
 
