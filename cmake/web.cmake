@@ -38,7 +38,7 @@ add_link_options(-fexceptions)
 macro(brisklane_web_front_end)
   brisklane_layer(brisklane_desktop PATHS app/desktop PUBLIC brisklane_sim brisklane_web_sdl2 brisklane_web_imgui)
   target_compile_definitions(brisklane_desktop PUBLIC BRISKLANE_HAS_DESKTOP=1 BRISKLANE_APP_ID="${BRISKLANE_APP_ID}")
-  brisklane_window_icon(brisklane_desktop)
+  brisklane_front_end_files(brisklane_desktop)
   set(BRISKLANE_FRONT_END brisklane_desktop)
 endmacro()
 

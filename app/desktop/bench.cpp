@@ -278,11 +278,11 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     std::string driving = level ? "the accelerator held" : "no one driving";
     auto take_the_wheel = [&] {
         if (auto pilot = make_pilot(engine)) {
-            front->set_pilot(std::move(pilot));
+            front->probes().set_pilot(std::move(pilot));
             driving = "the autopilot driving";
             return;
         }
-        front->hold_accelerator(level);
+        front->probes().hold_accelerator(level);
     };
     auto restart = [&] {
         std::istringstream again("load GamePlay\nawait scene == GamePlay 20\n");
@@ -299,7 +299,7 @@ int run_bench(const Options& o, std::chrono::steady_clock::time_point entered) {
     bool all_met = true;
     double game_peak = bare_peak;
     for (const bool high : qualities) {
-        front->choose_quality(high);
+        front->probes().choose_quality(high);
         if (level && !restart()) break;
         if (!level) take_the_wheel();
         Timed t;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <numbers>
 
+#include "app/desktop/glsl.h"
+#include "glsl_sources.h"
 #include "platform/render/textures.h"
 
 namespace desktop {
@@ -16,462 +18,7 @@ namespace {
 // grass, the water's ripples, the hazard stripes and the soft shadows are
 // worked out per pixel, the sky is coloured per vertex, and the few textures
 // that stay (the cloud sea, the clouds, the banner) are read once a pixel.
-const char* kCommonVs = R"(
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec4 a_color;
-layout(location = 7) in float a_glow;
-layout(location = 3) in vec4 i_pos;
-layout(location = 4) in vec4 i_rot;
-layout(location = 5) in vec4 i_scale;
-layout(location = 6) in vec4 i_color;
-layout(location = 8) in vec4 i_extra;
-uniform mat4 u_view_proj;
-uniform vec3 u_eye;
-uniform vec3 u_sun_dir;
-uniform vec3 u_sun_color;
-uniform vec3 u_sky_ambient;
-uniform vec3 u_ground_ambient;
-uniform vec3 u_fog_color;
-uniform float u_fog_density;
-uniform float u_time;
-vec3 qrot(vec4 q, vec3 v) {
-    vec3 t = 2.0 * cross(q.xyz, v);
-    return v + q.w * t + cross(q.xyz, t);
-}
-float fog_of(vec3 world) {
-    vec3 d = world - u_eye;
-    return exp2(-dot(d, d) * u_fog_density * u_fog_density);
-}
-vec3 ambient_of(vec3 n) { return mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5); }
-)";
-
-const char* kCommonFs = R"(
-uniform vec3 u_sun_color;
-uniform vec3 u_fog_color;
-uniform float u_time;
-out vec4 o_color;
-)";
-
-// Painted shapes: cars, wheels, props, and what is lit from within. One
-// program for them all (each program a software rasteriser compiles costs
-// memory), its way chosen by `u_mode`: 0 painted, 1 painted with warning
-// stripes across the painted parts, in the shape's own frame so that they
-// move with it, 2 lit from within, 3 the glow round a gate (its own shape
-// again, a little larger and fainter towards its rim, its light added to
-// what is behind it). PRINTED builds the finish banner's own program, which
-// prints the banner texture on the parts marked for it.
-const char* kSolidVs = R"(
-uniform int u_mode;
-out vec3 v_base;
-out vec3 v_light;
-out float v_fog;
-out float v_alpha;
-out vec3 v_local;
-out float v_stripes;
-#ifdef PRINTED
-out vec2 v_uv;
-out float v_printed;
-#endif
-void main() {
-    vec3 local = a_pos * i_scale.xyz * (u_mode == 3 ? 1.1 : 1.0);
-    vec3 world = i_pos.xyz + qrot(i_rot, local);
-    vec3 n = normalize(qrot(i_rot, a_normal / max(i_scale.xyz, vec3(0.001))));
-    vec3 base = mix(a_color.rgb, i_color.rgb, a_color.a);
-    vec3 light = ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0);
-    // A glint of the sun on paint.
-    vec3 h = normalize(normalize(u_eye - world) + u_sun_dir);
-    vec3 spec = vec3(pow(max(dot(n, h), 0.0), 24.0) * 0.4 * a_color.a);
-    if (a_glow > 0.5 && a_glow < 1.5) {  // lamps
-        light = vec3(1.25);
-        spec = vec3(0.0);
-    } else if (a_glow > 1.5 && a_glow < 2.5 && i_extra.x > 0.5) {  // brake lamps, braking
-        base = vec3(1.0, 0.16, 0.1);
-        light = vec3(1.7);
-        spec = vec3(0.25, 0.05, 0.0);
-    } else if (a_glow > 2.5 && a_glow < 3.5) {
-        light = vec3(1.3);
-    }
-    float fog = fog_of(world);
-    v_alpha = i_color.a;
-    if (u_mode == 2) {
-        base = i_color.rgb * (1.25 + 0.2 * sin(u_time * 5.0)) + vec3(0.12);
-        light = vec3(1.0);
-        spec = vec3(0.0);
-    } else if (u_mode == 3) {
-        float facing = abs(dot(n, normalize(u_eye - world)));
-        base = i_color.rgb * (0.3 + 0.1 * sin(u_time * 5.0)) * facing * fog;
-        light = vec3(1.0);
-        spec = vec3(0.0);
-        fog = 1.0;
-        v_alpha = 1.0;
-    }
-    v_base = base;
-    v_light = light + spec;
-    v_fog = fog;
-    v_local = local;
-    v_stripes = u_mode == 1 ? a_color.a : 0.0;
-#ifdef PRINTED
-    bool cloth = a_glow > 3.5 && abs(a_normal.z) > 0.5;
-    float u = (a_pos.x + 0.45) / 0.95;
-    v_uv = vec2(a_normal.z > 0.0 ? 1.0 - u : u, (0.46 - a_pos.y) / 0.24);
-    v_printed = cloth ? 1.0 : 0.0;
-#endif
-    gl_Position = u_view_proj * vec4(world, 1.0);
-}
-)";
-
-const char* kSolidFs = R"(
-in vec3 v_base;
-in vec3 v_light;
-in float v_fog;
-in float v_alpha;
-in vec3 v_local;
-in float v_stripes;
-#ifdef PRINTED
-uniform sampler2D u_tex;
-in vec2 v_uv;
-in float v_printed;
-#endif
-void main() {
-#ifdef PRINTED
-    vec3 c = mix(v_base, texture(u_tex, v_uv).rgb, v_printed);
-    o_color = vec4(mix(u_fog_color, c * mix(v_light, vec3(1.1), 0.5 * v_printed), v_fog), 1.0);
-#else
-    float s = step(0.5, fract((v_local.x + v_local.y + v_local.z) * 1.4)) * v_stripes;
-    vec3 c = mix(v_base, vec3(0.07, 0.07, 0.08), s);
-    o_color = vec4(mix(u_fog_color, c * v_light, v_fog), v_alpha);
-#endif
-}
-)";
-
-// Road pieces, worked out per pixel rather than read from a texture (a
-// filtered fetch at the road's glancing angle costs more than all of this):
-// asphalt with a fine grain near the eye and darker wheel tracks, red and
-// white kerbs, solid edge lines and a dashed centre line, their long edges
-// softened over a pixel; the markings carry on from piece to piece (the
-// metres before it) and the ends are cut along the bend. Plain sides, with
-// a warning band on a raised road.
-const char* kRoadVs = R"(
-flat out vec4 v_geom;  // half the length, tangent of half the mitre, metres before, width
-flat out vec3 v_tint;
-flat out float v_bridge;
-out vec2 v_local;      // metres across and along from the middle
-out vec3 v_light;
-out float v_fog;
-out float v_side;
-out float v_depth;     // metres below the surface
-out float v_grain;     // how much grain shows: none where it would be finer than a pixel
-void main() {
-    vec3 local = a_pos * i_scale.xyz;
-    local.z -= 2.0 * a_pos.z * local.x * i_extra.x;
-    vec3 world = i_pos.xyz + qrot(i_rot, local);
-    vec3 n = qrot(i_rot, a_normal);
-    v_light = ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0);
-    v_geom = vec4(0.5 * i_scale.z, i_extra.x, i_extra.y, i_scale.x);
-    float grey = dot(i_color.rgb, vec3(0.333));
-    v_tint = vec3(0.36) + (i_color.rgb - vec3(grey)) * 0.18;
-    v_bridge = i_extra.z;
-    v_local = local.xz;
-    v_side = a_normal.y > 0.5 ? 0.0 : 1.0;
-    v_depth = 0.5 * i_scale.y - local.y;
-    v_grain = 0.09 * clamp(1.6 - length(world - u_eye) / 18.0, 0.0, 1.0);
-    v_fog = fog_of(world);
-    gl_Position = u_view_proj * vec4(world, 1.0);
-}
-)";
-
-const char* kRoadFs = R"(
-flat in vec4 v_geom;
-flat in vec3 v_tint;
-flat in float v_bridge;
-in vec2 v_local;
-in vec3 v_light;
-in float v_fog;
-in float v_side;
-in float v_depth;
-in float v_grain;
-// How much of a pixel lies within `r` of 0 along `t`, which changes by `w` a pixel.
-float band(float t, float r, float w) { return clamp((r - abs(t)) / w + 0.5, 0.0, 1.0); }
-void main() {
-    float half_len = max(v_geom.x - v_local.x * v_geom.y, 0.01);
-    float along = v_geom.z + (v_local.y / half_len + 1.0) * v_geom.x;
-    float in_m = 0.5 * v_geom.w - abs(v_local.x);  // metres in from the nearer edge
-    float w = fwidth(in_m) + 0.002;
-    uvec2 cell = uvec2(ivec2(floor(v_local * 48.0)) + 4096);
-    uint h = cell.x * 0x8da6b343u ^ cell.y * 0xd8163841u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    float grain = float((h >> 16) & 255u) / 255.0 - 0.5;
-    float track = max(0.0, 1.0 - abs(abs(v_local.x) / v_geom.w - 0.25) * 14.0);
-    vec3 c = v_tint * (1.0 - 0.1 * track) + vec3(grain * v_grain);
-    float red = step(0.5, fract(along * 0.5));
-    vec3 kerb = mix(vec3(0.93, 0.93, 0.92), vec3(0.84, 0.12, 0.1), red) * (0.95 + grain * 0.5 * v_grain);
-    c = mix(c, vec3(0.88), band(in_m - 0.92, 0.12, w));
-    float dash = step(fract(along * 0.125), 0.5);
-    c = mix(c, vec3(0.9, 0.9, 0.78), band(v_local.x, 0.11, fwidth(v_local.x) + 0.002) * dash);
-    c = mix(c, kerb, clamp((0.62 - in_m) / w + 0.5, 0.0, 1.0));
-    if (v_side > 0.5) {
-        float stripe = step(0.5, fract((along + v_depth) * 0.7));
-        vec3 stripes = mix(vec3(0.96, 0.74, 0.08), vec3(0.09), stripe);
-        vec3 side = v_bridge > 0.5 ? vec3(0.6, 0.6, 0.58) : vec3(0.3, 0.3, 0.31);
-        c = mix(side, stripes, step(v_depth, 0.3) * v_bridge);
-    }
-    o_color = vec4(mix(u_fog_color, c * v_light, v_fog), 1.0);
-}
-)";
-
-// Tiles of ground and of a drop's cloud sea, one source for both built
-// twice (a software rasteriser runs both sides of a branch, and the grass
-// would pay for the cloud's texture read). The ground (GROUND): grass,
-// blades of a few centimetres over broad patches of tint that change slowly
-// across the world, lit and fogged as the world is. The drop: a sea of cloud
-// far below, drifting, over `u_under` where the cloud is thin, in a haze of its own.
-const char* kTileVs = R"(
-uniform vec3 u_tile;  // texture repeats a metre; drift of the texture, u and v a second
-out vec2 v_uv;
-out vec3 v_tint;
-out float v_fog;
-#ifdef GROUND
-out float v_grain;  // how much the blades show: none where they would be finer than a pixel
-#endif
-void main() {
-    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
-    v_uv = world.xz * u_tile.x + u_tile.yz * u_time;
-#ifdef GROUND
-    vec3 n = qrot(i_rot, a_normal);
-    vec2 q = world.xz * 0.021;
-    float h = 0.5 + 0.25 * (sin(q.x * 1.7 + sin(q.y * 1.3)) + sin(q.y * 2.1 + q.x * 0.7));
-    v_tint = i_color.rgb * mix(vec3(0.67, 0.81, 0.56), vec3(0.92, 0.95, 0.53), h) *
-             (ambient_of(n) + u_sun_color * max(dot(n, u_sun_dir), 0.0));
-    v_fog = fog_of(world);
-    v_grain = 0.2 * clamp(1.5 - length(world - u_eye) / 30.0, 0.0, 1.0);
-#else
-    vec3 d = world - u_eye;
-    v_tint = vec3(0.93, 0.95, 1.0);
-    v_fog = exp2(-dot(d, d) * 0.0001);
-#endif
-    gl_Position = u_view_proj * vec4(world, 1.0);
-}
-)";
-
-const char* kTileFs = R"(
-in vec2 v_uv;
-in vec3 v_tint;
-in float v_fog;
-#ifdef GROUND
-in float v_grain;
-#else
-uniform sampler2D u_tex;
-uniform vec3 u_under;
-#endif
-void main() {
-#ifdef GROUND
-    // Grass worked out here rather than read: blades a few centimetres
-    // across, fading into the broad tint with distance.
-    uvec2 cell = uvec2(ivec2(floor(v_uv * 128.0)) + 65536);
-    uint h = cell.x * 0x8da6b343u ^ cell.y * 0xd8163841u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    float blade = float((h >> 16) & 255u) / 255.0 - 0.5;
-    float tuft = float((h >> 8) & 255u) / 255.0 - 0.5;
-    vec3 c = v_tint * (1.0 + (blade + 0.5 * tuft) * v_grain);
-#else
-    vec4 t = texture(u_tex, v_uv);
-    vec3 c = mix(u_under, t.rgb * v_tint, t.a);
-#endif
-    o_color = vec4(mix(u_fog_color, c, v_fog), 1.0);
-}
-)";
-
-// Water: three sets of ripples, plane waves whose phases the vertices carry
-// (a phase is linear across a flat tile), over a deep colour, the sky in it
-// at a glancing look; see-through where it is looked into.
-const char* kWaterVs = R"(
-out vec3 v_phase;
-out vec4 v_color;
-void main() {
-    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
-    vec2 p = world.xz;
-    v_phase = vec3(dot(p, vec2(1.9, 0.7)) + u_time * 1.7, dot(p, vec2(-0.6, 2.3)) - u_time * 1.3,
-                   dot(p, vec2(4.1, -3.3)) + u_time * 2.9);
-    vec3 view = normalize(u_eye - world);
-    float fresnel = pow(1.0 - max(view.y, 0.0), 3.0);
-    float fog = fog_of(world);
-    vec3 deep = i_color.rgb * vec3(0.45, 0.62, 0.8);
-    v_color = vec4(mix(u_fog_color, mix(deep, u_fog_color * 1.05, fresnel * 0.7), fog),
-                   mix(i_color.a, 1.0, fresnel * 0.6));
-    gl_Position = u_view_proj * vec4(world, 1.0);
-}
-)";
-
-const char* kWaterFs = R"(
-in vec3 v_phase;
-in vec4 v_color;
-void main() {
-    float w = 0.5 + 0.3 * sin(v_phase.x) * sin(v_phase.y) + 0.2 * sin(v_phase.z);
-    vec3 c = v_color.rgb * (0.8 + 0.45 * w) + vec3(max(w - 0.82, 0.0) * 2.2);
-    o_color = vec4(c, v_color.a);
-}
-)";
-
-// A soft shadow: a patch on a surface, darkest in its middle and fading to
-// its rim, clipped to the surface's width; it darkens what is drawn there.
-const char* kBlobVs = R"(
-out vec2 v_at;
-out float v_clip;
-out float v_dark;
-void main() {
-    vec3 world = i_pos.xyz + qrot(i_rot, a_pos * i_scale.xyz);
-    v_at = a_pos.xz * 2.0;
-    v_clip = i_extra.w - abs(dot(world.xz, i_extra.xy) - i_extra.z);
-    v_dark = i_color.a * fog_of(world);
-    gl_Position = u_view_proj * vec4(world, 1.0);
-}
-)";
-
-const char* kBlobFs = R"(
-in vec2 v_at;
-in float v_clip;
-in float v_dark;
-void main() {
-    vec2 q = clamp((abs(v_at) - 0.55) / 0.45, 0.0, 1.0);
-    float a = (1.0 - q.x * q.x) * (1.0 - q.y * q.y);
-    o_color = vec4(0.0, 0.0, 0.0, v_dark * a * step(0.0, v_clip));
-}
-)";
-
-// The sky and the mountains round its horizon, one program for both, at
-// the far plane and coloured per vertex. The sky (`u_mode` 0) is a sphere of
-// directions round the eye, from the zenith's blue to the haze at the
-// horizon and, below it, to `u_ground`, brighter towards the sun. The
-// mountains (`u_mode` 1) are directions too, a little in front of the sky,
-// a little lighter on the side away from the sun.
-const char* kSkyVs = R"(#version 330 core
-layout(location = 0) in vec3 a_dir;
-layout(location = 2) in vec4 a_color;
-uniform mat4 u_rot_proj;
-uniform int u_mode;
-uniform vec3 u_sun;
-uniform vec3 u_zenith;
-uniform vec3 u_horizon;
-uniform vec3 u_ground;
-uniform vec3 u_sun_color;
-out vec3 v_color;
-void main() {
-    float depth = 0.99999;
-    if (u_mode == 1) {
-        float light = 0.86 + 0.18 * max(dot(normalize(vec3(a_dir.x, 0.0, a_dir.z)), -u_sun), 0.0);
-        v_color = a_color.rgb * light;
-        depth = 0.999985;
-    } else {
-        vec3 d = normalize(a_dir);
-        vec3 c = d.y > 0.0 ? mix(u_horizon, u_zenith, pow(d.y, 0.6))
-                           : mix(u_horizon, u_ground, pow(min(-d.y * 5.0, 1.0), 0.6));
-        float s = max(dot(d, u_sun), 0.0);
-        v_color = c + u_sun_color * (pow(s, 8.0) * 0.22);
-    }
-    vec4 p = u_rot_proj * vec4(a_dir, 0.0);
-    gl_Position = vec4(p.xy, p.w * depth, p.w);
-}
-)";
-
-const char* kSkyFs = R"(#version 330 core
-in vec3 v_color;
-out vec4 o_color;
-void main() { o_color = vec4(v_color, 1.0); }
-)";
-
-// What hangs in the sky, one sprite each facing the eye at its direction
-// (its azimuth drifting with time), a picture from the atlas: the sun's disc
-// and the clouds, lit a little more on the sun's side and hazier low down.
-const char* kSpriteVs = R"(#version 330 core
-layout(location = 0) in vec4 i_at;    // azimuth, elevation (radians), half width, half height (tangents)
-layout(location = 1) in vec4 i_look;  // its corner in the atlas (u, v), brightness, drift (radians a second)
-layout(location = 2) in vec4 i_cell;  // its size in the atlas (u, v), how much the sun lights it
-uniform mat4 u_rot_proj;
-uniform vec3 u_sun;
-uniform float u_time;
-out vec2 v_uv;
-out vec3 v_tint;
-out float v_haze;
-void main() {
-    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 3 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
-    float az = i_at.x + u_time * i_look.w;
-    vec3 d = vec3(cos(i_at.y) * cos(az), sin(i_at.y), cos(i_at.y) * sin(az));
-    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), d));
-    vec3 up = cross(d, right);
-    vec3 dir = d + right * (c.x * i_at.z) + up * (c.y * i_at.w);
-    v_uv = i_look.xy + vec2(c.x * 0.5 + 0.5, 0.5 - c.y * 0.5) * i_cell.xy;
-    float lit = 1.0 + i_cell.z * (max(dot(d, u_sun), 0.0) - 0.5);
-    v_tint = vec3(i_look.z * lit);
-    v_haze = clamp(normalize(dir).y * 5.0, 0.0, 1.0);
-    vec4 p = u_rot_proj * vec4(dir, 0.0);
-    gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
-}
-)";
-
-const char* kSpriteFs = R"(#version 330 core
-uniform sampler2D u_tex;
-uniform vec3 u_horizon;
-in vec2 v_uv;
-in vec3 v_tint;
-in float v_haze;
-out vec4 o_color;
-void main() {
-    vec4 t = texture(u_tex, v_uv);
-    o_color = vec4(mix(u_horizon, t.rgb * v_tint, v_haze), t.a * (0.35 + 0.65 * v_haze));
-}
-)";
-
-// Particles: camera-facing squares, round and soft.
-const char* kParticleVs = R"(#version 330 core
-layout(location = 0) in vec4 i_pos_size;
-layout(location = 1) in vec4 i_color;
-uniform mat4 u_view_proj;
-uniform vec3 u_cam_right;
-uniform vec3 u_cam_up;
-out vec2 v_at;
-out vec4 v_color;
-void main() {
-    vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 3 ? 1.0 : -1.0, gl_VertexID >= 2 ? 1.0 : -1.0);
-    v_at = c;
-    v_color = i_color;
-    vec3 world = i_pos_size.xyz + (c.x * u_cam_right + c.y * u_cam_up) * (0.5 * i_pos_size.w);
-    gl_Position = u_view_proj * vec4(world, 1.0);
-}
-)";
-
-const char* kParticleFs = R"(#version 330 core
-in vec2 v_at;
-in vec4 v_color;
-out vec4 o_color;
-void main() {
-    float a = clamp(1.0 - dot(v_at, v_at), 0.0, 1.0);
-    o_color = vec4(v_color.rgb, v_color.a * a);
-}
-)";
-
-// LOW's world, drawn small, to the window: each pixel the nearest of the
-// small picture's. A rectangle lined up with the window, read straight from
-// an unfiltered texture of the window's own byte order, is the cheapest way a
-// software rasteriser has to stretch a picture (a blit that filters costs it
-// as much as drawing the world again, and a fetch by pixel a third more than this).
-const char* kUpscaleVs = R"(#version 330 core
-out vec2 v_uv;
-void main() {
-    vec2 p = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
-    v_uv = p * 0.5 + 0.5;
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-const char* kUpscaleFs = R"(#version 330 core
-uniform sampler2D u_tex;
-in vec2 v_uv;
-out vec4 o_color;
-void main() { o_color = texture(u_tex, v_uv); }
-)";
+// The shaders' sources are the files in shaders/, embedded at build time.
 
 constexpr int kSkySlices = 48;
 constexpr float kSkyRings[] = {-90, -30, -10, -4, 0, 2, 5, 10, 18, 30, 48, 70, 90};
@@ -553,7 +100,7 @@ GlTexture make_image_texture(const bl::ImageData& img, bool repeat_u, bool repea
     return t;
 }
 
-/// What hangs in the sky, each as its sprite's attributes (see kSpriteVs):
+/// What hangs in the sky, each as its sprite's attributes (see shaders/sprite.vert.glsl):
 /// the sun's disc first, then the clouds round the sky over it.
 std::vector<float> sky_sprites(bl::Vec3 sun) {
     std::vector<float> out;
@@ -592,11 +139,13 @@ std::unique_ptr<SceneRenderer> SceneRenderer::create(std::string& why) {
 
 SceneRenderer::~SceneRenderer() = default;
 
-bool SceneRenderer::build(Program& p, const char* defines, const char* vs, const char* fs, std::string& why) {
-    const std::string head = std::string("#version 330 core\n") + defines + "\n";
-    const bool world = vs != kSkyVs && vs != kSpriteVs && vs != kParticleVs && vs != kUpscaleVs;
-    const std::string v = world ? head + kCommonVs + vs : vs;
-    const std::string f = world ? head + kCommonFs + fs : fs;
+bool SceneRenderer::build(Program& p, const Shaders& s, std::string& why) {
+    // The world's shaders share their attributes, light and haze; the sky's,
+    // the particles' and the stretch's stand alone.
+    const std::string_view vs_head = s.world ? glsl::world_vert : std::string_view();
+    const std::string_view fs_head = s.world ? glsl::world_frag : std::string_view();
+    const std::string v = glsl_source(s.dialect, s.defines, {vs_head, s.vs});
+    const std::string f = glsl_source(s.dialect, s.defines, {fs_head, s.fs});
     p.gl = build_program(v.c_str(), f.c_str(), why);
     if (!p.gl) return false;
     auto loc = [&](const char* n) { return glGetUniformLocation(p.gl.get(), n); };
@@ -628,22 +177,23 @@ bool SceneRenderer::build(Program& p, const char* defines, const char* vs, const
 }
 
 bool SceneRenderer::init(std::string& why) {
-    struct Spec {
-        Program* p;
-        std::string defines;
-        const char* vs;
-        const char* fs;
+    const GlslDialect d = current_glsl_dialect();
+    using namespace glsl;
+    const std::pair<Program*, Shaders> programs[] = {
+        {&solid_, {d, "", solid_vert, solid_frag, true}},
+        {&printed_, {d, "#define PRINTED 1", solid_vert, solid_frag, true}},
+        {&road_, {d, "", road_vert, road_frag, true}},
+        {&ground_, {d, "#define GROUND 1", tile_vert, tile_frag, true}},
+        {&cloud_sea_, {d, "", tile_vert, tile_frag, true}},
+        {&water_, {d, "", water_vert, water_frag, true}},
+        {&blob_, {d, "", blob_vert, blob_frag, true}},
+        {&sky_, {d, "", sky_vert, sky_frag, false}},
+        {&sprite_, {d, "", sprite_vert, sprite_frag, false}},
+        {&particle_, {d, "", particle_vert, particle_frag, false}},
+        {&upscale_, {d, "", upscale_vert, upscale_frag, false}},
     };
-    const Spec specs[] = {
-        {&solid_, "", kSolidVs, kSolidFs},       {&printed_, "#define PRINTED 1", kSolidVs, kSolidFs},
-        {&road_, "", kRoadVs, kRoadFs},          {&ground_, "#define GROUND 1", kTileVs, kTileFs},
-        {&cloud_sea_, "", kTileVs, kTileFs},     {&water_, "", kWaterVs, kWaterFs},
-        {&blob_, "", kBlobVs, kBlobFs},          {&sky_, "", kSkyVs, kSkyFs},
-        {&sprite_, "", kSpriteVs, kSpriteFs},    {&particle_, "", kParticleVs, kParticleFs},
-        {&upscale_, "", kUpscaleVs, kUpscaleFs},
-    };
-    for (const Spec& s : specs)
-        if (!build(*s.p, s.defines.c_str(), s.vs, s.fs, why)) return false;
+    for (const auto& [program, shaders] : programs)
+        if (!build(*program, shaders, why)) return false;
 
     // Every mesh in one vertex and one index buffer.
     std::vector<bl::MeshVertex> verts;

@@ -3,9 +3,11 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/desktop/gl_objects.h"
+#include "app/desktop/glsl.h"
 #include "platform/render/camera_pick.h"
 #include "platform/render/particles.h"
 #include "platform/render/render_list.h"
@@ -109,8 +111,14 @@ private:
         std::size_t first = 0;
         GLsizei count = 0;
     };
+    /// What one program is built from.
+    struct Shaders {
+        GlslDialect dialect;
+        std::string_view defines, vs, fs;
+        bool world;  // follows the world's shared part (shaders/world.*.glsl)
+    };
     bool init(std::string& why);
-    bool build(Program& p, const char* defines, const char* vs, const char* fs, std::string& why);
+    bool build(Program& p, const Shaders& s, std::string& why);
     void use(const Program& p);
     void point_instances(std::size_t first_instance);
     void draw_mesh(int mesh, Range r);

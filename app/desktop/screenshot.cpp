@@ -122,37 +122,37 @@ void add_window_lines(sim::Console& console, FrontEnd& front, const WindowSpec& 
     });
     console.add_listing("rects", [&front, picture](sim::Console& c, const sim::Console::Args&) {
         picture();
-        for (const DrawnRect& r : front.pressable()) c.out() << rect_line(r.name, r.box) << "\n";
+        for (const DrawnRect& r : front.probes().pressable()) c.out() << rect_line(r.name, r.box) << "\n";
     });
     console.add_query("rect", [&front, picture](sim::Console&, const sim::Console::Args& a) -> std::string {
         if (a.size() != 1) sim::Console::fail("rect needs banner, area or @NAME");
         // A pressable object's rect, else where the object was drawn (a notice, say).
         picture();
         Box b;
-        if (a[0].text == "banner") return front.banner_rect(b) ? rect_line("banner", b) : "none";
-        if (a[0].text == "area") return rect_line("area", front.safe_area());
+        if (a[0].text == "banner") return front.probes().banner_rect(b) ? rect_line("banner", b) : "none";
+        if (a[0].text == "area") return rect_line("area", front.probes().safe_area());
         if (!a[0].text.starts_with("@")) sim::Console::fail("rect needs banner, area or @NAME");
         const std::string name = a[0].text.substr(1);
-        if (name == "Toast") return front.toast_rect(b) ? rect_line(name, b) : "none";
-        for (const DrawnRect& r : front.pressable())
+        if (name == "Toast") return front.probes().toast_rect(b) ? rect_line(name, b) : "none";
+        for (const DrawnRect& r : front.probes().pressable())
             if (r.name == name) return rect_line(name, r.box);
-        return front.drawn_rect(name, b) ? rect_line(name, b) : "none";
+        return front.probes().drawn_rect(name, b) ? rect_line(name, b) : "none";
     });
     console.add_query("window toast", [&front, picture](sim::Console&, const sim::Console::Args&) {
         picture();
-        const std::string t = front.toast_shown();
+        const std::string t = front.probes().toast_shown();
         return t.empty() ? std::string("none") : sim::quote(t);
     });
     console.add_query("focus", [&front, picture](sim::Console&, const sim::Console::Args&) {
         picture();
-        const std::string f = front.focused();
+        const std::string f = front.probes().focused();
         return f.empty() ? std::string("none") : f;
     });
     console.add_query("help", [&front](sim::Console&, const sim::Console::Args&) {
-        return std::string(front.help() ? "shown" : "hidden");
+        return std::string(front.probes().help_shown() ? "shown" : "hidden");
     });
     console.add_query("driving buttons", [&front](sim::Console&, const sim::Console::Args&) {
-        return std::string(front.driving_by_keys() ? "hidden" : "shown");
+        return std::string(front.probes().driving_by_keys() ? "hidden" : "shown");
     });
 }
 
@@ -197,14 +197,14 @@ int run_screenshot(const Options& o) {
         const std::string name = a[0].text.substr(1);
         front->render(spec.width, spec.height);
         float x = 0, y = 0;
-        if (!front->drawn_centre(name, x, y)) sim::Console::fail(name + " is not on screen");
-        front->mouse_at(x, y, true);
+        if (!front->probes().drawn_centre(name, x, y)) sim::Console::fail(name + " is not on screen");
+        mouse_at(*front, x, y, true);
         front->render(spec.width, spec.height);  // the press lands on what is drawn there
         for (long i = 0; i < frames; ++i) {
             front->step(c.frame_length());
             front->render(spec.width, spec.height);
         }
-        front->mouse_at(x, y, false);
+        mouse_at(*front, x, y, false);
         front->render(spec.width, spec.height);
         front->step(c.frame_length());  // the click is delivered before this frame
     };
@@ -219,7 +219,8 @@ int run_screenshot(const Options& o) {
         press(c, a, frames);
     });
     add_window_lines(console, *front, spec);
-    if (o.quality != Options::Quality::unset) front->choose_quality(o.quality == Options::Quality::high);
+    if (o.quality != Options::Quality::unset)
+        front->probes().choose_quality(o.quality == Options::Quality::high);
     // Effects start from what the pictures show: a few frames drawn as they
     // are played let the dust rise before a picture is taken.
     auto settle = [&](sim::Console& c, int w, int h) {
@@ -249,14 +250,14 @@ int run_screenshot(const Options& o) {
         auto snap_target = OffscreenTarget::create(static_cast<int>(w), static_cast<int>(h), snap_why);
         if (!snap_target) sim::Console::fail(snap_why);
         const bool was_high = front->high_quality();
-        front->choose_quality(a[2].text == "high");
+        front->probes().choose_quality(a[2].text == "high");
         snap_target->bind();
         settle(c, snap_target->width(), snap_target->height());
         front->render(snap_target->width(), snap_target->height());
         glFinish();
         const bool ok = write_png(a[0].text, snap_target->read());
-        front->choose_quality(o.quality == Options::Quality::unset ? std::optional<bool>{}
-                                                                   : std::optional<bool>{was_high});
+        front->probes().choose_quality(o.quality == Options::Quality::unset ? std::optional<bool>{}
+                                                                            : std::optional<bool>{was_high});
         target->bind();
         if (!ok) sim::Console::fail("cannot write " + a[0].text);
     });

@@ -5,49 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/desktop/glsl.h"
+#include "glsl_sources.h"
+
 namespace desktop {
 
 namespace {
-const char* kVs = R"(#version 330 core
-layout(location = 0) in vec2 a_pos;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-uniform mat4 u_proj;
-out vec4 v_color;
-#ifdef TEXTURED
-out vec2 v_uv;
-#endif
-void main() {
-    v_color = a_color;
-#ifdef TEXTURED
-    v_uv = a_uv;
-#endif
-    gl_Position = u_proj * vec4(a_pos, 0.0, 1.0);
-}
-)";
-
-const char* kFs = R"(#version 330 core
-in vec4 v_color;
-#ifdef TEXTURED
-uniform sampler2D u_tex;
-in vec2 v_uv;
-#endif
-out vec4 o_color;
-void main() {
-#ifdef TEXTURED
-    o_color = v_color * texture(u_tex, v_uv);
-#else
-    o_color = v_color;
-#endif
-}
-)";
-
-std::string with(const char* defines, const char* src) {
-    std::string s(src);
-    const std::size_t eol = s.find('\n') + 1;  // after the version line
-    return s.insert(eol, defines);
-}
-
 GLuint tex_name(ImTextureID id) { return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id)); }
 }  // namespace
 
@@ -58,8 +21,10 @@ std::unique_ptr<UiRenderer> UiRenderer::create(ImFontAtlas& fonts, std::string& 
 }
 
 bool UiRenderer::init(ImFontAtlas& fonts, std::string& why) {
-    for (auto [p, defines] : {std::pair{&flat_, ""}, std::pair{&textured_, "#define TEXTURED 1\n"}}) {
-        p->gl = build_program(with(defines, kVs).c_str(), with(defines, kFs).c_str(), why);
+    const GlslDialect d = current_glsl_dialect();
+    for (auto [p, defines] : {std::pair{&flat_, ""}, std::pair{&textured_, "#define TEXTURED 1"}}) {
+        p->gl = build_program(glsl_source(d, defines, {glsl::ui_vert}).c_str(),
+                              glsl_source(d, defines, {glsl::ui_frag}).c_str(), why);
         if (!p->gl) return false;
         p->proj = glGetUniformLocation(p->gl.get(), "u_proj");
     }
