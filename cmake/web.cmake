@@ -26,13 +26,20 @@ brisklane_web_library(brisklane_web_imgui INCLUDE ${deps}/include/imgui LIBS img
 set(BULLET_INCLUDE_DIRS ${deps}/include/bullet)
 set(BRISKLANE_PLATFORM_LIBS brisklane_web_bullet brisklane_web_stb brisklane_web_json)
 # The store's file is SQLite's on the desktop; the page keeps its store in IndexedDB.
-set(BRISKLANE_WEB_LEAVES_OUT ${PROJECT_SOURCE_DIR}/platform/prefs/pref_db.cpp)
+# The desktop's benchmark reads the process's memory from Linux; the page has one of its own.
+set(BRISKLANE_WEB_LEAVES_OUT ${PROJECT_SOURCE_DIR}/platform/prefs/pref_db.cpp ${PROJECT_SOURCE_DIR}/app/desktop/bench.cpp)
 
 # The game throws and catches (a start that cannot go on, a document that does
 # not parse), and a thread it cannot start falls back on work done in place:
 # both need exceptions that can be caught.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# The C++20 pieces that emscripten 3.1.6's libc++ lacks (<coroutine>, std::bit_cast).
+include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/cmake/web-libcxx)
+# The coroutine TS's names stand in for the standard's (cmake/web-libcxx/coroutine).
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+# nlohmann-json is header-only, and the platform's own headers name it.
+include_directories(SYSTEM ${deps}/include)
 
 # The front end in the page: the desktop's, without the X11 pieces.
 macro(brisklane_web_front_end)
@@ -56,12 +63,13 @@ function(brisklane_web_page)
   set(pre ${PROJECT_SOURCE_DIR}/platform/web/browser_store.js ${PROJECT_SOURCE_DIR}/app/web/page.js)
   target_link_options(brisklane_page PRIVATE
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
-    -sINITIAL_MEMORY=128MB -sSTACK_SIZE=1MB -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
-    "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
-    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
-    --pre-js ${PROJECT_SOURCE_DIR}/platform/web/browser_store.js --pre-js ${PROJECT_SOURCE_DIR}/app/web/page.js
-    --preload-file ${PROJECT_SOURCE_DIR}/data/courses@/brisklane/courses
-    --preload-file ${font}@${font})
+    -sINITIAL_MEMORY=128MB -sTOTAL_STACK=1MB -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
+    "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','ccall','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_page_console']"
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/platform/web/browser_store.js"
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/app/web/page.js"
+    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data/courses@/brisklane/courses"
+    "SHELL:--preload-file ${font}@${font}")
   set_property(TARGET brisklane_page APPEND PROPERTY LINK_DEPENDS ${pre})
   file(GLOB courses CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/courses/*.course)
   set_property(TARGET brisklane_page APPEND PROPERTY LINK_DEPENDS ${courses})

@@ -231,6 +231,8 @@ DrivingIntent InputRouter::intent(bool mouse_tilt) const {
         // With the buttons scheme, the stick presses the steering buttons.
         d.left = d.left || x < -0.5f;
         d.right = d.right || x > 0.5f;
+    } else if (device_tilt_) {
+        d.tilt = *device_tilt_;
     } else if (mouse_tilt) {
         d.tilt = std::clamp((mouse_x_ - 0.5f) * 2.4f, -1.0f, 1.0f);
     }

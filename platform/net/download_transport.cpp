@@ -94,6 +94,11 @@ Downloader::Downloader() {
     if (curl_ready()) multi_.reset(curl_multi_init());
 }
 
+Downloader::~Downloader() {
+    cancel_working();
+    cancel_transfers();
+}
+
 void Downloader::cancel_transfers() {
     for (auto& [easy, transfer] : transfers_) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_.get()), easy);

@@ -19,13 +19,13 @@ namespace {
 // clang-format off
 EM_JS(void, bl_fetch_start, (int id, const char* url, double max_bytes, double connect_ms, double total_ms,
                              double low_limit, double low_ms), {
-    var fetches = Module['blFetches'] || (Module['blFetches'] = new Map());
+    var fetches = Module["blFetches"] || (Module["blFetches"] = new Map());
     var now = performance.now();
     var t = {
-        done: false, status: 0, error: '', chunks: [], size: 0, answered: false,
+        done: false, status: 0, error: "", chunks: [], size: 0, answered: false,
         started: now, windowStart: now, windowBytes: 0,
         maxBytes: max_bytes, connectMs: connect_ms, totalMs: total_ms, lowLimit: low_limit, lowMs: low_ms,
-        controller: typeof AbortController === 'function' ? new AbortController() : null,
+        controller: typeof AbortController === "function" ? new AbortController() : null,
     };
     fetches.set(id, t);
     var end = function (error) {
@@ -36,34 +36,34 @@ EM_JS(void, bl_fetch_start, (int id, const char* url, double max_bytes, double c
     };
     t.end = end;
     var url_text = UTF8ToString(url);
-    var init = { credentials: 'omit', redirect: 'follow' };
+    var init = { credentials: "omit", redirect: "follow" };
     if (t.controller) init.signal = t.controller.signal;
     var p;
-    try { p = fetch(url_text, init); } catch (e) { end('the browser refused the request (' + e + ')'); return; }
+    try { p = fetch(url_text, init); } catch (e) { end("the browser refused the request (" + e + ")"); return; }
     p.then(function (response) {
         if (t.done) return;
         t.answered = true;
         t.status = response.status;
-        var announced = Number(response.headers.get('Content-Length'));
+        var announced = Number(response.headers.get("Content-Length"));
         if (announced > t.maxBytes) {
-            end('response is larger than the limit of ' + t.maxBytes + ' bytes');
+            end("response is larger than the limit of " + t.maxBytes + " bytes");
             return;
         }
         if (!response.body || !response.body.getReader) {
             return response.arrayBuffer().then(function (b) {
-                if (b.byteLength > t.maxBytes) end('response is larger than the limit of ' + t.maxBytes + ' bytes');
-                else { t.chunks.push(new Uint8Array(b)); t.size = b.byteLength; end(''); }
+                if (b.byteLength > t.maxBytes) end("response is larger than the limit of " + t.maxBytes + " bytes");
+                else { t.chunks.push(new Uint8Array(b)); t.size = b.byteLength; end(""); }
             });
         }
         var reader = response.body.getReader();
         var next = function () {
             return reader.read().then(function (r) {
                 if (t.done) { reader.cancel(); return; }
-                if (r.done) { end(''); return; }
+                if (r.done) { end(""); return; }
                 t.size += r.value.byteLength;
                 t.windowBytes += r.value.byteLength;
                 if (t.size > t.maxBytes) {
-                    end('response is larger than the limit of ' + t.maxBytes + ' bytes');
+                    end("response is larger than the limit of " + t.maxBytes + " bytes");
                     reader.cancel();
                     return;
                 }
@@ -73,46 +73,46 @@ EM_JS(void, bl_fetch_start, (int id, const char* url, double max_bytes, double c
         };
         return next();
     }).catch(function (e) {
-        end(t.done ? t.error : 'the browser refused the request or the network failed (' + e + ')');
+        end(t.done ? t.error : "the browser refused the request or the network failed (" + e + ")");
     });
 });
 // 1 once the transfer has ended; enforces the time limits on the way.
 EM_JS(int, bl_fetch_poll, (int id), {
-    var t = Module['blFetches'].get(id);
+    var t = Module["blFetches"].get(id);
     if (t.done) return 1;
     var now = performance.now();
     if (!t.answered && now - t.started > t.connectMs)
-        t.end('no answer within ' + Math.round(t.connectMs) + ' ms');
+        t.end("no answer within " + Math.round(t.connectMs) + " ms");
     else if (now - t.started > t.totalMs)
-        t.end('the transfer took longer than ' + Math.round(t.totalMs) + ' ms');
+        t.end("the transfer took longer than " + Math.round(t.totalMs) + " ms");
     else if (t.answered && now - t.windowStart >= t.lowMs) {
         if (t.windowBytes < t.lowLimit * t.lowMs / 1000)
-            t.end('the transfer was slower than ' + t.lowLimit + ' bytes a second for ' + t.lowMs / 1000 + ' s');
+            t.end("the transfer was slower than " + t.lowLimit + " bytes a second for " + t.lowMs / 1000 + " s");
         t.windowStart = now;
         t.windowBytes = 0;
     }
     return t.done ? 1 : 0;
 });
-EM_JS(int, bl_fetch_status, (int id), { return Module['blFetches'].get(id).status; });
+EM_JS(int, bl_fetch_status, (int id), { return Module["blFetches"].get(id).status; });
 EM_JS(char*, bl_fetch_error, (int id), {
-    var s = Module['blFetches'].get(id).error;
+    var s = Module["blFetches"].get(id).error;
     if (!s) return 0;
     var n = lengthBytesUTF8(s) + 1;
     var p = _malloc(n);
     stringToUTF8(s, p, n);
     return p;
 });
-EM_JS(double, bl_fetch_size, (int id), { return Module['blFetches'].get(id).size; });
+EM_JS(double, bl_fetch_size, (int id), { return Module["blFetches"].get(id).size; });
 EM_JS(void, bl_fetch_copy, (int id, unsigned char* out), {
-    var t = Module['blFetches'].get(id);
+    var t = Module["blFetches"].get(id);
     var at = out;
     for (var i = 0; i < t.chunks.length; ++i) { HEAPU8.set(t.chunks[i], at); at += t.chunks[i].byteLength; }
 });
 EM_JS(void, bl_fetch_release, (int id, int cancel), {
-    var t = Module['blFetches'].get(id);
+    var t = Module["blFetches"].get(id);
     if (!t) return;
-    if (cancel && !t.done) t.end('download cancelled');
-    Module['blFetches'].delete(id);
+    if (cancel && !t.done) t.end("download cancelled");
+    Module["blFetches"].delete(id);
 });
 // clang-format on
 
@@ -127,6 +127,11 @@ struct Downloader::Transfer {
 void Downloader::MultiDeleter::operator()(void*) const noexcept {}
 
 Downloader::Downloader() = default;
+
+Downloader::~Downloader() {
+    cancel_working();
+    cancel_transfers();
+}
 
 void Downloader::cancel_transfers() {
     for (auto& [key, transfer] : transfers_) {

@@ -7,13 +7,12 @@
 
 namespace bl {
 
-Downloader::~Downloader() {
+void Downloader::cancel_working() {
     for (Working& work : working_) {
         Download& d = *work.download;
         d.error_ = "download cancelled";
         d.done_ = true;
     }
-    cancel_transfers();
 }
 
 std::shared_ptr<Download> Downloader::get(std::string url, Download::Kind kind, Options opts) {

@@ -124,6 +124,8 @@ private:
     void pump_transfers();
     /// Ends every transfer, each download done with "download cancelled".
     void cancel_transfers();
+    /// The same for the work off the frame.
+    void cancel_working();
     void finish(Transfer& transfer, int code);
     /// Decodes an image's body off the frame; it completes in a later pump.
     void decode_later(std::shared_ptr<Download> download, std::vector<std::uint8_t> body,

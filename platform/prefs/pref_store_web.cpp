@@ -18,38 +18,38 @@ namespace bl {
 namespace {
 
 // clang-format off
-EM_JS(int, bl_prefs_opened, (), { return Module['blStore'] && Module['blStore'].db ? 1 : 0; });
-EM_JS(int, bl_prefs_count, (), { return Module['blStore'] ? Module['blStore'].prefs.length : 0; });
+EM_JS(int, bl_prefs_opened, (), { return Module["blStore"] && Module["blStore"].db ? 1 : 0; });
+EM_JS(int, bl_prefs_count, (), { return Module["blStore"] ? Module["blStore"].prefs.length : 0; });
 EM_JS(char*, bl_prefs_key, (int i), {
-    var s = Module['blStore'].prefs[i][0];
+    var s = Module["blStore"].prefs[i][0];
     var n = lengthBytesUTF8(s) + 1;
     var p = _malloc(n);
     stringToUTF8(s, p, n);
     return p;
 });
 EM_JS(int, bl_prefs_is_int, (int i), {
-    var v = Module['blStore'].prefs[i][1];
-    return typeof v === 'number' && (v | 0) === v ? 1 : 0;
+    var v = Module["blStore"].prefs[i][1];
+    return typeof v === "number" && (v | 0) === v ? 1 : 0;
 });
-EM_JS(int, bl_prefs_int, (int i), { return Module['blStore'].prefs[i][1] | 0; });
+EM_JS(int, bl_prefs_int, (int i), { return Module["blStore"].prefs[i][1] | 0; });
 EM_JS(char*, bl_prefs_string, (int i), {
-    var v = Module['blStore'].prefs[i][1];
-    var s = typeof v === 'string' ? v : String(v);
+    var v = Module["blStore"].prefs[i][1];
+    var s = typeof v === "string" ? v : String(v);
     var n = lengthBytesUTF8(s) + 1;
     var p = _malloc(n);
     stringToUTF8(s, p, n);
     return p;
 });
-EM_JS(void, bl_prefs_loaded, (), { if (Module['blStore']) Module['blStore'].prefs = []; });
+EM_JS(void, bl_prefs_loaded, (), { if (Module["blStore"]) Module["blStore"].prefs = []; });
 EM_JS(void, bl_prefs_put_int, (const char* key, int value), {
-    if (Module['blStore']) Module['blStore'].put('prefs', UTF8ToString(key), value);
+    if (Module["blStore"]) Module["blStore"].put("prefs", UTF8ToString(key), value);
 });
 EM_JS(void, bl_prefs_put_string, (const char* key, const char* value, int length), {
-    if (Module['blStore']) Module['blStore'].put('prefs', UTF8ToString(key), UTF8ToString(value, length));
+    if (Module["blStore"]) Module["blStore"].put("prefs", UTF8ToString(key), UTF8ToString(value, length));
 });
 EM_JS(char*, bl_prefs_text, (int which), {
-    var st = Module['blStore'];
-    var s = !st ? '' : which == 0 ? st.problem : st.unsaved().join('\n');
+    var st = Module["blStore"];
+    var s = !st ? "" : which == 0 ? st.problem : st.unsaved().join("\n");
     if (!s) return 0;
     var n = lengthBytesUTF8(s) + 1;
     var p = _malloc(n);
@@ -198,3 +198,5 @@ std::string PrefStore::unsaved() const {
     if (keys.size() > listed) out += ", ...";
     return out + ")";
 }
+
+}  // namespace bl

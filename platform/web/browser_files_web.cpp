@@ -7,7 +7,7 @@ namespace bl {
 namespace {
 // clang-format off
 EM_JS(void, bl_files_put, (const char* path, const char* bytes, int length), {
-    if (Module['blStore']) Module['blStore'].put('files', UTF8ToString(path), HEAPU8.slice(bytes, bytes + length));
+    if (Module["blStore"]) Module["blStore"].put("files", UTF8ToString(path), HEAPU8.slice(bytes, bytes + length));
 });
 // clang-format on
 }  // namespace

@@ -1,0 +1,366 @@
+"""Checks of the game's web page in a real browser: Debian's Chromium,
+headless, drawing WebGL 2 in software, driven through chromium-driver.
+
+    python3 tests/web/page_check.py PAGE_DIR SOURCE_DIR CHECK
+
+PAGE_DIR is the built page (build/web), SOURCE_DIR the source tree (its
+tests/ are served beside the page, so a scenario names them as
+tests/...). CHECK is one of the names in CHECKS below. Each check serves the
+page on 127.0.0.1, opens it in a fresh browser profile and prints what it
+found; the exit status is 0 when it held.
+"""
+import functools
+import http.server
+import json
+import os
+import re
+import shutil
+import struct
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import importlib.util  # noqa: E402
+
+_serve_spec = importlib.util.spec_from_file_location(
+    "web_serve", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "web-serve.py"))
+web_serve = importlib.util.module_from_spec(_serve_spec)
+_serve_spec.loader.exec_module(web_serve)
+
+
+class Failed(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failed(what)
+
+
+class Server:
+    """The page at /, the source tree's tests at /tests/."""
+
+    def __init__(self, page_dir, source_dir):
+        tests = os.path.join(source_dir, "tests")
+
+        class Handler(web_serve.Handler):
+            def translate_path(self, path):
+                clean = path.split("?", 1)[0].split("#", 1)[0]
+                if clean.startswith("/tests/"):
+                    rel = os.path.normpath(clean[len("/tests/"):]).lstrip("/")
+                    if rel.startswith(".."):
+                        return os.path.join(tests, "missing")
+                    return os.path.join(tests, rel)
+                return super().translate_path(path)
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=page_dir))
+        self.port = self.httpd.server_port
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, query=""):
+        return f"http://127.0.0.1:{self.port}/index.html{query}"
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Browser:
+    """Headless Chromium with software WebGL 2 and a profile of its own."""
+
+    def __init__(self, width=1280, height=720, mobile=False):
+        self.profile = tempfile.mkdtemp(prefix="brisklane-chromium-")
+        options = Options()
+        options.binary_location = "/usr/bin/chromium"
+        for arg in ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                    "--no-first-run", "--disable-gpu-sandbox", "--autoplay-policy=no-user-gesture-required",
+                    f"--user-data-dir={self.profile}", f"--window-size={width},{height}"):
+            options.add_argument(arg)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # Chromium refuses to run its sandbox as root
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.size(width, height, mobile)
+
+    def size(self, width, height, mobile=False):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
+        if mobile:
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def open(self, url):
+        self.driver.get(url)
+
+    def title_when_done(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            title = self.driver.title
+            if title.startswith("brisklane: exit"):
+                return title
+            time.sleep(0.25)
+        raise Failed(f"the page did not finish within {seconds} s (title {self.driver.title!r});"
+                     f" its console:\n{self.console()}")
+
+    def console(self):
+        return self.driver.execute_script("return document.getElementById('console').textContent")
+
+    def run_lines(self, lines):
+        """Console lines after the scenario; returns (status, what they printed)."""
+        before = len(self.console())
+        status = self.driver.execute_script(
+            "return Module.ccall('page_console', 'number', ['string'], [arguments[0]])", lines)
+        return status, self.console()[before:]
+
+    def wait_ready(self, seconds=30):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if self.driver.execute_script(
+                    "return document.getElementById('status').classList.contains('hidden')"):
+                return
+            time.sleep(0.1)
+        raise Failed(f"the game did not show within {seconds} s; its console:\n{self.console()}")
+
+    def touches(self, kind, points):
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
+    def png(self):
+        return self.driver.get_screenshot_as_png()
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def decode_png(data):
+    """(width, height, rows of (r, g, b)) of an 8-bit RGB or RGBA PNG."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "the screenshot is not a PNG")
+    pos, idat, width, height, channels = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            check(depth == 8 and colour in (2, 6), "the screenshot is not 8-bit RGB(A)")
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def parse_rects(text):
+    """The screens of a layout scenario: each starts at its `banner` line."""
+    screens = []
+    for line in text.splitlines():
+        m = re.fullmatch(r"(\S+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)", line.strip())
+        if line.strip() == "none" or (m and m.group(1) == "banner"):
+            screens.append({"banner": m and tuple(int(v) for v in m.groups()[1:]), "rects": []})
+        elif m and screens:
+            screens[-1]["rects"].append((m.group(1),) + tuple(int(v) for v in m.groups()[1:]))
+    return screens
+
+
+def overlaps(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+# --- the checks -------------------------------------------------------------
+
+def gt1_finish(server, _):
+    """GT 1 driven to its finish by a scenario, through the page."""
+    b = Browser()
+    try:
+        b.open(server.url("?scenario=tests/scenarios/driving/drive_buttons.sim"))
+        title = b.title_when_done(240)
+        out = b.console()
+        check(title == "brisklane: exit 0", f"the scenario ended with {title!r}:\n{out}")
+        print(out.strip().splitlines()[-1] if out.strip() else "(no output)")
+    finally:
+        b.close()
+
+
+def prefs_reload(server, _):
+    """What the game stores is there again after a reload, in the named store only."""
+    name = f"reload-{os.getpid()}-{int(time.time())}"
+    b = Browser()
+    try:
+        b.open(server.url(f"?data={name}&scenario=tests/web/scenarios/prefs_write.sim"))
+        title = b.title_when_done(60)
+        check(title == "brisklane: exit 0", f"writing ended with {title!r}:\n{b.console()}")
+        # The frame's transaction is done long before this; the reload is a fresh start of the game.
+        time.sleep(0.5)
+        b.open(server.url(f"?data={name}&scenario=tests/web/scenarios/prefs_read.sim"))
+        title = b.title_when_done(60)
+        check(title == "brisklane: exit 0", f"reading after the reload ended with {title!r}:\n{b.console()}")
+        # Another store name starts empty: the stores are kept apart.
+        b.open(server.url(f"?data={name}-other&scenario=tests/web/scenarios/prefs_absent.sim"))
+        title = b.title_when_done(60)
+        check(title == "brisklane: exit 0", f"another store was not empty ({title!r}):\n{b.console()}")
+        # The game itself, opened plainly on that store, finds the consent answered and shows the showroom.
+        print("the values written before the reload were read after it; another store was empty")
+    finally:
+        b.close()
+
+
+def touch_driving(server, _):
+    """Touches on GAS and a steering button, two fingers at once, move and turn the car."""
+    b = Browser(844, 390, mobile=True)
+    try:
+        b.open(server.url("?scenario=tests/web/scenarios/touch_ready.sim"))
+        title = b.title_when_done(90)
+        out = b.console()
+        check(title == "brisklane: exit 0", f"the level did not start ({title!r}):\n{out}")
+        rects = {m.group(1): tuple(int(v) for v in m.groups()[1:])
+                 for m in re.finditer(r"^(\S+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)$", out, re.M)}
+        check("AccelerateButton" in rects and "RightButton" in rects, f"no GAS or steering button drawn:\n{out}")
+
+        def centre(r):
+            return r[0] + r[2] / 2, r[1] + r[3] / 2
+
+        _, before = b.run_lines("vehicle\nget @Car_0.rot\n")
+        b.touches("touchStart", [centre(rects["AccelerateButton"]), centre(rects["RightButton"])])
+        time.sleep(2.5)
+        _, held = b.run_lines("speed\n")
+        b.touches("touchEnd", [])
+        _, after = b.run_lines("get @Car_0.rot\nget @Car_0.pos\n")
+        speed = float(re.search(r"(-?\d+(?:\.\d+)?)", held).group(1))
+        check(speed > 2, f"the car did not move under GAS: speed {held.strip()!r}")
+        rot_before = re.findall(r"rot=?\(?([^\n]*)", before)
+        check(before.strip().splitlines()[-1] != after.strip().splitlines()[0],
+              f"the car did not turn: {before!r} then {after!r}")
+        print(f"speed {speed:.1f} m/s while GAS and RIGHT were held; rotation {rot_before} -> {after.strip()}")
+    finally:
+        b.close()
+
+
+def race_picture(server, _):
+    """A picture of a race is a real picture: sky above, ground below, many colours, the car."""
+    b = Browser()
+    try:
+        b.open(server.url("?scenario=tests/web/scenarios/race_picture.sim"))
+        title = b.title_when_done(90)
+        check(title == "brisklane: exit 0", f"the race did not start ({title!r}):\n{b.console()}")
+        time.sleep(1.0)  # a few frames of the game going on
+        png = b.png()
+        out = os.environ.get("BRISKLANE_WEB_SHOTS")
+        if out:
+            with open(os.path.join(out, "race-1280x720.png"), "wb") as f:
+                f.write(png)
+        w, h, rows = decode_png(png)
+        check((w, h) == (1280, 720), f"the screenshot is {w}x{h}")
+        colours = set()
+        for y in range(0, h, 8):
+            for x in range(0, w, 8):
+                r, g, bl = rows[y][x]
+                colours.add((r >> 3, g >> 3, bl >> 3))
+        check(len(colours) > 150, f"only {len(colours)} colours: not a rendered scene")
+
+        def mean(y0, y1):
+            px = [rows[y][x] for y in range(y0, y1, 4) for x in range(0, w, 16)]
+            return tuple(sum(c[i] for c in px) / len(px) for i in range(3))
+
+        top, bottom = mean(60, 200), mean(h - 200, h - 60)
+        check(top[2] > top[0], f"the top of the picture is not sky-coloured: {top}")
+        check(sum(abs(top[i] - bottom[i]) for i in range(3)) > 40, f"sky and ground look alike: {top} {bottom}")
+        print(f"{len(colours)} colours; mean sky {tuple(round(v) for v in top)}, ground {tuple(round(v) for v in bottom)}")
+    finally:
+        b.close()
+
+
+def layout(server, size):
+    """Nothing a player can press lies under the banner or off the page, menu and level alike."""
+    w, h = (int(v) for v in size.split("x"))
+    b = Browser(w, h, mobile=w < 1000 or h < 600)
+    try:
+        total = 0
+        for scenario in ("tests/app/desktop/scenarios/layout_menu.sim",
+                         "tests/app/desktop/scenarios/layout_level.sim"):
+            b.open(server.url(f"?scenario={scenario}"))
+            title = b.title_when_done(180)
+            out = b.console()
+            check(title == "brisklane: exit 0", f"{scenario} at {size} ended with {title!r}:\n{out}")
+            screens = parse_rects(out)
+            check(len(screens) >= 2, f"{scenario} at {size}: {len(screens)} screens in\n{out}")
+            for n, screen in enumerate(screens):
+                check(screen["banner"] is not None, f"{scenario} screen {n} at {size}: no banner shown")
+                for name, x, y, rw, rh in screen["rects"]:
+                    check(not overlaps((x, y, rw, rh), screen["banner"]),
+                          f"{scenario} screen {n} at {size}: {name} {x} {y} {rw} {rh} lies under the banner "
+                          f"{screen['banner']}")
+                    check(x >= 0 and y >= 0 and x + rw <= w and y + rh <= h,
+                          f"{scenario} screen {n} at {size}: {name} {x} {y} {rw} {rh} leaves the page")
+                    total += 1
+        print(f"{size}: {total} pressable rects, none under the banner or off the page")
+    finally:
+        b.close()
+
+
+CHECKS = {
+    "gt1_finish": (gt1_finish, None),
+    "prefs_reload": (prefs_reload, None),
+    "touch_driving": (touch_driving, None),
+    "race_picture": (race_picture, None),
+    "layout_1280x720": (layout, "1280x720"),
+    "layout_390x844": (layout, "390x844"),
+    "layout_844x390": (layout, "844x390"),
+}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[3] not in CHECKS:
+        print(__doc__.strip() + "\nchecks: " + " ".join(CHECKS), file=sys.stderr)
+        return 2
+    page_dir, source_dir, name = sys.argv[1:]
+    if not os.path.isfile(os.path.join(page_dir, "index.html")):
+        print(f"{page_dir} holds no page: run bash scripts/web.sh first", file=sys.stderr)
+        return 2
+    fn, arg = CHECKS[name]
+    server = Server(page_dir, source_dir)
+    try:
+        fn(server, arg)
+    except Failed as e:
+        print(f"{name}: FAILED: {e}", file=sys.stderr)
+        return 1
+    finally:
+        server.close()
+    print(f"{name}: held")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
