@@ -66,6 +66,9 @@ function(brisklane_web_page)
     -sINITIAL_MEMORY=128MB -sTOTAL_STACK=1MB -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
     "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','ccall','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_page_console']"
+    # What SDL's browser side calls from its own JavaScript.
+    # (In a file: a shell would take their '$' for its own.)
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/app/web/sdl_library_funcs.json
     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/platform/web/browser_store.js"
     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/app/web/page.js"
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data/courses@/brisklane/courses"
