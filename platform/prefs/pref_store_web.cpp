@@ -18,6 +18,9 @@ namespace bl {
 namespace {
 
 // clang-format off
+EM_JS(int, bl_prefs_owns, (const char* folder), {
+    return Module["blStore"] && Module["blStore"].owns(UTF8ToString(folder)) ? 1 : 0;
+});
 EM_JS(int, bl_prefs_opened, (), { return Module["blStore"] && Module["blStore"].db ? 1 : 0; });
 EM_JS(int, bl_prefs_count, (), { return Module["blStore"] ? Module["blStore"].prefs.length : 0; });
 EM_JS(char*, bl_prefs_key, (int i), {
@@ -118,7 +121,10 @@ std::unique_ptr<PrefStore> PrefStore::in_memory() {
     return std::unique_ptr<PrefStore>(new PrefStore(std::make_unique<Impl>()));
 }
 
-std::unique_ptr<PrefStore> PrefStore::open(const std::filesystem::path&, std::vector<std::string>* notes) {
+std::unique_ptr<PrefStore> PrefStore::open(const std::filesystem::path& dir, std::vector<std::string>* notes) {
+    // The page keeps one store, in the browser; a store anywhere else (a
+    // check's scratch folder) lives as long as the page, in memory.
+    if (!bl_prefs_owns(dir.c_str())) return in_memory();
     auto impl = std::make_unique<Impl>();
     const int n = bl_prefs_count();
     for (int i = 0; i < n; ++i) {

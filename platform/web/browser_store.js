@@ -14,6 +14,8 @@ Module['blStore'] = (function () {
     inFlight: [],       // batches handed to a transaction not yet complete
     scheduled: false,
     retryTimer: 0,
+    root: '/data/',     // the folder whose files the store keeps
+    lost: new Set(),    // preference keys written while nothing could be saved
   };
 
   function batch() {
@@ -29,6 +31,7 @@ Module['blStore'] = (function () {
   // always resolves: a browser without storage, or one that refuses it,
   // leaves a store that keeps nothing, and says why in `problem`.
   store.open = function (name, fileRoot) {
+    store.root = fileRoot;
     return new Promise(function (resolve) {
       var finish = function (why) {
         if (why) store.problem = why;
@@ -106,6 +109,12 @@ Module['blStore'] = (function () {
 
   // Queues one write; every write queued in one frame goes in one transaction.
   store.put = function (table, key, value) {
+    // Files elsewhere (a check's scratch folder) are not the store's.
+    if (table === 'files' && key.indexOf(store.root) !== 0) return;
+    if (!store.db) {
+      if (table === 'prefs') store.lost.add(key);
+      return;  // nothing can be saved this session; `problem` says why
+    }
     if (!store.pending) store.pending = batch();
     store.pending[table].set(key, value);
     if (!store.scheduled) {
@@ -118,9 +127,8 @@ Module['blStore'] = (function () {
   store.commit = function () {
     store.scheduled = false;
     var b = store.pending;
-    if (!b) return;
+    if (!b || !store.db) return;
     store.pending = null;
-    if (!store.db) return;  // nothing can be saved this session; `problem` says why
     var tx;
     try {
       tx = store.db.transaction(['prefs', 'files'], 'readwrite');
@@ -161,13 +169,19 @@ Module['blStore'] = (function () {
       }, 2000);
   };
 
-  // The preference keys written and not yet in the database, sorted.
+  // The preference keys written that will not reach the database as things
+  // stand, sorted: those of a session without storage, and those of writes
+  // that failed and wait to be tried again. A transaction under way is no
+  // loss: the page cannot close before it is handed to the browser.
   store.unsaved = function () {
-    var keys = new Set();
-    var add = function (b) { if (b) b.prefs.forEach(function (v, k) { keys.add(k); }); };
-    add(store.pending);
-    store.inFlight.forEach(add);
+    var keys = new Set(store.lost);
+    if (store.problem && store.pending) store.pending.prefs.forEach(function (v, k) { keys.add(k); });
     return Array.from(keys).sort();
+  };
+
+  // Whether `folder` is the one whose store this is.
+  store.owns = function (folder) {
+    return folder.replace(/\/*$/, '/') === store.root;
   };
 
   return store;
