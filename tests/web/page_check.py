@@ -185,6 +185,8 @@ def parse_rects(text):
     """The screens of a layout scenario: each starts at its `banner` line."""
     screens = []
     for line in text.splitlines():
+        # A query's line is "QUERY = VALUE"; a listing's lines are the values alone.
+        line = line.split(" = ", 1)[-1]
         m = re.fullmatch(r"(\S+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)", line.strip())
         if line.strip() == "none" or (m and m.group(1) == "banner"):
             screens.append({"banner": m and tuple(int(v) for v in m.groups()[1:]), "rects": []})
@@ -247,29 +249,29 @@ def touch_driving(server, _):
         check(title == "brisklane: exit 0", f"the level did not start ({title!r}):\n{out}")
         rects = {m.group(1): tuple(int(v) for v in m.groups()[1:])
                  for m in re.finditer(r"^(\S+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)$", out, re.M)}
-        check("AccelerateButton" in rects and "RightButton" in rects, f"no GAS or steering button drawn:\n{out}")
+        check("AccelerateButton" in rects and "SteerRightButton" in rects, f"no GAS or steering button drawn:\n{out}")
 
         def centre(r):
             return r[0] + r[2] / 2, r[1] + r[3] / 2
 
         _, before = b.run_lines("vehicle\nget @Car_0.rot\n")
-        b.touches("touchStart", [centre(rects["AccelerateButton"]), centre(rects["RightButton"])])
+        b.touches("touchStart", [centre(rects["AccelerateButton"]), centre(rects["SteerRightButton"])])
         time.sleep(2.5)
         _, held = b.run_lines("speed\n")
         b.touches("touchEnd", [])
         _, after = b.run_lines("get @Car_0.rot\nget @Car_0.pos\n")
         speed = float(re.search(r"(-?\d+(?:\.\d+)?)", held).group(1))
         check(speed > 2, f"the car did not move under GAS: speed {held.strip()!r}")
-        rot_before = re.findall(r"rot=?\(?([^\n]*)", before)
         check(before.strip().splitlines()[-1] != after.strip().splitlines()[0],
               f"the car did not turn: {before!r} then {after!r}")
-        print(f"speed {speed:.1f} m/s while GAS and RIGHT were held; rotation {rot_before} -> {after.strip()}")
+        print(f"speed {speed:.1f} m/s while GAS and the right button were held; "
+              f"{before.strip().splitlines()[-1]} then {after.strip().splitlines()[0]}")
     finally:
         b.close()
 
 
 def race_picture(server, _):
-    """A picture of a race is a real picture: sky above, ground below, many colours, the car."""
+    """A picture of a race is a real picture: many colours, grass, the road and the car."""
     b = Browser()
     try:
         b.open(server.url("?scenario=tests/web/scenarios/race_picture.sim"))
@@ -277,9 +279,9 @@ def race_picture(server, _):
         check(title == "brisklane: exit 0", f"the race did not start ({title!r}):\n{b.console()}")
         time.sleep(1.0)  # a few frames of the game going on
         png = b.png()
-        out = os.environ.get("BRISKLANE_WEB_SHOTS")
-        if out:
-            with open(os.path.join(out, "race-1280x720.png"), "wb") as f:
+        shots = os.environ.get("BRISKLANE_WEB_SHOTS")
+        if shots:
+            with open(os.path.join(shots, "race-1280x720.png"), "wb") as f:
                 f.write(png)
         w, h, rows = decode_png(png)
         check((w, h) == (1280, 720), f"the screenshot is {w}x{h}")
@@ -290,14 +292,28 @@ def race_picture(server, _):
                 colours.add((r >> 3, g >> 3, bl >> 3))
         check(len(colours) > 150, f"only {len(colours)} colours: not a rendered scene")
 
-        def mean(y0, y1):
-            px = [rows[y][x] for y in range(y0, y1, 4) for x in range(0, w, 16)]
-            return tuple(sum(c[i] for c in px) / len(px) for i in range(3))
-
-        top, bottom = mean(60, 200), mean(h - 200, h - 60)
-        check(top[2] > top[0], f"the top of the picture is not sky-coloured: {top}")
-        check(sum(abs(top[i] - bottom[i]) for i in range(3)) > 40, f"sky and ground look alike: {top} {bottom}")
-        print(f"{len(colours)} colours; mean sky {tuple(round(v) for v in top)}, ground {tuple(round(v) for v in bottom)}")
+        # The course's pieces, each as it is drawn: grass beside the road, the
+        # road's asphalt, the red player car ahead of the camera.
+        share = {"grass": 0, "asphalt": 0, "car": 0}
+        sampled = 0
+        for y in range(0, h, 4):
+            for x in range(0, w, 4):
+                r, g, bl = rows[y][x]
+                sampled += 1
+                if g > r + 30 and g > bl + 30:
+                    share["grass"] += 1
+                elif max(r, g, bl) - min(r, g, bl) < 18 and 50 < r < 190:
+                    share["asphalt"] += 1
+                elif r > 170 and g < 90 and bl < 90:
+                    share["car"] += 1
+        share = {k: v / sampled for k, v in share.items()}
+        check(share["grass"] > 0.05, f"too little grass: {share}")
+        check(share["asphalt"] > 0.10, f"too little road: {share}")
+        check(share["car"] > 0.005, f"no red car: {share}")
+        centre = [rows[y][x] for y in range(h // 3, 2 * h // 3, 4) for x in range(w // 3, 2 * w // 3, 4)]
+        check(len(set(centre)) > 50, "the middle of the picture is flat")
+        print(f"{len(colours)} colours; grass {share['grass']:.0%}, road {share['asphalt']:.0%}, "
+              f"car {share['car']:.1%} of the picture")
     finally:
         b.close()
 
