@@ -14,7 +14,11 @@
   Module['canvas'] = canvas;
   Module['print'] = function (text) { out(text); console.log(text); };
   Module['printErr'] = function (text) { out(text); console.warn(text); };
-  Module['blReady'] = function () { status.classList.add('hidden'); };
+  // The first frame a player can play: the page's time to it, for the benchmark.
+  Module['blReady'] = function () {
+    Module['blReadyAt'] = performance.now();
+    status.classList.add('hidden');
+  };
   Module['blEnded'] = function (text) {
     status.textContent = text;
     status.classList.remove('hidden');

@@ -116,6 +116,7 @@ struct Page {
     double bare_median = 0;
     long bench_skipped = 0;
     bool bench_started = false;
+    std::ostringstream bench_console;
 
     app::App& game() { return console ? console->app() : *app; }
 };
@@ -336,7 +337,9 @@ int start(Page& p) {
         // A scenario's store is a fresh one, unless the page names one with ?data=.
         app::AppOptions ao;
         if (param("data")) ao.data_dir = kPageData;
-        p.console = std::make_unique<sim::Console>(ao, std::cout, std::cerr);
+        // The benchmark's own lines drive it; only its figures are printed.
+        std::ostream& out = p.mode == Mode::bench ? p.bench_console : std::cout;
+        p.console = std::make_unique<sim::Console>(ao, out, std::cerr);
         config.audio = false;
         config.opener = "brisklane-check-opens-no-links";
     }

@@ -11,7 +11,7 @@ found; the exit status is 0 when it held.
 """
 import functools
 import http.server
-import json
+import importlib.util
 import os
 import re
 import shutil
@@ -25,9 +25,6 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-import importlib.util  # noqa: E402
 
 _serve_spec = importlib.util.spec_from_file_location(
     "web_serve", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "web-serve.py"))
@@ -76,14 +73,21 @@ class Server:
 class Browser:
     """Headless Chromium with software WebGL 2 and a profile of its own."""
 
-    def __init__(self, width=1280, height=720, mobile=False):
+    def __init__(self, width=1280, height=720, mobile=False, extra_args=(), cpus=""):
         self.profile = tempfile.mkdtemp(prefix="brisklane-chromium-")
         options = Options()
-        options.binary_location = "/usr/bin/chromium"
+        self.launcher = None
+        if cpus:
+            # The browser and every process it starts on those processors only.
+            self.launcher = os.path.join(self.profile, "chromium")
+            with open(self.launcher, "w") as f:
+                f.write(f"#!/bin/sh\nexec taskset -c {cpus} /usr/bin/chromium \"$@\"\n")
+            os.chmod(self.launcher, 0o755)
+        options.binary_location = self.launcher or "/usr/bin/chromium"
         for arg in ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
                     "--no-first-run", "--disable-gpu-sandbox", "--autoplay-policy=no-user-gesture-required",
-                    f"--user-data-dir={self.profile}", f"--window-size={width},{height}"):
+                    f"--user-data-dir={self.profile}", f"--window-size={width},{height}", *extra_args):
             options.add_argument(arg)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium refuses to run its sandbox as root
