@@ -120,7 +120,9 @@ double peak_mib() {
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
-void print_times(const char* what, const Timed& t) { std::printf("%s\n", frame_times_line(what, t.times).c_str()); }
+void print_times(const char* what, const Timed& t) {
+    std::printf("%s\n", frame_times_line(what, t.times).c_str());
+}
 
 /// The bare window: cleared and shown, nothing else; the driver's own cost.
 Timed bare_frames(Window& window, long n) {

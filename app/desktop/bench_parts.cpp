@@ -21,8 +21,9 @@ std::string frame_times_line(const char* what, const std::vector<double>& times)
     const double med = percentile(times, 0.5) * 1000, p99 = percentile(times, 0.99) * 1000;
     const double longest = times.empty() ? 0 : *std::max_element(times.begin(), times.end()) * 1000;
     char line[256];
-    std::snprintf(line, sizeof line, "%s: median %.2f ms (%.0f fps), 99th percentile %.2f ms (%.0f fps), longest %.2f ms",
-                  what, med, med > 0 ? 1000 / med : 0, p99, p99 > 0 ? 1000 / p99 : 0, longest);
+    std::snprintf(line, sizeof line,
+                  "%s: median %.2f ms (%.0f fps), 99th percentile %.2f ms (%.0f fps), longest %.2f ms", what,
+                  med, med > 0 ? 1000 / med : 0, p99, p99 > 0 ? 1000 / p99 : 0, longest);
     return line;
 }
 

@@ -222,7 +222,8 @@ bool SceneRenderer::init(std::string& why) {
     whole.reserve(idx.size());
     for (const MeshRange& r : meshes_)
         for (GLsizei i = 0; i < r.index_count; ++i)
-            whole.push_back(idx[r.first_index + static_cast<std::size_t>(i)] + static_cast<std::uint32_t>(r.base_vertex));
+            whole.push_back(idx[r.first_index + static_cast<std::size_t>(i)] +
+                            static_cast<std::uint32_t>(r.base_vertex));
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(whole.size() * sizeof(std::uint32_t)),
                  whole.data(), GL_STATIC_DRAW);
 #else

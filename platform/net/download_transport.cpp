@@ -1,5 +1,3 @@
-#include "platform/net/downloader.h"
-
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <string_view>
 
 #include "platform/image/image_decode.h"
+#include "platform/net/downloader.h"
 #include "platform/net/url_parts.h"
 
 namespace bl {
@@ -174,7 +173,6 @@ void Downloader::pump_transfers() {
         transfers_.erase(it);
     }
 }
-
 
 void Downloader::finish(Transfer& transfer, int curl_code) {
     Download& d = *transfer.download;

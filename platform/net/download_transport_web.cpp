@@ -150,8 +150,8 @@ std::string Downloader::start(const std::shared_ptr<Download>& download, const O
     transfer->download = download;
     transfer->image_limits = opts.image_limits;
     bl_fetch_start(transfer->id, download->url.c_str(), static_cast<double>(opts.max_bytes),
-                   static_cast<double>(opts.connect_timeout.count()), static_cast<double>(opts.total_timeout.count()),
-                   static_cast<double>(opts.low_speed_limit),
+                   static_cast<double>(opts.connect_timeout.count()),
+                   static_cast<double>(opts.total_timeout.count()), static_cast<double>(opts.low_speed_limit),
                    static_cast<double>(opts.low_speed_time.count()) * 1000.0);
     void* key = transfer.get();
     transfers_.emplace(key, std::move(transfer));
@@ -198,7 +198,9 @@ void Downloader::finish(Transfer& transfer, int) {
             d.bytes = std::move(body);
             d.done_ = true;
             break;
-        case Download::Kind::Image: decode_later(transfer.download, std::move(body), transfer.image_limits); break;
+        case Download::Kind::Image:
+            decode_later(transfer.download, std::move(body), transfer.image_limits);
+            break;
     }
 }
 

@@ -121,7 +121,8 @@ std::unique_ptr<PrefStore> PrefStore::in_memory() {
     return std::unique_ptr<PrefStore>(new PrefStore(std::make_unique<Impl>()));
 }
 
-std::unique_ptr<PrefStore> PrefStore::open(const std::filesystem::path& dir, std::vector<std::string>* notes) {
+std::unique_ptr<PrefStore> PrefStore::open(const std::filesystem::path& dir,
+                                           std::vector<std::string>* notes) {
     // The page keeps one store, in the browser; a store anywhere else (a
     // check's scratch folder) lives as long as the page, in memory.
     if (!bl_prefs_owns(dir.c_str())) return in_memory();
@@ -183,7 +184,8 @@ std::string PrefStore::problem() const {
     if (!impl_->browser_backed) return {};
     std::string why = take(bl_prefs_text(0));
     if (why.empty()) return {};
-    return (bl_prefs_opened() ? "progress cannot be saved: " : "progress will not be saved this session: ") + why;
+    return (bl_prefs_opened() ? "progress cannot be saved: " : "progress will not be saved this session: ") +
+           why;
 }
 
 std::string PrefStore::unsaved() const {
