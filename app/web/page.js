@@ -86,6 +86,16 @@
   ['pointerdown', 'touchend', 'keydown', 'mousedown'].forEach(function (type) {
     window.addEventListener(type, firstTouch, { capture: true, passive: true });
   });
+  // F11 is full screen as on the desktop, asked for while the key is down (a
+  // browser grants it only then); the game's own switch (in the help) asks too.
+  window.addEventListener('keydown', function (e) {
+    if (e.key !== 'F11' || e.repeat) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
+  }, true);
+
   // Touches on the canvas are the game's: no scrolling, zooming or long-press menu.
   ['touchstart', 'touchmove'].forEach(function (type) {
     canvas.addEventListener(type, function (e) { e.preventDefault(); }, { passive: false });

@@ -44,10 +44,28 @@ def check(condition, what):
 class Server:
     """The page at /, the source tree's tests at /tests/."""
 
-    def __init__(self, page_dir, source_dir):
+    def __init__(self, page_dir, source_dir, root=True):
         tests = os.path.join(source_dir, "tests")
+        # Bodies a check makes for itself, by path (a scenario naming this server's port, a feed).
+        self.generated = {}
+        generated = self.generated
 
         class Handler(web_serve.Handler):
+            def do_GET(self):
+                clean = self.path.split("?", 1)[0]
+                if clean in generated:
+                    kind, body = generated[clean]
+                    self.send_response(200)
+                    self.send_header("Content-Type", kind)
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return
+                if not root:
+                    self.send_error(404)
+                    return
+                super().do_GET()
+
             def translate_path(self, path):
                 clean = path.split("?", 1)[0].split("#", 1)[0]
                 if clean.startswith("/tests/"):
@@ -64,6 +82,9 @@ class Server:
 
     def url(self, query=""):
         return f"http://127.0.0.1:{self.port}/index.html{query}"
+
+    def origin(self):
+        return f"http://127.0.0.1:{self.port}"
 
     def close(self):
         self.httpd.shutdown()
@@ -350,7 +371,76 @@ def layout(server, size):
         b.close()
 
 
+def tiny_png():
+    """A 2x2 opaque PNG."""
+    raw = b"".join(b"\x00" + bytes([200, 40, 40] * 2) for _ in range(2))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def downloads(server, _):
+    """The promotion feed through the browser's fetch: a feed of this origin and its image
+    arrive; one of another origin, which does not consent, is refused and is a failed feed;
+    one past the size limit is refused too."""
+    other = Server(os.devnull, os.devnull, root=False)  # another origin: no CORS headers
+    b = Browser()
+    try:
+        feed = {"slots": [{"slotid": "m1a", "adurl": "market://details?id=com.quillfen.a",
+                           "imgurl": server.origin() + "/gen/a.png"}]}
+        import json
+        server.generated["/gen/feed.json"] = ("application/json", json.dumps(feed).encode())
+        server.generated["/gen/a.png"] = ("image/png", tiny_png())
+        server.generated["/gen/large.json"] = ("application/json", b" " * (2 << 20))
+        other.generated["/gen/feed.json"] = ("application/json", json.dumps(feed).encode())
+
+        def scenario(main, backscreen):
+            server.generated["/gen/feeds.sim"] = ("text/plain", (
+                f'override IAS_Manager.IAS_AdURL "{main}"\n'
+                f'override IAS_Manager.IAS_AdURL_Backscreen "{backscreen}"\n'
+                "pref PolicyCheck 1\npref yesprivacy 1\nstart\nwindow frames 2\n").encode())
+            b.open(server.url("?scenario=gen/feeds.sim"))
+            title = b.title_when_done(60)
+            check(title == "brisklane: exit 0", f"the menu did not start ({title!r}):\n{b.console()}")
+
+        def held(status, out):
+            # The console's status counts every failure of its run; these lines' own are in their output.
+            return status != 2 and "FAIL" not in out
+
+        def settled(lines, seconds=20):
+            # The page's own frames run the transfers; the console asks between them.
+            end = time.monotonic() + seconds
+            while True:
+                status, out = b.run_lines(lines)
+                if held(status, out) or time.monotonic() > end:
+                    return held(status, out), out
+                time.sleep(0.5)
+
+        refused = ("IAS feed (Backscreen): the feed could not be downloaded: the browser refused the request "
+                   "or the network failed (TypeError: Failed to fetch)")
+        scenario(server.origin() + "/gen/feed.json", other.origin() + "/gen/feed.json")
+        ok, out = settled("expect get IAS_Manager.Main_IASReady == true\n"
+                          "expect get IAS_Manager.Main_BannerTextures.count == 1\n"
+                          f'expect log HAS "{refused}"\n')
+        check(ok, f"this origin's feed and its image did not arrive, or the other origin's was not refused:\n{out}")
+        scenario(server.origin() + "/gen/large.json", "ftp://127.0.0.1/feed.json")
+        ok, out = settled('expect log HAS "IAS feed (Main): the feed could not be downloaded: '
+                          'response is larger than the limit of 1048576 bytes"\n'
+                          'expect log HAS "IAS feed (Backscreen): the feed could not be downloaded: '
+                          'URL scheme \\"ftp\\" is not allowed (only http and https)"\n')
+        check(ok, f"the large feed or the ftp URL was not refused:\n{out}")
+        print("this origin's feed and image arrived; another origin's was refused; "
+              "a feed past 1 MiB and an ftp URL were refused")
+    finally:
+        b.close()
+        other.close()
+
+
 CHECKS = {
+    "downloads": (downloads, None),
     "gt1_finish": (gt1_finish, None),
     "prefs_reload": (prefs_reload, None),
     "touch_driving": (touch_driving, None),
