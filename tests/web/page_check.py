@@ -229,14 +229,19 @@ def overlaps(a, b):
 # --- the checks -------------------------------------------------------------
 
 def gt1_finish(server, _):
-    """GT 1 driven to its finish by a scenario, through the page."""
+    """GT 1 driven to its finish by a scenario, through the page; after a reload its
+    best run, kept in the browser's storage, drives as the ghost."""
+    name = f"finish-{os.getpid()}-{int(time.time())}"
     b = Browser()
     try:
-        b.open(server.url("?scenario=tests/scenarios/driving/drive_buttons.sim"))
+        b.open(server.url(f"?data={name}&scenario=tests/scenarios/driving/drive_buttons.sim"))
         title = b.title_when_done(240)
         out = b.console()
         check(title == "brisklane: exit 0", f"the scenario ended with {title!r}:\n{out}")
-        print(out.strip().splitlines()[-1] if out.strip() else "(no output)")
+        b.open(server.url(f"?data={name}&scenario=tests/web/scenarios/ghost_after_reload.sim"))
+        title = b.title_when_done(120)
+        check(title == "brisklane: exit 0", f"no ghost after the reload ({title!r}):\n{b.console()}")
+        print("GT 1 finished in the page; after a reload its best run drives as the ghost")
     finally:
         b.close()
 
