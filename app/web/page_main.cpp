@@ -116,6 +116,8 @@ struct Page {
     double bare_median = 0;
     long bench_skipped = 0;
     bool bench_started = false;
+    bool bench_drove = false;  // since the level last started
+    long bench_idle = 0;       // frames since the drive ended
     std::ostringstream bench_console;
 
     app::App& game() { return console ? console->app() : *app; }
@@ -261,14 +263,25 @@ void bench_frame(Page& p) {
             bl::Engine& engine = p.console->app().engine();
             if (engine.suspended())
                 if (auto* net = engine.service<bl::ads::AdNetwork>()) net->close();
-            // Only the frames in which the car may be driven count, as on the desktop.
+            // Only the frames in which the car may be driven count, as on the
+            // desktop; once a drive ends (the finish, a failure), the level
+            // starts again after a moment of its closing screens.
             const bool driving = engine.find("Controlls") != nullptr;
-            if (p.bench_started && driving) p.times.push_back(frame);
-            else ++p.bench_skipped;
+            if (p.bench_started && driving) {
+                p.times.push_back(frame);
+                p.bench_drove = true;
+                p.bench_idle = 0;
+            } else {
+                ++p.bench_skipped;
+            }
             p.bench_started = true;
             p.front->step(std::min(frame, 0.1));
             draw(p);
-            if (!driving && p.bench_skipped % 240 == 239) bench_restart(p);
+            if (!driving && p.bench_drove && ++p.bench_idle >= 240) {
+                bench_restart(p);
+                p.bench_drove = false;
+                p.bench_idle = 0;
+            }
             if (static_cast<long>(p.times.size()) < p.bench_frames) return;
             bench_report(p);
             p.times.clear();

@@ -43,7 +43,6 @@ EM_JS(char*, bl_prefs_string, (int i), {
     stringToUTF8(s, p, n);
     return p;
 });
-EM_JS(void, bl_prefs_loaded, (), { if (Module["blStore"]) Module["blStore"].prefs = []; });
 EM_JS(void, bl_prefs_put_int, (const char* key, int value), {
     if (Module["blStore"]) Module["blStore"].put("prefs", UTF8ToString(key), value);
 });
@@ -133,7 +132,6 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::filesystem::path& dir,
         Entry value = bl_prefs_is_int(i) ? Entry(bl_prefs_int(i)) : Entry(take(bl_prefs_string(i)));
         impl->values.insert_or_assign(std::move(key), Slot{std::move(value)});
     }
-    bl_prefs_loaded();
     impl->browser_backed = true;
     if (!bl_prefs_opened() && notes) notes->push_back("prefs: " + take(bl_prefs_text(0)));
     return std::unique_ptr<PrefStore>(new PrefStore(std::move(impl)));
