@@ -240,6 +240,8 @@ void bench_frame(Page& p) {
             glViewport(0, 0, w, h);
             glClearColor(0.2f, 0.3f, 0.4f, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            // The browser draws in a process of its own: a frame is timed to the end of its drawing.
+            glFinish();
             if (static_cast<long>(p.times.size()) < p.bench_frames) return;
             bench_line(desktop::frame_times_line("bare canvas (cleared and shown only)", p.times));
             p.bare_median = desktop::percentile(p.times, 0.5);
@@ -277,6 +279,7 @@ void bench_frame(Page& p) {
             p.bench_started = true;
             p.front->step(std::min(frame, 0.1));
             draw(p);
+            glFinish();
             if (!driving && p.bench_drove && ++p.bench_idle >= 240) {
                 bench_restart(p);
                 p.bench_drove = false;
