@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Run as a script (cmake -P) by brisklane_embed_text: writes OUT, a header
 # holding each of FILES (separated by "|") as a std::string_view in
 # NAMESPACE, named after the file (shaders/solid.vert.glsl: solid_vert).

@@ -24,6 +24,7 @@ brisklane_web_library(brisklane_web_json INCLUDE ${deps}/include)
 brisklane_web_library(brisklane_web_sdl2 INCLUDE ${deps}/include/SDL2 LIBS SDL2)
 brisklane_web_library(brisklane_web_imgui INCLUDE ${deps}/include/imgui LIBS imgui)
 set(BULLET_INCLUDE_DIRS ${deps}/include/bullet)
+set(BULLET_LINK_LIBRARIES brisklane_web_bullet)
 set(BRISKLANE_PLATFORM_LIBS brisklane_web_bullet brisklane_web_stb brisklane_web_json)
 # The store's file is SQLite's on the desktop; the page keeps its store in IndexedDB.
 # The desktop's benchmark reads the process's memory from Linux; the page has one of its own.

@@ -8,6 +8,16 @@ cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run -Werror "${files[@]}"
 echo "style: ${#files[@]} files formatted"
+# Includes go by their paths from the tree's root: a relative one ("../x.h")
+# is looked for beside the including file first, where the layers' include
+# folders cannot stop it (the build refuses them in the layers too). The
+# layer probes reach up on purpose.
+if relative=$(git grep -nE '^\s*#\s*include\s*["<]([^">]*/)?\.\.[/">]' -- '*.cpp' '*.h' '*.inc' ':!tests/layering/'); then
+    echo "style: relative includes; include by the path from the tree's root instead:" >&2
+    echo "$relative" >&2
+    exit 1
+fi
+echo "style: no relative includes"
 [ $# -ge 1 ] || exit 0
 build=$1
 jobs=$(nproc)

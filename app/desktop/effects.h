@@ -4,7 +4,7 @@
 
 #include "platform/engine/math.h"
 #include "platform/render/particles.h"
-#include "platform/render/render_list.h"
+#include "platform/shapes/render_list.h"
 
 namespace bl {
 class Engine;

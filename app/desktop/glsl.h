@@ -21,6 +21,12 @@ GlslDialect current_glsl_dialect();
 /// have no default for (the world's hashes need high precision integers).
 std::string_view glsl_preamble(GlslDialect dialect);
 
+/// A program's two shaders, whole, as one kind of context compiles them.
+struct GlslProgram {
+    std::string_view name;
+    std::string vertex, fragment;
+};
+
 /// A whole shader for `dialect`: its preamble, the `defines` line (if any),
 /// then `parts` in order.
 std::string glsl_source(GlslDialect dialect, std::string_view defines,

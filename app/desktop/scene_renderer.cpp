@@ -19,6 +19,23 @@ namespace {
 // worked out per pixel, the sky is coloured per vertex, and the few textures
 // that stay (the cloud sea, the clouds, the banner) are read once a pixel.
 // The shaders' sources are the files in shaders/, embedded at build time.
+struct ProgramSource {
+    std::string_view name, defines, vs, fs;
+    bool world;  // follows the world's shared part (shaders/world.*.glsl)
+};
+constexpr ProgramSource kPrograms[] = {
+    {"solid", "", glsl::solid_vert, glsl::solid_frag, true},
+    {"printed", "#define PRINTED 1", glsl::solid_vert, glsl::solid_frag, true},
+    {"road", "", glsl::road_vert, glsl::road_frag, true},
+    {"ground", "#define GROUND 1", glsl::tile_vert, glsl::tile_frag, true},
+    {"cloud sea", "", glsl::tile_vert, glsl::tile_frag, true},
+    {"water", "", glsl::water_vert, glsl::water_frag, true},
+    {"blob", "", glsl::blob_vert, glsl::blob_frag, true},
+    {"sky", "", glsl::sky_vert, glsl::sky_frag, false},
+    {"sprite", "", glsl::sprite_vert, glsl::sprite_frag, false},
+    {"particle", "", glsl::particle_vert, glsl::particle_frag, false},
+    {"upscale", "", glsl::upscale_vert, glsl::upscale_frag, false},
+};
 
 constexpr int kSkySlices = 48;
 constexpr float kSkyRings[] = {-90, -30, -10, -4, 0, 2, 5, 10, 18, 30, 48, 70, 90};
@@ -131,6 +148,19 @@ std::vector<float> sky_sprites(bl::Vec3 sun) {
 
 }  // namespace
 
+std::vector<GlslProgram> SceneRenderer::programs(GlslDialect dialect) {
+    std::vector<GlslProgram> out;
+    for (const ProgramSource& p : kPrograms) {
+        // The world's shaders follow a part they share (its attributes, light
+        // and haze); the sky's, the particles' and the stretch's stand alone.
+        const std::string_view vs_head = p.world ? glsl::world_vert : std::string_view();
+        const std::string_view fs_head = p.world ? glsl::world_frag : std::string_view();
+        out.push_back({p.name, glsl_source(dialect, p.defines, {vs_head, p.vs}),
+                       glsl_source(dialect, p.defines, {fs_head, p.fs})});
+    }
+    return out;
+}
+
 std::unique_ptr<SceneRenderer> SceneRenderer::create(std::string& why) {
     auto r = std::make_unique<SceneRenderer>(Key{});
     if (!r->init(why)) return nullptr;
@@ -139,15 +169,12 @@ std::unique_ptr<SceneRenderer> SceneRenderer::create(std::string& why) {
 
 SceneRenderer::~SceneRenderer() = default;
 
-bool SceneRenderer::build(Program& p, const Shaders& s, std::string& why) {
-    // The world's shaders share their attributes, light and haze; the sky's,
-    // the particles' and the stretch's stand alone.
-    const std::string_view vs_head = s.world ? glsl::world_vert : std::string_view();
-    const std::string_view fs_head = s.world ? glsl::world_frag : std::string_view();
-    const std::string v = glsl_source(s.dialect, s.defines, {vs_head, s.vs});
-    const std::string f = glsl_source(s.dialect, s.defines, {fs_head, s.fs});
-    p.gl = build_program(v.c_str(), f.c_str(), why);
-    if (!p.gl) return false;
+bool SceneRenderer::build(Program& p, const GlslProgram& source, std::string& why) {
+    p.gl = build_program(source.vertex.c_str(), source.fragment.c_str(), why);
+    if (!p.gl) {
+        why = std::string(source.name) + " program: " + why;
+        return false;
+    }
     auto loc = [&](const char* n) { return glGetUniformLocation(p.gl.get(), n); };
     Uniforms& u = p.u;
     u.view_proj = loc("u_view_proj");
@@ -177,23 +204,12 @@ bool SceneRenderer::build(Program& p, const Shaders& s, std::string& why) {
 }
 
 bool SceneRenderer::init(std::string& why) {
-    const GlslDialect d = current_glsl_dialect();
-    using namespace glsl;
-    const std::pair<Program*, Shaders> programs[] = {
-        {&solid_, {d, "", solid_vert, solid_frag, true}},
-        {&printed_, {d, "#define PRINTED 1", solid_vert, solid_frag, true}},
-        {&road_, {d, "", road_vert, road_frag, true}},
-        {&ground_, {d, "#define GROUND 1", tile_vert, tile_frag, true}},
-        {&cloud_sea_, {d, "", tile_vert, tile_frag, true}},
-        {&water_, {d, "", water_vert, water_frag, true}},
-        {&blob_, {d, "", blob_vert, blob_frag, true}},
-        {&sky_, {d, "", sky_vert, sky_frag, false}},
-        {&sprite_, {d, "", sprite_vert, sprite_frag, false}},
-        {&particle_, {d, "", particle_vert, particle_frag, false}},
-        {&upscale_, {d, "", upscale_vert, upscale_frag, false}},
-    };
-    for (const auto& [program, shaders] : programs)
-        if (!build(*program, shaders, why)) return false;
+    Program* const slots[] = {&solid_, &printed_, &road_,   &ground_,   &cloud_sea_, &water_,
+                              &blob_,  &sky_,     &sprite_, &particle_, &upscale_};  // in kPrograms' order
+    static_assert(std::size(slots) == std::size(kPrograms), "a program for each slot");
+    const std::vector<GlslProgram> sources = programs(current_glsl_dialect());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (!build(*slots[i], sources[i], why)) return false;
 
     // Every mesh in one vertex and one index buffer.
     std::vector<bl::MeshVertex> verts;

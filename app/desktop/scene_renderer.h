@@ -10,8 +10,8 @@
 #include "app/desktop/glsl.h"
 #include "platform/render/camera_pick.h"
 #include "platform/render/particles.h"
-#include "platform/render/render_list.h"
-#include "platform/render/shape_meshes.h"
+#include "platform/shapes/render_list.h"
+#include "platform/shapes/shape_meshes.h"
 
 namespace bl {
 class SceneObject;
@@ -56,6 +56,9 @@ public:
     /// Null with `why` when the shaders do not build.
     static std::unique_ptr<SceneRenderer> create(std::string& why);
     ~SceneRenderer();
+    /// The sources of every program the renderer builds, as a context of
+    /// `dialect` compiles them, in the order it builds them.
+    static std::vector<GlslProgram> programs(GlslDialect dialect);
 
     /// Draws into the bound framebuffer, `width` x `height` pixels. The camera
     /// is picked from `objects` (see bl::pick_camera). `time`: seconds, for
@@ -111,14 +114,8 @@ private:
         std::size_t first = 0;
         GLsizei count = 0;
     };
-    /// What one program is built from.
-    struct Shaders {
-        GlslDialect dialect;
-        std::string_view defines, vs, fs;
-        bool world;  // follows the world's shared part (shaders/world.*.glsl)
-    };
     bool init(std::string& why);
-    bool build(Program& p, const Shaders& s, std::string& why);
+    bool build(Program& p, const GlslProgram& source, std::string& why);
     void use(const Program& p);
     void point_instances(std::size_t first_instance);
     void draw_mesh(int mesh, Range r);

@@ -20,12 +20,22 @@ std::unique_ptr<UiRenderer> UiRenderer::create(ImFontAtlas& fonts, std::string& 
     return r;
 }
 
+std::vector<GlslProgram> UiRenderer::programs(GlslDialect dialect) {
+    std::vector<GlslProgram> out;
+    for (auto [name, defines] : {std::pair{"flat", ""}, std::pair{"textured", "#define TEXTURED 1"}})
+        out.push_back({name, glsl_source(dialect, defines, {glsl::ui_vert}),
+                       glsl_source(dialect, defines, {glsl::ui_frag})});
+    return out;
+}
+
 bool UiRenderer::init(ImFontAtlas& fonts, std::string& why) {
-    const GlslDialect d = current_glsl_dialect();
-    for (auto [p, defines] : {std::pair{&flat_, ""}, std::pair{&textured_, "#define TEXTURED 1"}}) {
-        p->gl = build_program(glsl_source(d, defines, {glsl::ui_vert}).c_str(),
-                              glsl_source(d, defines, {glsl::ui_frag}).c_str(), why);
-        if (!p->gl) return false;
+    const std::vector<GlslProgram> sources = programs(current_glsl_dialect());
+    for (auto [p, source] : {std::pair{&flat_, &sources[0]}, std::pair{&textured_, &sources[1]}}) {
+        p->gl = build_program(source->vertex.c_str(), source->fragment.c_str(), why);
+        if (!p->gl) {
+            why = std::string(source->name) + " UI program: " + why;
+            return false;
+        }
         p->proj = glGetUniformLocation(p->gl.get(), "u_proj");
     }
     glUseProgram(textured_.gl.get());

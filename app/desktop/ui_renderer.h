@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/desktop/gl_objects.h"
+#include "app/desktop/glsl.h"
 
 struct ImDrawData;
 struct ImFontAtlas;
@@ -24,6 +25,8 @@ public:
     /// Null with `why` when the programs do not build. Makes the atlas'
     /// texture and gives ImGui its name.
     static std::unique_ptr<UiRenderer> create(ImFontAtlas& fonts, std::string& why);
+    /// The sources of its two programs (one colour; read from a texture) for `dialect`.
+    static std::vector<GlslProgram> programs(GlslDialect dialect);
 
     void draw(const ImDrawData& data);
 

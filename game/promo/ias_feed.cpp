@@ -369,16 +369,6 @@ void shuffle_in_step(std::vector<std::string>& a, std::vector<std::string>& b,
     }
 }
 
-bool backscreen_passes(const std::vector<SlotEntry>& entries, const std::vector<std::string>& installed,
-                       bool skip_installed, int limit, std::vector<std::string>& urls,
-                       std::vector<std::string>& image_urls,
-                       const std::function<int(int, int)>& random_range) {
-    list_backscreen(entries, installed, skip_installed, urls, image_urls);
-    if (!skip_installed && urls.size() < static_cast<std::size_t>(std::max(limit, 0))) return true;
-    shuffle_in_step(urls, image_urls, random_range);
-    return false;
-}
-
 std::optional<std::vector<std::string>> package_names(std::string_view answer) {
     std::string_view text = trim(answer);
     if (text.empty()) return std::nullopt;
@@ -447,48 +437,45 @@ BackscreenRun run_backscreen(const bl::JsonNode& root, const std::vector<std::st
     return out;
 }
 
-FeedResult run_feed_passes(std::string_view text, const MainRules& rules, int backscreen_limit,
-                           const RotationStore& rotation, const std::function<int(int, int)>& random_range) {
-    // As the fetch sequences run them, through the same pure runs.
-    FeedResult result;
-    Positions positions{};
-    for (int s = 1; s <= 9; ++s)
-        positions[static_cast<std::size_t>(s - 1)] = rotation.read ? rotation.read(s) : 0;
-    const ParsedFeed main = parse_feed_for(FeedSet::Main, text);
-    if (main.root) {
-        std::vector<bool> skip;
-        // A re-run is asked for once at most; the bound guards the loop anyway.
-        for (int run = 0; run < 3; ++run) {
-            ++result.main_runs;
-            MainRun r = run_main(*main.root, rules, skip, positions, run == 0);
-            for (const auto& [screen, position] : r.writes) {
-                if (rotation.write) rotation.write(screen, position);
+namespace {
+// A re-run is asked for once at most; the bound guards the sequence anyway.
+constexpr int kMaxRuns = 3;
+}  // namespace
+
+MainSequence main_sequence(const bl::JsonNode& root, const MainRules& rules, std::vector<bool> skip_installed,
+                           Positions positions) {
+    MainSequence out;
+    const bool first = skip_installed.empty();
+    for (int run = 0; run < kMaxRuns; ++run) {
+        MainRun r = run_main(root, rules, std::move(skip_installed), positions, first && run == 0);
+        for (const auto& [screen, position] : r.writes)
+            if (screen >= 1 && screen <= static_cast<int>(positions.size()))
                 positions[static_cast<std::size_t>(screen - 1)] = position;
-            }
-            skip = std::move(r.skip_installed);
-            if (!r.passes.rerun) {
-                result.main = std::move(r.passes.choice);
-                break;
-            }
-        }
+        skip_installed = r.skip_installed;
+        const bool again = r.passes.rerun;
+        out.runs.push_back(std::move(r));
+        if (!again) break;
     }
-    const ParsedFeed back = parse_feed_for(FeedSet::Backscreen, text);
-    if (!back.root) return result;
-    bool skip = false;
-    for (int run = 0; run < 3; ++run) {
-        ++result.backscreen_runs;
-        BackscreenRun r = run_backscreen(*back.root, rules.installed, skip, backscreen_limit,
-                                         std::move(result.backscreen_urls),
-                                         std::move(result.backscreen_image_urls), run == 0);
-        result.backscreen_urls = std::move(r.urls);
-        result.backscreen_image_urls = std::move(r.image_urls);
-        if (!r.rerun) {
-            shuffle_in_step(result.backscreen_urls, result.backscreen_image_urls, random_range);
-            break;
-        }
-        skip = true;
+    return out;
+}
+
+BackscreenSequence backscreen_sequence(const bl::JsonNode& root, const std::vector<std::string>& installed,
+                                       bool skip_installed, int limit, std::vector<std::string> urls,
+                                       std::vector<std::string> image_urls) {
+    BackscreenSequence out;
+    for (int run = 0; run < kMaxRuns; ++run) {
+        const bool skip = skip_installed || run > 0;
+        out.runs.push_back(
+            run_backscreen(root, installed, skip, limit, std::move(urls), std::move(image_urls), !skip));
+        BackscreenRun& r = out.runs.back();
+        if (!r.rerun) break;
+        // The re-run carries the lists on: only the last run keeps them.
+        urls = std::move(r.urls);
+        image_urls = std::move(r.image_urls);
+        r.urls.clear();
+        r.image_urls.clear();
     }
-    return result;
+    return out;
 }
 
 }  // namespace promo

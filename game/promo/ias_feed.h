@@ -148,14 +148,6 @@ struct MainPasses {
 MainPasses main_passes(const std::vector<SlotEntry>& entries, const MainRules& rules,
                        std::vector<bool>& skip_installed, const RotationStore& rotation);
 
-/// The backscreen set's list pass of one run and, unless a re-run is due, the
-/// shuffle. A re-run (with the installed check skipped) is due when the check
-/// was made and fewer than `limit` games are listed.
-bool backscreen_passes(const std::vector<SlotEntry>& entries, const std::vector<std::string>& installed,
-                       bool skip_installed, int limit, std::vector<std::string>& urls,
-                       std::vector<std::string>& image_urls,
-                       const std::function<int(int, int)>& random_range);
-
 /// A feed text parsed for one set: for the main set, the reversed feed.
 struct ParsedFeed {
     std::optional<bl::JsonNode> root;
@@ -167,9 +159,8 @@ ParsedFeed parse_feed_for(FeedSet set, std::string_view text);
 using Positions = std::array<int, 9>;
 
 /// One run of the main set on a parsed feed: the entries read and their
-/// problems (when `report`), then the main passes. Pure, so that a fetch
-/// sequence can hand it to a worker thread; the positions it would write
-/// are returned in order instead.
+/// problems (when `report`), then the main passes; the positions it would
+/// write are returned in order instead.
 struct MainRun {
     std::vector<std::string> problems;
     std::vector<bool> skip_installed;  ///< the flags after the run
@@ -179,9 +170,20 @@ struct MainRun {
 MainRun run_main(const bl::JsonNode& root, const MainRules& rules, std::vector<bool> skip_installed,
                  const Positions& positions, bool report);
 
+/// The main set's sequence on a parsed feed, as a fetch of the manager runs
+/// it (off the frame): a run with `skip_installed` (empty on a first run)
+/// and, while a run asks for one, a re-run with the flags it leaves, in the
+/// place of the run that asked; each run reads the positions the runs before
+/// it wrote. A first run alone reports the feed's problems. Pure, so that
+/// the game, its tests and the feed fuzzer run this one sequence.
+struct MainSequence {
+    std::vector<MainRun> runs;  ///< in order; the last one's choice stands
+};
+MainSequence main_sequence(const bl::JsonNode& root, const MainRules& rules, std::vector<bool> skip_installed,
+                           Positions positions);
+
 /// One run of the backscreen set's list pass on a parsed feed, appending to
-/// the lists of an earlier run; pure, as `run_main`. The shuffle, which draws
-/// from the game's random source, is left to the caller.
+/// the lists of an earlier run.
 struct BackscreenRun {
     std::vector<std::string> problems;
     std::vector<int> screens;  ///< the screen number of every entry read, for the log
@@ -193,16 +195,18 @@ BackscreenRun run_backscreen(const bl::JsonNode& root, const std::vector<std::st
                              bool skip_installed, int limit, std::vector<std::string> urls,
                              std::vector<std::string> image_urls, bool report);
 
-/// Both sets' passes on a feed text alone, re-runs included, as a first fetch
-/// runs them (the feed fuzzer's entry point).
-struct FeedResult {
-    MainChoice main;
-    std::vector<std::string> backscreen_urls;
-    std::vector<std::string> backscreen_image_urls;
-    int main_runs = 0;
-    int backscreen_runs = 0;
+/// The backscreen set's sequence on a parsed feed, as a fetch of the
+/// manager runs it: a run with `skip_installed` and, when it made the
+/// installed check and lists fewer than `limit` games, a re-run with the
+/// check skipped, appending to its lists (`urls` and `image_urls` start as
+/// those of an earlier fetch). A run that makes the check alone reports the
+/// feed's problems. The shuffle, which draws from the game's random source
+/// on the frame, is the caller's (`shuffle_in_step`) once the lists are final.
+struct BackscreenSequence {
+    std::vector<BackscreenRun> runs;  ///< in order; the last one holds the lists
 };
-FeedResult run_feed_passes(std::string_view text, const MainRules& rules, int backscreen_limit,
-                           const RotationStore& rotation, const std::function<int(int, int)>& random_range);
+BackscreenSequence backscreen_sequence(const bl::JsonNode& root, const std::vector<std::string>& installed,
+                                       bool skip_installed, int limit, std::vector<std::string> urls,
+                                       std::vector<std::string> image_urls);
 
 }  // namespace promo

@@ -71,25 +71,25 @@ bl::Routine IAS_Manager::FetchMainBanners(std::vector<bool> SkipInstalledCheck) 
     for (int screen = 1; screen <= static_cast<int>(positions.size()); ++screen)
         positions[static_cast<std::size_t>(screen - 1)] = prefs.get_int(game::keys::ias_slot(screen), 0);
 
-    // Broken entries are reported once per fetch, not again by its re-run.
-    promo::MainRun run;
-    std::function<promo::MainRun()> sift = [root = MainRootNode, rules, skip = SkipInstalledCheck, positions,
-                                            report = !rerun] {
-        return promo::run_main(root, rules, skip, positions, report);
+    // The runs of the sequence (a re-run in the place of a run that asks for
+    // one) sift the feed off the frame; here they are told in their order.
+    promo::MainSequence sequence;
+    std::function<promo::MainSequence()> sift = [root = MainRootNode, rules, skip = SkipInstalledCheck,
+                                                 positions] {
+        return promo::main_sequence(root, rules, skip, positions);
     };
-    co_await OffFrame(std::move(sift), &run);
-    for (const auto& p : run.problems) FeedProblem(FeedSet::Main, p);
-    for (const auto& [screen, position] : run.writes) prefs.set_int(game::keys::ias_slot(screen), position);
-    SkipInstalledCheck = std::move(run.skip_installed);
-
-    const auto& passes = run.passes;
-    for (int screen : passes.empty_screens) {
-        engine().log().write("All games in slot installed (Main) Screen ID: " + std::to_string(screen));
+    co_await OffFrame(std::move(sift), &sequence);
+    if (sequence.runs.empty()) sequence.runs.emplace_back();  // the work failed: an empty choice
+    for (std::size_t i = 0; i < sequence.runs.size(); ++i) {
+        const promo::MainRun& run = sequence.runs[i];
+        if (i > 0) DebugLog(std::string("Fetching main banners..") + kRerunText);
+        for (const auto& p : run.problems) FeedProblem(FeedSet::Main, p);
+        for (const auto& [screen, position] : run.writes)
+            prefs.set_int(game::keys::ias_slot(screen), position);
+        for (int screen : run.passes.empty_screens)
+            engine().log().write("All games in slot installed (Main) Screen ID: " + std::to_string(screen));
     }
-    if (passes.rerun) {
-        start_routine(FetchMainBanners(SkipInstalledCheck));
-        co_return;
-    }
+    const promo::MainPasses& passes = sequence.runs.back().passes;
     for (int screen : passes.empty_screens) {
         FeedProblem(FeedSet::Main, "screen " + std::to_string(screen) +
                                        " lists no other game than this one; its banner stays empty");
@@ -129,26 +129,33 @@ bl::Routine IAS_Manager::FetchBackscreenBanners(bool SkipInstalledCheck) {
         if (BackscreenRootNode.is_none()) co_return;
     }
 
-    // The lists are sifted off the frame and taken over whole, so that
-    // nothing sees them half built.
-    promo::BackscreenRun run;
-    run.urls = Backscreen_BannerURLs;  // kept as they are should the work fail
-    run.image_urls = Backscreen_BannerImageURLs;
-    std::function<promo::BackscreenRun()> sift =
+    // The lists are sifted off the frame, run and re-run, and taken over
+    // whole, so that nothing sees them half built.
+    promo::BackscreenSequence sequence;
+    std::function<promo::BackscreenSequence()> sift =
         [root = BackscreenRootNode, installed = installed_apps_, skip = SkipInstalledCheck,
          limit = Backscreen_AdLimit, urls = Backscreen_BannerURLs, images = Backscreen_BannerImageURLs] {
-            return promo::run_backscreen(root, installed, skip, limit, urls, images, !skip);
+            return promo::backscreen_sequence(root, installed, skip, limit, urls, images);
         };
-    co_await OffFrame(std::move(sift), &run);
-    for (const auto& p : run.problems) FeedProblem(FeedSet::Backscreen, p);
-    for (int screen : run.screens) engine().log().write(std::to_string(screen));
-    Backscreen_BannerURLs = std::move(run.urls);
-    Backscreen_BannerImageURLs = std::move(run.image_urls);
-    if (run.rerun) {
-        DebugLog("Less than " + std::to_string(Backscreen_AdLimit) + " games in slot installed (Backscreen)");
-        start_routine(FetchBackscreenBanners(true));
-        co_return;
+    co_await OffFrame(std::move(sift), &sequence);
+    if (sequence.runs.empty()) {
+        // The work failed: the lists stay as they are.
+        sequence.runs.emplace_back();
+        sequence.runs.back().urls = Backscreen_BannerURLs;
+        sequence.runs.back().image_urls = Backscreen_BannerImageURLs;
     }
+    for (std::size_t i = 0; i < sequence.runs.size(); ++i) {
+        const promo::BackscreenRun& run = sequence.runs[i];
+        if (i > 0) {
+            DebugLog("Less than " + std::to_string(Backscreen_AdLimit) +
+                     " games in slot installed (Backscreen)");
+            DebugLog(std::string("Fetching backscreen banners..") + kRerunText);
+        }
+        for (const auto& p : run.problems) FeedProblem(FeedSet::Backscreen, p);
+        for (int screen : run.screens) engine().log().write(std::to_string(screen));
+    }
+    Backscreen_BannerURLs = std::move(sequence.runs.back().urls);
+    Backscreen_BannerImageURLs = std::move(sequence.runs.back().image_urls);
     bl::Engine& eng = engine();
     promo::shuffle_in_step(Backscreen_BannerURLs, Backscreen_BannerImageURLs,
                            [&eng](int low, int high) { return eng.random_range(low, high); });

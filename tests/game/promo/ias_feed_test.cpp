@@ -14,7 +14,7 @@ using test::feed;
 using test::Slot;
 
 // Rotation positions in memory, as the preference store keeps them.
-struct Positions {
+struct StoredPositions {
     std::map<int, int> stored;
     RotationStore store() {
         return {[this](int s) {
@@ -35,19 +35,26 @@ std::vector<SlotEntry> main_entries(const std::string& text, std::vector<std::st
     return reversed ? read_entries(*reversed, FeedSet::Main, problems) : std::vector<SlotEntry>{};
 }
 
-// One main fetch, re-run included, as the manager runs it.
-MainChoice fetch_main(const std::vector<SlotEntry>& entries, const MainRules& rules, Positions& positions,
+// The main set's feed, parsed and reversed as the manager reads it.
+bl::JsonNode main_root(const std::string& text) {
+    ParsedFeed parsed = parse_feed_for(FeedSet::Main, text);
+    EXPECT_TRUE(parsed.root) << parsed.error;
+    return parsed.root ? std::move(*parsed.root) : bl::JsonNode{};
+}
+
+// One main fetch, re-run included: the manager's own sequence, its rotation
+// writes kept in `positions`.
+MainChoice fetch_main(const bl::JsonNode& root, const MainRules& rules, StoredPositions& positions,
                       int* runs = nullptr) {
-    std::vector<bool> skip;
-    for (int run = 1; run <= 3; ++run) {
-        auto p = main_passes(entries, rules, skip, positions.store());
-        if (!p.rerun) {
-            if (runs) *runs = run;
-            return p.choice;
-        }
-    }
-    ADD_FAILURE() << "the main passes never settled";
-    return {};
+    Positions read{};
+    for (int screen = 1; screen <= static_cast<int>(read.size()); ++screen)
+        read[static_cast<std::size_t>(screen - 1)] = positions.store().read(screen);
+    MainSequence sequence = main_sequence(root, rules, {}, read);
+    for (const MainRun& run : sequence.runs)
+        for (const auto& [screen, position] : run.writes) positions.stored[screen] = position;
+    if (runs) *runs = static_cast<int>(sequence.runs.size());
+    EXPECT_FALSE(sequence.runs.back().passes.rerun) << "the main passes never settled";
+    return sequence.runs.back().passes.choice;
 }
 
 Slot game(const std::string& slotid, const std::string& id) {
@@ -56,16 +63,16 @@ Slot game(const std::string& slotid, const std::string& id) {
 
 TEST(IasFeed, MainSetReadsTheFeedBackwardsAndRotatesStoredScreens) {
     // One screen of four: reading order g4, g3, g2, g1.
-    const auto entries = main_entries(feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2"),
-                                            game("s1c", "com.o.g3"), game("s1d", "com.o.g4")}));
+    const auto root = main_root(feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2"),
+                                      game("s1c", "com.o.g3"), game("s1d", "com.o.g4")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
     rules.stored = {true, false, false, false, false};
-    Positions positions;
+    StoredPositions positions;
     const char* shown[] = {"com.o.g3", "com.o.g2", "com.o.g1", "com.o.g4", "com.o.g3"};
     const int stored[] = {1, 2, 3, 0, 1};
     for (int fetch = 0; fetch < 5; ++fetch) {
-        auto choice = fetch_main(entries, rules, positions);
+        auto choice = fetch_main(root, rules, positions);
         ASSERT_EQ(choice.urls.size(), 1u);
         EXPECT_EQ(choice.urls[0], std::string("market://details?id=") + shown[fetch]) << "fetch " << fetch;
         EXPECT_EQ(choice.image_urls[0], std::string("http://img.test/") + shown[fetch] + ".png");
@@ -74,32 +81,32 @@ TEST(IasFeed, MainSetReadsTheFeedBackwardsAndRotatesStoredScreens) {
 }
 
 TEST(IasFeed, UnstoredScreenShowsTheSameEntryAndWritesNothing) {
-    const auto entries = main_entries(feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2"),
-                                            game("s1c", "com.o.g3"), game("s1d", "com.o.g4")}));
+    const auto root = main_root(feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2"),
+                                      game("s1c", "com.o.g3"), game("s1d", "com.o.g4")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
-    Positions positions;
+    StoredPositions positions;
     for (int fetch = 0; fetch < 3; ++fetch) {
-        EXPECT_EQ(fetch_main(entries, rules, positions).urls.at(0), "market://details?id=com.o.g3");
+        EXPECT_EQ(fetch_main(root, rules, positions).urls.at(0), "market://details?id=com.o.g3");
     }
     EXPECT_TRUE(positions.stored.empty());
     // A position kept from an earlier launch is read, and still not moved on.
     positions.stored[1] = 2;
-    EXPECT_EQ(fetch_main(entries, rules, positions).urls.at(0), "market://details?id=com.o.g1");
+    EXPECT_EQ(fetch_main(root, rules, positions).urls.at(0), "market://details?id=com.o.g1");
     EXPECT_EQ(positions.stored[1], 2);
 }
 
 TEST(IasFeed, OneBannerPerScreenInScreenOrderAndThisGameNeverShown) {
     // Feed order lists the highest screen first; reading order is 1 then 2.
-    const auto entries = main_entries(
+    const auto root = main_root(
         feed({game("x2a", "com.o.b1"), game("x2b", "com.o.b2"), game("x1a", "com.Quillfen.Brisklane"),
               game("x1b", "com.o.a1"), game("x1c", "com.o.a2")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
     rules.stored = {true, true, false, false, false};
-    Positions positions;
+    StoredPositions positions;
     for (int fetch = 0; fetch < 4; ++fetch) {
-        auto choice = fetch_main(entries, rules, positions);
+        auto choice = fetch_main(root, rules, positions);
         ASSERT_EQ(choice.urls.size(), 2u);
         EXPECT_EQ(choice.urls[0].find("Brisklane"), std::string::npos);
         EXPECT_NE(choice.urls[0].find("com.o.a"), std::string::npos);
@@ -110,16 +117,16 @@ TEST(IasFeed, OneBannerPerScreenInScreenOrderAndThisGameNeverShown) {
 }
 
 TEST(IasFeed, InstalledGamesLeftOutUnlessTheirWholeScreenIsInstalled) {
-    const auto entries =
-        main_entries(feed({game("x2a", "com.q.b1"), game("x2b", "com.q.b2"), game("x1a", "com.q.a1"),
-                           game("x1b", "com.q.a2"), game("x1c", "com.q.a3")}));
+    const auto root =
+        main_root(feed({game("x2a", "com.q.b1"), game("x2b", "com.q.b2"), game("x1a", "com.q.a1"),
+                        game("x1b", "com.q.a2"), game("x1c", "com.q.a3")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
     rules.installed = {"com.q.a3", "com.q.b1", "com.q.b2"};
-    Positions positions;
+    StoredPositions positions;
     int runs = 0;
     for (int fetch = 0; fetch < 4; ++fetch) {
-        auto choice = fetch_main(entries, rules, positions, &runs);
+        auto choice = fetch_main(root, rules, positions, &runs);
         EXPECT_EQ(runs, 2) << "screen 2 is all installed: a re-run";
         ASSERT_EQ(choice.urls.size(), 2u);
         EXPECT_NE(choice.urls[0], "market://details?id=com.q.a3")
@@ -127,20 +134,20 @@ TEST(IasFeed, InstalledGamesLeftOutUnlessTheirWholeScreenIsInstalled) {
         EXPECT_NE(choice.urls[1].find("com.q.b"), std::string::npos) << "screen 2 shows an installed game";
     }
     std::vector<bool> skip;
-    auto first = main_passes(entries, rules, skip, positions.store());
+    auto first = main_passes(read_entries(root, FeedSet::Main, nullptr), rules, skip, positions.store());
     EXPECT_TRUE(first.rerun);
     EXPECT_EQ(first.empty_screens, std::vector<int>{2});
     EXPECT_EQ(skip, (std::vector<bool>{false, true}));
 }
 
 TEST(IasFeed, ScreenListingOnlyThisGameStopsAfterOneRerunWithAnEmptyBanner) {
-    const auto entries = main_entries(
+    const auto root = main_root(
         feed({game("x3a", "com.o.c1"), game("x2a", "com.Quillfen.Brisklane"), game("x1a", "com.o.a1")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
-    Positions positions;
+    StoredPositions positions;
     int runs = 0;
-    auto choice = fetch_main(entries, rules, positions, &runs);
+    auto choice = fetch_main(root, rules, positions, &runs);
     EXPECT_EQ(runs, 2);
     ASSERT_EQ(choice.urls.size(), 3u) << "banner k + 1 stays the banner of screen k + 1";
     EXPECT_EQ(choice.urls[0], "market://details?id=com.o.a1");
@@ -150,14 +157,14 @@ TEST(IasFeed, ScreenListingOnlyThisGameStopsAfterOneRerunWithAnEmptyBanner) {
 }
 
 TEST(IasFeed, StoredPositionsOutsideTheScreenStartOver) {
-    const auto entries = main_entries(feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2")}));
+    const auto root = main_root(feed({game("s1a", "com.o.g1"), game("s1b", "com.o.g2")}));
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
     rules.stored = {true, false, false, false, false};
     for (int bad : {-7, 2, 99, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
-        Positions positions;
+        StoredPositions positions;
         positions.stored[1] = bad;
-        auto choice = fetch_main(entries, rules, positions);
+        auto choice = fetch_main(root, rules, positions);
         EXPECT_EQ(choice.urls.at(0), "market://details?id=com.o.g2") << bad;  // position 0
         EXPECT_EQ(positions.stored[1], 0) << bad;
     }
@@ -172,24 +179,20 @@ TEST(IasFeed, BackscreenListsEachGameOnceAndRerunsWithInstalledGames) {
                                  {"s3a", "market://details?id=com.q.inst2", "i4"}}),
                            error);
     ASSERT_TRUE(root) << error;
-    const auto entries = read_entries(*root, FeedSet::Backscreen, nullptr);
     const std::vector<std::string> installed = {"com.q.inst1", "com.q.inst2"};
-    std::vector<std::string> urls, images;
-    int draws = 0;
-    auto no_shuffle = [&draws](int low, int) {
-        ++draws;
-        return low;
-    };
-    EXPECT_TRUE(backscreen_passes(entries, installed, false, 3, urls, images, no_shuffle));
-    EXPECT_EQ(urls,
-              (std::vector<std::string>{"market://details?id=com.q.one", "market://details?id=com.q.two"}));
-    EXPECT_EQ(draws, 0) << "a run that re-runs does not shuffle";
-    EXPECT_FALSE(backscreen_passes(entries, installed, true, 3, urls, images, no_shuffle));
-    EXPECT_EQ(urls, (std::vector<std::string>{
-                        "market://details?id=com.q.one", "market://details?id=com.q.two",
-                        "market://details?id=com.q.inst1", "market://details?id=com.q.inst2"}));
-    EXPECT_EQ(images, (std::vector<std::string>{"i1", "i2", "i3", "i4"}));
-    EXPECT_EQ(draws, 4);
+    const auto sequence = backscreen_sequence(*root, installed, false, 3, {}, {});
+    ASSERT_EQ(sequence.runs.size(), 2u) << "two games listed, fewer than 3: a re-run";
+    EXPECT_TRUE(sequence.runs[0].rerun);
+    EXPECT_EQ(sequence.runs[0].screens, (std::vector<int>{1, 1, 2, 2, 3}));
+    const BackscreenRun& last = sequence.runs[1];
+    EXPECT_FALSE(last.rerun);
+    EXPECT_EQ(last.urls, (std::vector<std::string>{
+                             "market://details?id=com.q.one", "market://details?id=com.q.two",
+                             "market://details?id=com.q.inst1", "market://details?id=com.q.inst2"}));
+    EXPECT_EQ(last.image_urls, (std::vector<std::string>{"i1", "i2", "i3", "i4"}));
+    // Enough games, or the check already skipped: one run.
+    EXPECT_EQ(backscreen_sequence(*root, installed, false, 2, {}, {}).runs.size(), 1u);
+    EXPECT_EQ(backscreen_sequence(*root, installed, true, 9, {}, {}).runs.size(), 1u);
 }
 
 TEST(IasFeed, ShuffleKeepsBothListsInStep) {
@@ -366,17 +369,28 @@ TEST(IasFeed, ContainsIsPlainSubstringSearch) {
     EXPECT_EQ(link_key("no key"), "");
 }
 
-TEST(IasFeed, FeedTextAloneRunsEveryPass) {
+TEST(IasFeed, AReRunTakesThePlaceOfTheRunThatAsksForItAndReportsNothing) {
+    // Screen 2 is all installed: the first run asks for a re-run, in which
+    // screen 2 shows its installed game. A broken entry is told once.
+    const std::string text =
+        R"({"slots":[{"slotid":"x2a","adurl":"market://details?id=com.q.b1","imgurl":"i"},)"
+        R"({"slotid":"a","adurl":"a=b","imgurl":"i"},)"
+        R"({"slotid":"x1a","adurl":"market://details?id=com.q.a1","imgurl":"i"}]})";
+    const auto root = main_root(text);
     MainRules rules;
     rules.bundle_id = "com.Quillfen.Brisklane";
-    rules.installed = {"com.q.a1"};
-    Positions positions;
-    auto result = run_feed_passes(feed({game("x1a", "com.q.a1"), game("x1b", "com.q.a2")}), rules, 3,
-                                  positions.store(), [](int low, int) { return low; });
-    EXPECT_EQ(result.main_runs, 1);
-    EXPECT_EQ(result.main.urls, std::vector<std::string>{"market://details?id=com.q.a2"});
-    EXPECT_EQ(result.backscreen_runs, 2);
-    EXPECT_EQ(result.backscreen_urls.size(), 2u);
+    rules.installed = {"com.q.b1"};
+    const auto sequence = main_sequence(root, rules, {}, Positions{});
+    ASSERT_EQ(sequence.runs.size(), 2u);
+    EXPECT_TRUE(sequence.runs[0].passes.rerun);
+    EXPECT_EQ(sequence.runs[0].passes.empty_screens, std::vector<int>{2});
+    EXPECT_EQ(sequence.runs[0].problems.size(), 1u);
+    EXPECT_TRUE(sequence.runs[1].problems.empty());
+    const MainChoice& choice = sequence.runs[1].passes.choice;
+    ASSERT_EQ(choice.urls.size(), 2u);
+    EXPECT_EQ(choice.urls[1], "market://details?id=com.q.b1");
+    // A fetch that starts with flags is a re-run itself: it reports nothing.
+    EXPECT_TRUE(main_sequence(root, rules, {false, true}, Positions{}).runs.at(0).problems.empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/render/shape_meshes.h"
+#include "platform/shapes/shape_meshes.h"
 
 namespace bl {
 

@@ -1,4 +1,4 @@
-#include "platform/render/render_list.h"
+#include "platform/shapes/render_list.h"
 
 #include <algorithm>
 #include <cmath>

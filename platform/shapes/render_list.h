@@ -5,7 +5,7 @@
 
 #include "platform/engine/math.h"
 #include "platform/render/mat4.h"
-#include "platform/render/shape_meshes.h"
+#include "platform/shapes/shape_meshes.h"
 
 namespace bl {
 

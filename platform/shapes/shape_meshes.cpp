@@ -1,4 +1,4 @@
-#include "platform/render/shape_meshes.h"
+#include "platform/shapes/shape_meshes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "low/thing.h"
+
+struct Api {
+    Thing thing;
+};
