@@ -12,6 +12,7 @@ found; the exit status is 0 when it held.
 import functools
 import http.server
 import importlib.util
+import json
 import os
 import re
 import shutil
@@ -396,7 +397,6 @@ def downloads(server, _):
     try:
         feed = {"slots": [{"slotid": "m1a", "adurl": "market://details?id=com.quillfen.a",
                            "imgurl": server.origin() + "/gen/a.png"}]}
-        import json
         server.generated["/gen/feed.json"] = ("application/json", json.dumps(feed).encode())
         server.generated["/gen/a.png"] = ("image/png", tiny_png())
         server.generated["/gen/large.json"] = ("application/json", b" " * (2 << 20))
