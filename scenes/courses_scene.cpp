@@ -29,7 +29,8 @@ void shape_and_box(bl::SceneBuilder::Obj& o, const CourseItem& it, bool trigger)
 /// A dead zone says what ended the attempt.
 void dead_zone(bl::SceneBuilder::Obj& o, const CourseItem& it) {
     o.tag("Dead");
-    if (!it.cause.empty()) o.add("DeadZone").set("cause", it.cause);
+    const bool water = it.shape == static_cast<int>(bl::MeshShape::Kind::Water);
+    if (!it.cause.empty() || water) o.add("DeadZone").set("cause", it.cause).set("water", water);
 }
 
 }  // namespace

@@ -332,9 +332,14 @@ void add_menus(bl::SceneBuilder& b, const CourseData* file, bool watching) {
             level_button(success, "NextButton", "PLAY AGAIN", "BtnRetry", 0.4f, 0.665f, 240, 62, kPanelLayer);
         keys(again, {bl::key::Return});
     } else {
-        auto next = level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.4f, 0.665f, 240, 62,
+        // Three in the row: the same level again to chase its record, the next, the garage.
+        level_button(success, "PlayAgainButton", "PLAY AGAIN", "BtnPlayAgain", 0.32f, 0.665f, 210, 62,
+                     kPanelLayer);
+        auto next = level_button(success, "NextButton", "NEXT LEVEL", "BtnNextLevel", 0.5f, 0.665f, 210, 62,
                                  kPanelLayer);
         keys(next, {bl::key::Return});
+        level_button(success, "SuccessGarageButton", garage, "Garage", 0.68f, 0.665f, 210, 62, kPanelLayer);
+        return;
     }
     level_button(success, "SuccessGarageButton", garage, "Garage", 0.6f, 0.665f, 240, 62, kPanelLayer);
 }

@@ -38,6 +38,11 @@ InputFocus::InputFocus(bl::Engine& engine, Window& window, Settings& settings, I
       controls_(controls),
       overlays_(overlays) {}
 
+bool InputFocus::advert_up() const {
+    // The engine is suspended from the moment it is shown, before it is first drawn.
+    return ads_.covering() || engine_.suspended();
+}
+
 bool InputFocus::menu_keys() const { return ui_.modal() || !controls_.in_level(); }
 
 void InputFocus::pointer_activity() {
@@ -63,9 +68,11 @@ bool InputFocus::take_key(int sdl_key, bool shift, bool repeat) {
         if (escape && !repeat) overlays_.set_help(false);
         return true;  // the help is a dialog: nothing under it hears the keys
     }
-    if (ads_.covering()) {
-        if (escape && !repeat) ads_.close_by_key();
-        return true;  // the game is suspended behind the advertisement
+    if (advert_up()) {
+        // Escape is the advertisement's own back key; P, the pause key, has
+        // nothing to pause: the game is suspended behind it already.
+        if (sdl_key == SDLK_ESCAPE && !repeat) ads_.close_by_key();
+        return true;
     }
     // Enter presses the focused button first; without a focus it is the
     // screen's default button (the one whose shortcut is Return).
@@ -99,8 +106,8 @@ bool InputFocus::take_pad_button(int button) {
         if (back || pause) overlays_.set_help(false);
         return true;
     }
-    if (ads_.covering()) {
-        if (back || pause) ads_.close_by_key();
+    if (advert_up()) {
+        if (back) ads_.close_by_key();  // start and back would pause: the game is suspended already
         return true;
     }
     if (pause && ui_.press_key(bl::key::Escape)) return true;
@@ -144,8 +151,8 @@ void InputFocus::handle(const SDL_Event& e) {
                 if (k == SDLK_F11) {
                     window_.set_fullscreen(!window_.fullscreen());
                     settings_.fullscreen = window_.fullscreen();
-                } else {
-                    overlays_.set_help(!overlays_.help());
+                } else if (!advert_up()) {
+                    overlays_.set_help(!overlays_.help());  // the help waits for the advertisement to close
                 }
                 swallowed_keys_.push_back(k);
                 return;

@@ -24,7 +24,9 @@ struct Settings;
 /// device drives the car.
 ///
 /// Keys are the window's before they are the game's: the help and a
-/// full-screen advertisement take them first (Escape closes either), then a
+/// full-screen advertisement take them first (Escape closes either, once an
+/// advertisement's close button shows; the pause keys and the help key do
+/// nothing over an advertisement, which suspends the game already), then a
 /// button on screen whose shortcut answers the key (Escape and P pause and
 /// resume, Escape goes back a screen and closes a dialog). Outside a race, or
 /// while a panel or dialog is up, the arrows and Tab move the focus and Enter
@@ -53,6 +55,8 @@ private:
     bool take_pad_button(int button);
     /// The UI listens to the arrows and Enter: outside a race, or under a panel.
     bool menu_keys() const;
+    /// A full-screen advertisement is on screen.
+    bool advert_up() const;
     void pointer_activity();
     void driving_activity();
 

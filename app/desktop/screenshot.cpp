@@ -78,6 +78,15 @@ SDL_Keycode sdl_key(const std::string& name) {
     return *code;  // letters, digits, Escape, Return, Tab and Space share their codes with SDL
 }
 
+/// The game controller button of a console name (`start`, `back`, `a`, `b`), or -1.
+int pad_button(const std::string& name) {
+    if (name == "start") return SDL_CONTROLLER_BUTTON_START;
+    if (name == "back") return SDL_CONTROLLER_BUTTON_BACK;
+    if (name == "a") return SDL_CONTROLLER_BUTTON_A;
+    if (name == "b") return SDL_CONTROLLER_BUTTON_B;
+    return -1;
+}
+
 std::string rect_line(const std::string& name, const Box& b) {
     auto i = [](float v) { return std::to_string(static_cast<long>(std::lround(v))); };
     return name + " " + i(b.x0) + " " + i(b.y0) + " " + i(b.width()) + " " + i(b.height());
@@ -110,6 +119,23 @@ void add_window_lines(sim::Console& console, FrontEnd& front, const WindowSpec& 
             front.step(c.frame_length());
             send(false);
         } else sim::Console::fail("key needs down, up or tap");
+    });
+    console.add_command("pad", [&front, picture](sim::Console& c, const sim::Console::Args& a) {
+        if (a.size() != 2 || a[0].text != "tap") sim::Console::fail("pad needs tap start|back|a|b");
+        const int b = pad_button(a[1].text);
+        if (b < 0) sim::Console::fail("unknown pad button " + a[1].text + " (start, back, a or b)");
+        auto send = [&](bool down) {
+            picture();
+            SDL_Event e{};
+            e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+            e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.cbutton.button = static_cast<Uint8>(b);
+            front.handle(e);
+            front.deliver();
+        };
+        send(true);
+        front.step(c.frame_length());
+        send(false);
     });
     console.add_command("window frames", [&front, picture](sim::Console& c, const sim::Console::Args& a) {
         if (a.size() != 1) sim::Console::fail("window frames needs N");

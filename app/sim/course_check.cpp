@@ -3,7 +3,6 @@
 // the first car. A course that is not finished is reported with the piece
 // where it went wrong, so that its author knows what to change.
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <ostream>
 #include <string>
@@ -16,7 +15,9 @@
 #include "game/level/car_manager.h"
 #include "game/level/dead_zone.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_replay.h"
 #include "game/state/pref_keys.h"
+#include "game/state/records.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/pref_store.h"
 #include "scenes/course_file.h"
@@ -30,12 +31,6 @@ namespace keys = game::keys;
 
 // Headless frames of 50 ms: the physics still steps at its own fixed rate.
 constexpr double kFrame = 0.05;
-
-std::string seconds_text(double s) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", s);
-    return buf;
-}
 
 /// "piece 7 (gap, line 12)", "the start", "the finish".
 std::string piece_text(const scenes::CourseData& c, int piece) {
@@ -94,12 +89,13 @@ std::string check_one(const scenes::CourseData& course,
     a.play_course(course);
 
     std::vector<Hit> hits;
-    bool crossed = false;
     if (auto* world = e.service<bl::PhysicsWorld>())
         world->set_contact_observer([&](bl::SceneObject& x, bl::SceneObject& y, bool) {
             bl::SceneObject* other = x.compare_tag("Player") ? &y : y.compare_tag("Player") ? &x : nullptr;
-            if (!other || crossed) return;
-            if (other->compare_tag("Finish")) crossed = true;
+            // Past a finish that counted nothing matters; one crossed with a
+            // checkpoint still to come is driven on from.
+            const CarManager* car = CarManager::Instance.get();
+            if (!other || (car && car->success)) return;
             if (other->compare_tag("Dead") || other->compare_tag("Hurdle"))
                 hits.push_back({other->tag(), other->name()});
         });
@@ -115,7 +111,11 @@ std::string check_one(const scenes::CourseData& course,
     const double clock = layout.path.time_limit_s;
     if (d.outcome == "finish") {
         finished = true;
-        return "finished in " + seconds_text(d.clock_seconds) + " s (clock " +
+        // The run's own time, as its success screen and its replay give it.
+        const LevelReplay* run = gm ? gm->gameObject().get_component<LevelReplay>() : nullptr;
+        const int ms =
+            run && run->crossed() ? run->run_ms() : static_cast<int>(std::lround(d.clock_seconds * 1000));
+        return "finished in " + game::records::format_seconds(ms) + " s (clock " +
                std::to_string(std::lround(clock)) + " s)";
     }
     const std::string where = piece_text(course, piece_at(layout.path, d.progress));

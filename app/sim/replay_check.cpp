@@ -4,7 +4,6 @@
 #include "app/sim/replay_check.h"
 
 #include <bit>
-#include <cstdio>
 #include <ostream>
 
 #include "app/core/app.h"
@@ -14,6 +13,7 @@
 #include "game/level/game_manager.h"
 #include "game/level/level_replay.h"
 #include "game/level/replay_desk.h"
+#include "game/state/records.h"
 #include "scenes/course_file.h"
 #include "scenes/level_courses.h"
 
@@ -35,10 +35,9 @@ std::string pose_text(const bl::Vec3& p, const bl::Quat& q) {
     return "pos=" + format_vec(p) + " rot=" + format_quat(q);
 }
 
+/// A run of `steps` physics steps in seconds, as the success screen shows its time.
 std::string seconds_of(std::int64_t steps) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(steps) / 60.0);
-    return buf;
+    return game::records::format_seconds(game::records::steps_to_ms(steps));
 }
 
 }  // namespace

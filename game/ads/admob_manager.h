@@ -163,6 +163,8 @@ private:
     std::shared_ptr<bl::ads::RewardedInterstitialAd>* rewarded_interstitial_tier(int t);
     std::shared_ptr<bl::ads::RewardedInterstitialAd> first_rewarded_interstitial() const;
     void RegisterRewardEvents();
+    /// Tier `t`'s failed load is asked for again after a while, unless the tier was requested meanwhile.
+    bl::Routine retry_rewarded(int t);
     void AdLoadCallback(std::shared_ptr<bl::ads::RewardedInterstitialAd> ad,
                         const std::optional<bl::ads::AdError>& error);
     void userEarnedRewardCallback(const bl::ads::Reward& reward);

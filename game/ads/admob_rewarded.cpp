@@ -13,6 +13,8 @@ namespace keys = game::keys;
 namespace {
 constexpr const char* kTestRewardedId = "ca-app-pub-3940256099942544/5224354917";
 constexpr int kTripleRewardCoins = 3000;
+/// Seconds of real time before a rewarded tier whose load failed is asked for again.
+constexpr float kRewardedRetrySeconds = 20;
 
 AdScene* level_scene() { return AdScene::current(AdScene::Kind::Level); }
 }  // namespace
@@ -100,11 +102,23 @@ void AdmobManager::HandleRewardedAdLoaded(const Sender&, const Args&) {
     log("HandleRewardedAdLoaded event received");
 }
 
-void AdmobManager::HandleRewardedAdFailedToLoad(const Sender&, const Args&) {
+void AdmobManager::HandleRewardedAdFailedToLoad(const Sender& sender, const Args&) {
     log(game::log_lines::RewardedFailedToLoad);
     rewardBasedVideoNo = next_ad_tier(rewardBasedVideoNo);
-    // Reported whenever it happens in the level scene, also for follow-up requests.
+    // The level decides whether it matters: only to a player waiting on an advertisement.
     if (AdScene* level = level_scene()) level->rewarded_ad_failed();
+    // A tier left failed would stay so for the run: it is tried again later.
+    for (int t = 0; t < 3; ++t)
+        if (*rewarded_tier(t) && *rewarded_tier(t) == sender) start_routine(retry_rewarded(t));
+}
+
+bl::Routine AdmobManager::retry_rewarded(int t) {
+    const std::shared_ptr<bl::ads::RewardedAd> failed = *rewarded_tier(t);
+    co_await bl::wait_realtime(kRewardedRetrySeconds);
+    // Requested anew meanwhile (shown, rewarded): nothing to retry.
+    if (*rewarded_tier(t) != failed || !failed || failed->state() != bl::ads::AdState::failed) co_return;
+    rewardBasedVideoNo = t;
+    RequestRewardedVideo();
 }
 
 void AdmobManager::HandleRewardedAdOpening(const Sender&, const Args&) {

@@ -3,7 +3,9 @@
 #include "game/level/car_manager.h"
 #include "platform/engine/engine.h"
 
-void DeadZone::describe(bl::ClassBuilder<DeadZone>& c) { c.field("cause", &DeadZone::cause); }
+void DeadZone::describe(bl::ClassBuilder<DeadZone>& c) {
+    c.field("cause", &DeadZone::cause).field("water", &DeadZone::water);
+}
 
 void WorldFloor::Update() {
     CarManager* car = CarManager::Instance.get();

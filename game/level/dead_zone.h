@@ -10,6 +10,7 @@
 class DeadZone final : public bl::Component {
 public:
     std::string cause;
+    bool water = false;  ///< a car that fails in it sinks and stays under
 
     static void describe(bl::ClassBuilder<DeadZone>& c);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/level/car_manager.h"
 #include "game/level/game_manager.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
@@ -30,6 +31,8 @@ void Finisherscript::Start() {
 
 void Finisherscript::OnTriggerEnter(bl::SceneObject& other) {
     if (!other.compare_tag("Player") || once) return;
+    // A crossing that does not count (a checkpoint missed, the car failed) is no finish.
+    if (auto* car = other.get_component<CarManager>(); car && !car->finish_counts()) return;
     if (GameManager* gm = GameManager::Instance.get(); gm && gm->Controlls) gm->Controlls->set_active(false);
     start_routine(show());
     once = true;

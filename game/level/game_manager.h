@@ -100,6 +100,9 @@ public:
     void BtnRetry();
     void BtnNextLevel();
     void Garage();
+    /// The success screen's PLAY AGAIN: the level just finished once more
+    /// (the finish had moved the level counter on to the next one).
+    void BtnPlayAgain();
     void Carreset();
     void btnclick();
     void disableaudsource();
@@ -127,6 +130,8 @@ private:
     // Level run.
     void clock_step();
     void show_run_time();
+    /// The run is being left for another scene: it stands still under the loading screen.
+    void leave();
     bl::Routine LoadingBarInScene();
     bl::Routine LoadingBar();
     // What the ad manager asks of this scene (game_manager_rewards.cpp).
@@ -146,4 +151,11 @@ private:
     void start_controls();
 
     bool finished_ = false;
+    bool time_up_ = false;   // the clock has run out
+    bool leaving_ = false;   // a scene is loading in its place
+    int played_level_ = -1;  // the index of the level on show, in its mode
+    /// The rewarded advertisement the player asked for and is waiting on:
+    /// none came on screen yet.
+    enum class AdWait { none, revive, triple };
+    AdWait waiting_ad_ = AdWait::none;
 };

@@ -37,6 +37,8 @@ bl::Routine GameManager::onechance() {
 void GameManager::revivevideoad() {
     game::reward_flags::on_revive_asked(engine().prefs());
     ask_rewarded_ad();
+    // An advertisement on screen suspends the game; none means the player waits on one.
+    waiting_ad_ = engine().suspended() ? AdWait::none : AdWait::revive;
     adshow = true;
     engine().log().write(game::log_lines::ReviveShow);
 }
@@ -51,6 +53,7 @@ void GameManager::threeXReward() {
     engine().log().write(game::log_lines::TripleAsked);
     game::reward_flags::on_triple_pending(engine().prefs());
     ask_rewarded_ad();
+    waiting_ad_ = engine().suspended() ? AdWait::none : AdWait::triple;
     if (reward) reward->interactable = false;
     game::reward_flags::on_triple_asked(engine().prefs());
     vdo3x = true;
@@ -64,6 +67,7 @@ void GameManager::revive_poll() {
     show(failedrevivePanel, false);
     show(Controlls, true);
     game::reward_flags::on_revive_applied(prefs);
+    waiting_ad_ = AdWait::none;
 }
 
 void GameManager::stopmsgad() { start_routine(stopadmsg()); }
@@ -83,6 +87,18 @@ bl::Routine GameManager::stopadmsg() {
 void GameManager::Added3xCoins() { start_routine(add3xcoins()); }
 
 void GameManager::rewarded_ad_failed() {
+    // Only the advertisement the player is waiting on may end anything: the
+    // revive offer still up, or the 3x reward on the success screen. A load
+    // in the background that fails is tried again later; the run goes on.
+    const bool offer_up = failedrevivePanel && failedrevivePanel->active_in_hierarchy();
+    const bool success_up = SuccessMenu && SuccessMenu->active_in_hierarchy();
+    const bool waiting = !engine().suspended() && ((waiting_ad_ == AdWait::revive && offer_up) ||
+                                                   (waiting_ad_ == AdWait::triple && success_up));
+    if (!waiting) {
+        engine().log().write(game::log_lines::RewardedFailedUnseen);
+        return;
+    }
+    waiting_ad_ = AdWait::none;
     LevelFailed();
     stopmsgad();
 }
@@ -93,6 +109,7 @@ void GameManager::rewarded_ad_closed_unrewarded() {
 }
 
 void GameManager::triple_reward_paid() {
+    waiting_ad_ = AdWait::none;
     if (Earning) Earning->text = "4000";
     Added3xCoins();
 }

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "game/ads/admob_manager.h"
+#include "game/level/car_manager.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_notices.h"
 #include "game/level/level_replay.h"
 #include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
@@ -64,7 +66,9 @@ void GameManager::Start() {
                               const char* what) {
         for (bl::SceneObject* l : levels) show(l, false);
         if (levels.empty()) return;
-        show(levels[checked_index(engine(), prefs.get_int(counter), levels.size(), what)], true);
+        const std::size_t k = checked_index(engine(), prefs.get_int(counter), levels.size(), what);
+        show(levels[k], true);
+        played_level_ = static_cast<int>(k);
     };
     if (prefs.get_int(keys::GTMODE) == 1) {
         if (Level) Level->text = std::to_string(prefs.get_int(keys::CurrentGTLevel) + 1LL);
@@ -104,7 +108,7 @@ void GameManager::Update() {
 }
 
 void GameManager::clock_step() {
-    if (!Starttime || finished_) return;
+    if (!Starttime || finished_ || leaving_) return;
     if (seconds > 0) {
         seconds -= engine().delta_time();
         std::string m = two_digits(minutes);
@@ -120,7 +124,18 @@ void GameManager::clock_step() {
             if (_text) _text->text = "0:00";
         }
     }
-    if (minutes <= 0 && seconds <= 0) LevelFailed();
+    if (minutes <= 0 && seconds <= 0) {
+        const bool menu_was_up = FailedMenu && FailedMenu->active_self();
+        LevelFailed();
+        // The failed menu says why: when the clock runs out, and each time it
+        // opens the menu again (a revive cannot hold against it).
+        if (!time_up_ || !menu_was_up) {
+            bl::SceneObject* o = engine().find(LevelNotices::kObjectName);
+            if (auto* n = o ? o->get_component<LevelNotices>() : nullptr)
+                n->AttemptEnded(LevelNotices::kTimeUp);
+        }
+        time_up_ = true;
+    }
 }
 
 void GameManager::LevelFailed() {
@@ -129,6 +144,8 @@ void GameManager::LevelFailed() {
     if (finished_) return;
     show(FailedMenu, true);
     show(Controlls, false);
+    // Whatever failed the level, the car stops under the menu.
+    if (CarManager* car = CarManager::Instance.get()) car->HoldStill();
     if (!adshow) {
         if (AdmobManager* ads = AdmobManager::instance.get()) ads->ShowInterstitial();
         adshow = true;
@@ -170,19 +187,41 @@ void GameManager::show_run_time() {
 }
 
 void GameManager::PauseBtn() {
+    // A full-screen advertisement on screen has the player's keys and taps.
+    if (engine().suspended()) return;
     show(PauseMenu, true);
     engine().set_time_scale(0);
 }
 
 void GameManager::Resume() {
+    if (engine().suspended()) return;
     engine().set_time_scale(1);
     show(PauseMenu, false);
 }
 
+void GameManager::leave() {
+    // The loading screen lets the race show through: it must not drive on
+    // under it, nor its clock run.
+    leaving_ = true;
+    if (auto* run = gameObject().get_component<LevelReplay>()) run->left();
+    show(Controlls, false);
+    if (CarManager* car = CarManager::Instance.get()) car->HoldStill();
+}
+
 void GameManager::BtnRetry() {
     engine().set_time_scale(1);
+    leave();
     show(LoadingScreen, true);
     start_routine(LoadingBarInScene());
+}
+
+void GameManager::BtnPlayAgain() {
+    bl::PrefStore& prefs = engine().prefs();
+    if (finished_ && !courseFromFile && !replayWatch && played_level_ >= 0) {
+        if (prefs.get_int(keys::GTMODE) == 1) prefs.set_int(keys::CurrentGTLevel, played_level_);
+        else if (prefs.get_int(keys::MRMODE) == 1) prefs.set_int(keys::CurrentMRLevel, played_level_);
+    }
+    BtnRetry();
 }
 
 void GameManager::Garage() {
@@ -192,6 +231,7 @@ void GameManager::Garage() {
         return;
     }
     engine().set_time_scale(1);
+    leave();
     show(LoadingScreen, true);
     start_routine(LoadingBar());
 }
@@ -199,6 +239,7 @@ void GameManager::Garage() {
 void GameManager::BtnNextLevel() {
     bl::PrefStore& prefs = engine().prefs();
     if (prefs.get_int(keys::MRMODE) == 1) {
+        leave();
         if (prefs.get_int(keys::CurrentMRLevel) <= 18) {
             engine().log().write(game::log_lines::NextLevelInScene);
             show(LoadingScreen, true);
@@ -210,6 +251,7 @@ void GameManager::BtnNextLevel() {
         }
     }
     if (prefs.get_int(keys::GTMODE) == 1) {
+        leave();
         show(LoadingScreen, true);
         if (prefs.get_int(keys::CurrentGTLevel) <= 18) start_routine(LoadingBarInScene());
         else start_routine(LoadingBar());
@@ -295,6 +337,7 @@ void GameManager::describe(bl::ClassBuilder<GameManager>& c) {
         .op("BtnRetry", &GameManager::BtnRetry)
         .op("BtnNextLevel", &GameManager::BtnNextLevel)
         .op("Garage", &GameManager::Garage)
+        .op("BtnPlayAgain", &GameManager::BtnPlayAgain)
         .op("Carreset", &GameManager::Carreset)
         .op("btnclick", &GameManager::btnclick)
         .op("LevelComplete", &GameManager::LevelComplete)

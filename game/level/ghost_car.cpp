@@ -17,6 +17,13 @@ namespace keys = game::keys;
 
 namespace {
 
+/// Metres between the ghost and the player's car: closer than the first it
+/// barely shows, farther than the second it shows in full.
+constexpr float kFadeFrom = 2.0f;
+constexpr float kFadeTo = 6.0f;
+/// The share of `alpha` left while the two overlap.
+constexpr float kOverlapShare = 0.12f;
+
 bl::Quat nlerp(bl::Quat a, bl::Quat b, float t) {
     // The shorter way round.
     if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0) b = {-b.x, -b.y, -b.z, -b.w};
@@ -89,6 +96,14 @@ void GhostCar::load() {
     }
 }
 
+float GhostCar::fade_near(const bl::Vec3& at) const {
+    const GameManager* gm = GameManager::Instance.get();
+    if (!gm || !gm->PlayerCar || !gm->PlayerCar->gameObject().active_in_hierarchy()) return 1;
+    const float d = (gm->PlayerCar->position() - at).length();
+    const float t = std::clamp((d - kFadeFrom) / (kFadeTo - kFadeFrom), 0.0f, 1.0f);
+    return kOverlapShare + (1 - kOverlapShare) * t * t * (3 - 2 * t);
+}
+
 std::int64_t GhostCar::step() const { return run_ ? run_->steps_run() : 0; }
 
 bool GhostCar::driving() const {
@@ -120,6 +135,8 @@ void GhostCar::Update() {
         t = std::clamp(world->interpolation(), 0.0f, 1.0f);
     const bl::Vec3 p = before.position + (now.position - before.position) * t;
     body->transform().set_pose(p, nlerp(before.rotation, now.rotation, t));
+    shown_alpha_ = alpha * fade_near(p);
+    if (auto* shape = body->get_component<bl::MeshShape>()) shape->color.a = shown_alpha_;
     if (!body->active_self()) body->set_active(true);
 }
 
@@ -128,5 +145,6 @@ void GhostCar::describe(bl::ClassBuilder<GhostCar>& c) {
         .field("paint", &GhostCar::paint)
         .field("alpha", &GhostCar::alpha)
         .field("Label", &GhostCar::Label)
+        .property("shownAlpha", &GhostCar::shown_alpha)
         .op("ToggleGhost", &GhostCar::ToggleGhost);
 }

@@ -26,7 +26,7 @@ class GhostCar final : public bl::Component {
 public:
     bl::SceneObject* body = nullptr;  ///< the see-through car (its shape), shown while the ghost drives
     std::vector<bl::Color> paint;     ///< each car's colour, by car index
-    float alpha = 0.4f;               ///< how much of the ghost shows
+    float alpha = 0.4f;               ///< how much of the ghost shows, clear of the player's car
     bl::Text* Label = nullptr;        ///< the pause menu's switch: "GHOST ON" / "GHOST OFF"
 
     void Start() override;
@@ -39,6 +39,10 @@ public:
     std::optional<game::GhostTrack::Pose> pose() const;
     /// The best run's track was found and fits this level.
     bool has_track() const { return !track_.empty(); }
+    /// How much of the ghost shows now: `alpha`, fading to almost nothing
+    /// while it overlaps the player's car (at the start, say), so that the
+    /// two never blur into one.
+    float shown_alpha() const { return shown_alpha_; }
 
     static void describe(bl::ClassBuilder<GhostCar>& c);
 
@@ -47,9 +51,11 @@ private:
     void show_label();
     std::int64_t step() const;
     bool driving() const;
+    float fade_near(const bl::Vec3& at) const;
 
     LevelReplay* run_ = nullptr;
     bool on_ = true;
     bool looked_ = false;  // the replays folder was asked
     std::vector<game::GhostTrack::Pose> track_;
+    float shown_alpha_ = 0;
 };

@@ -26,6 +26,8 @@ void LevelNotices::CheckpointPassed() {
     say("CHECKPOINT", checkpointSeconds);
 }
 
+void LevelNotices::CheckpointMissed() { say("MISSED CHECKPOINT", missedSeconds); }
+
 void LevelNotices::say(const std::string& what, float seconds) {
     if (text) text->text = what;
     if (panel) panel->set_active(true);
@@ -46,5 +48,6 @@ void LevelNotices::describe(bl::ClassBuilder<LevelNotices>& c) {
         .field("failedReason", &LevelNotices::failedReason)
         .field("attemptSeconds", &LevelNotices::attemptSeconds)
         .field("checkpointSeconds", &LevelNotices::checkpointSeconds)
+        .field("missedSeconds", &LevelNotices::missedSeconds)
         .op("CheckpointPassed", &LevelNotices::CheckpointPassed);
 }

@@ -269,6 +269,8 @@ void LevelReplay::reset() {
     replay_.timeline.push_back(ReplayItem::of(ReplayItem::Kind::Reset));
 }
 
+void LevelReplay::left() { end_run(); }
+
 std::string LevelReplay::record_key() const {
     if (course_.kind == game::ReplayCourse::Kind::File) return keys::best_course_time(course_.content);
     return keys::best_time(course_.kind == game::ReplayCourse::Kind::GT, course_.level);

@@ -39,6 +39,9 @@ public:
     void revived();
     /// The car is being lifted by the reset button.
     void reset();
+    /// The player left the run for another scene (retry, garage, next level):
+    /// it ends here, before the car is held still under the loading screen.
+    void left();
 
     // --- Read by the ghost, the success screen and the console -------------
     const game::ReplayCourse& course() const { return course_; }

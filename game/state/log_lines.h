@@ -45,6 +45,10 @@ inline constexpr char CourseNoTriple[] = "a course from a file pays no coins: no
 inline constexpr char NextLevelInScene[] = "<";
 inline constexpr char NextLevelToMenu[] = ">";
 inline constexpr char NoEntryUsing[] = " has no entry; using ";
+/// The finish, or a checkpoint, reached before an earlier checkpoint was passed.
+inline constexpr char MissedCheckpoint[] = "MISSED CHECKPOINT";
+/// A rewarded advertisement failed to load while the player was not waiting on one.
+inline constexpr char RewardedFailedUnseen[] = "a rewarded advertisement failed to load: the run goes on";
 
 // The menu scene.
 inline constexpr char SavedGTLevelsMainStart[] = "SavedGTLevels Main Start ";

@@ -48,6 +48,8 @@ namespace reward_flags {
 void on_level_start(bl::PrefStore& prefs) {
     prefs.set_int(keys::Reviveme, 0);
     prefs.set_int(keys::ThreeX, 0);
+    // A revive earned and never applied belongs to the run it was paid in.
+    prefs.set_int(keys::yescalled, 0);
 }
 void on_revive_asked(bl::PrefStore& prefs) { prefs.set_int(keys::Reviveme, 1); }
 void on_triple_pending(bl::PrefStore& prefs) { prefs.set_int(keys::ThreeX, 1); }

@@ -23,7 +23,7 @@ void run_first_run_setup(bl::PrefStore& prefs);
 
 /// Reward flags, the moments at which the level scene and the ad manager move them.
 namespace reward_flags {
-/// The level scene starts: "Reviveme" and "3x" back to 0; "yescalled" stays.
+/// A level run starts: "Reviveme", "3x" and "yescalled" back to 0.
 void on_level_start(bl::PrefStore& prefs);
 /// The revive button: a rewarded advertisement is pending for a revive.
 void on_revive_asked(bl::PrefStore& prefs);

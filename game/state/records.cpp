@@ -32,6 +32,14 @@ std::string format_time(int ms) {
     return buf;
 }
 
+std::string format_seconds(int ms) {
+    if (ms < 0) ms = 0;
+    const int hundredths = ms / 10;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d.%02d", hundredths / 100, hundredths % 100);
+    return buf;
+}
+
 std::optional<int> best(const bl::PrefStore& prefs, std::string_view key) {
     const int v = prefs.get_int(key, 0);
     if (v <= 0) return std::nullopt;

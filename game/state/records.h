@@ -22,6 +22,10 @@ int steps_to_ms(std::int64_t steps);
 /// better than it was.
 std::string format_time(int ms);
 
+/// The same time in seconds, as the command-line checks write it ("23.41",
+/// "83.07"): cut to the hundredth alike, so that every place shows one time.
+std::string format_seconds(int ms);
+
 /// The best time kept under `key`, if any (a value that is not a time, 0 or
 /// less, counts as none).
 std::optional<int> best(const bl::PrefStore& prefs, std::string_view key);

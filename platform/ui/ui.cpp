@@ -60,6 +60,8 @@ bool call_bound(SceneObject& object, const std::string& op, const Value::List& a
 
 bool Button::click() {
     if (!interactable || !gameObject().active_in_hierarchy() || !onClick) return false;
+    // A full-screen advertisement lies over every button until it closes.
+    if (engine().suspended()) return false;
     SceneObject* target = engine().find_any(onClick->object);
     if (!target) return false;
     bool called = false;

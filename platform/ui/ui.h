@@ -38,7 +38,9 @@ public:
     static void describe(ClassBuilder<RawImage>& c);
 };
 
-/// A button: when clicked while interactable and shown, calls its bound handler.
+/// A button: when clicked while interactable and shown, calls its bound
+/// handler; never while the engine is suspended (a full-screen advertisement
+/// covers everything).
 class Button final : public Component {
 public:
     bool interactable = true;

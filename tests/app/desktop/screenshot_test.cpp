@@ -145,11 +145,12 @@ TEST(DesktopScreenshot, EachCheckSceneRendersItsOwnPictureAtEachSizeAndQuality) 
 // on what is drawn on top, the on-screen pedal drives, the pause button
 // pauses (taps); the menus from the keyboard, Escape one screen back, the quit
 // question only in the showroom (menu_keys); Escape and P pause a race, the
-// help pauses it, an interstitial closes on Escape (race_keys).
+// help pauses it, an interstitial closes on Escape (race_keys); over an
+// advertisement P, F1 and a pad's start do nothing, Escape closes it (ad_keys).
 TEST(DesktopScreenshot, PointerAndKeysThroughTheWindowPlayAsAPlayerDoes) {
     auto xvfb = on_path("xvfb-run");
     if (!xvfb) GTEST_SKIP() << "xvfb-run is not installed";
-    for (const char* scenario : {"taps", "menu_keys", "race_keys"}) {
+    for (const char* scenario : {"taps", "menu_keys", "race_keys", "ad_keys"}) {
         TempDir dir;
         const std::string script =
             std::string(BRISKLANE_SOURCE_DIR) + "/tests/app/desktop/scenarios/" + scenario + ".sim";

@@ -39,6 +39,13 @@ const char* const kLong =
     "brisklane-course 1\nmode gt\nwidth 12\nstraight 500\nstraight 500\nstraight 500\nstraight 500\nstraight "
     "500\n";
 
+// A raised road that comes back under its own start: the car drives over the
+// finish line (its gate reaches up to the road above) within its first
+// seconds, long before the checkpoint.
+const char* const kFinishUnderTheStart =
+    "brisklane-course 1\nmode mr\nwidth 10\nstraight 60\ncheckpoint\nturn 180 12\nslope 60 -12\n"
+    "turn 90 12\nturn 90 12\nstraight 30\n";
+
 std::string lsan() { return desktop_test::lsan_options(); }
 
 TEST(CourseCheck, SaysForEachFileWhetherItCanBeFinished) {
@@ -62,6 +69,20 @@ TEST(CourseCheck, SaysForEachFileWhetherItCanBeFinished) {
     EXPECT_EQ(l2, far.string() + ": not finished: fell at piece 2 (gap, line 5)");
     EXPECT_EQ(l3, shut.string() + ": not finished: could not pass piece 3 (block, line 6): the car hit it");
     EXPECT_TRUE(l4.starts_with(long_one.string() + ": not finished: the clock ran out at piece ")) << l4;
+}
+
+TEST(CourseCheck, TheFinishCountsOnlyOnceTheCheckpointsWerePassed) {
+    Files f;
+    const fs::path under = f.write("under.course", kFinishUnderTheStart);
+    Outcome r = run({kExe, "course", "check", under.string()}, {lsan()}, {}, 120);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string prefix = under.string() + ": finished in ";
+    ASSERT_TRUE(r.out.starts_with(prefix)) << r.out;
+    // The time as the success screen gives it (to the hundredth), and of the
+    // whole road: not the two seconds to the line above the finish.
+    const std::string time = r.out.substr(prefix.size(), r.out.find(" s (") - prefix.size());
+    ASSERT_EQ(time.size() - time.find('.'), 3u) << r.out;
+    EXPECT_GT(std::stod(time), 15) << r.out;
 }
 
 TEST(CourseCheck, ARefusedFileGivesItsErrorLineAndStatusTwo) {

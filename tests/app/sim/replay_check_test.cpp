@@ -108,6 +108,37 @@ TEST(ReplayCheck, SameDiffersAndRefusedEachWithItsLineAndStatus) {
     EXPECT_NE(r.err.find("usage: brisklane replay check"), std::string::npos) << r.err;
 }
 
+// The same run, timed on its success screen and by `replay check`, reads the
+// same to the hundredth. Three runs a step apart each: whatever the length of
+// the run, one of them ends a step past an even hundredth, where rounding
+// and cutting would part.
+TEST(ReplayCheck, GivesARunTheTimeItsSuccessScreenShowed) {
+    Folder f;
+    std::string scenario = "pref GTMODE 1\npref MRMODE 0\npref CurrentGTLevel 1\npref CarID 0\n";
+    for (int k = 0; k < 3; ++k) {
+        scenario += "record run" + std::to_string(k) + ".replay\n";
+        scenario += k == 0 ? "start GamePlay\n"
+                           : "call GameManager.BtnPlayAgain\nawait get GameManager.Starttime == false\n";
+        scenario += "await get GameManager.Starttime == true\nframes " + std::to_string(k) +
+                    "\ndrive\nexpect driven == finish\nseconds 4.5\nget @RunTimeText.text\n";
+    }
+    Outcome r = f.sim(scenario);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> shown;  // "21.31" of "TIME 00:21.31  BEST ..."
+    for (std::size_t at = 0; (at = r.out.find("= \"TIME 00:", at)) != std::string::npos; at += 10)
+        shown.push_back(r.out.substr(at + 11, 5));
+    ASSERT_EQ(shown.size(), 3u) << r.out;
+    auto file = [&](int k) { return (f.dir.path() / ("run" + std::to_string(k) + ".replay")).string(); };
+    r = run({kExe, "replay", "check", file(0), file(1), file(2)}, {lsan()}, {}, 120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream lines(r.out);
+    for (int k = 0; k < 3; ++k) {
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_TRUE(line.ends_with(", " + shown[static_cast<std::size_t>(k)] + " s)")) << line;
+    }
+}
+
 TEST(ReplayCheck, TheConsoleRefusesAReplayItCannotPlayWithItsLine) {
     Folder f;
     f.write("bad.replay", "brisklane-replay 2\n");

@@ -83,7 +83,8 @@ TEST(PrefKeys, CarAndRotationKeys) {
     EXPECT_EQ(keys::ias_slot(9), "IAS_ADSlot_8");
 }
 
-TEST(RewardFlags, LevelStartClearsTwoAndLeavesTheThird) {
+// A revive earned in one run and not applied must not carry into the next.
+TEST(RewardFlags, LevelStartClearsAllThree) {
     auto p = bl::PrefStore::in_memory();
     p->set_int(k::Reviveme, 1);
     p->set_int(k::ThreeX, 1);
@@ -91,7 +92,7 @@ TEST(RewardFlags, LevelStartClearsTwoAndLeavesTheThird) {
     reward_flags::on_level_start(*p);
     EXPECT_EQ(p->get_int(k::Reviveme), 0);
     EXPECT_EQ(p->get_int(k::ThreeX), 0);
-    EXPECT_EQ(p->get_int(k::yescalled), 1);
+    EXPECT_EQ(p->get_int(k::yescalled), 0);
 }
 
 }  // namespace

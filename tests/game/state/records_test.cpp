@@ -10,12 +10,18 @@
 namespace {
 
 TEST(Records, TimesReadAsMinutesSecondsAndHundredthsNeverBetterThanTheyWere) {
+    // The checks' seconds are cut to the hundredth alike: one run, one time.
     struct Case {
         int ms;
         const char* shown;
-    } cases[] = {{0, "00:00.00"},     {9, "00:00.00"},     {23419, "00:23.41"},  {21070, "00:21.07"},
-                 {59999, "00:59.99"}, {60000, "01:00.00"}, {754321, "12:34.32"}, {-5, "00:00.00"}};
-    for (const Case& c : cases) EXPECT_EQ(game::records::format_time(c.ms), c.shown) << c.ms;
+        const char* seconds;
+    } cases[] = {{0, "00:00.00", "0.00"},        {9, "00:00.00", "0.00"},      {23419, "00:23.41", "23.41"},
+                 {21070, "00:21.07", "21.07"},   {59999, "00:59.99", "59.99"}, {60000, "01:00.00", "60.00"},
+                 {754321, "12:34.32", "754.32"}, {-5, "00:00.00", "0.00"},     {21317, "00:21.31", "21.31"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(game::records::format_time(c.ms), c.shown) << c.ms;
+        EXPECT_EQ(game::records::format_seconds(c.ms), c.seconds) << c.ms;
+    }
     EXPECT_EQ(game::records::steps_to_ms(1), 17);     // 16.67 ms
     EXPECT_EQ(game::records::steps_to_ms(60), 1000);  // a second
     EXPECT_EQ(game::records::steps_to_ms(1405), 23417);
