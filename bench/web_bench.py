@@ -4,10 +4,9 @@ same processors:
     python3 bench/web_bench.py [--frames N] [--cpus 0,1] [--desktop build/release/brisklane]
 
 For each quality it opens index.html?bench=N&quality=Q (the bare canvas
-first, then N frames of the first level with the autopilot driving) with the
-browser's frame-rate limit off, so that a frame's time is its work and not the
-display's; then runs the desktop's `--bench-frames N --quality Q` under
-Xvfb. It prints both sets of figures, the page's time from opening to its
+first, then N frames of the first level with the autopilot driving; each
+frame is timed to the end of its drawing, at the display's rate of 60 a
+second), then runs the desktop's `--bench-frames N --quality Q` under Xvfb. It prints both sets of figures, the page's time from opening to its
 first playable frame (on a local server), and the page's size as a web server
 sends it compressed, each against its goal. Figures measured on a busy
 machine are noisy: run it on a quiet one.
@@ -28,8 +27,10 @@ GOALS = {"low": (60, 0), "high": (30, 20)}  # median fps, 99th percentile fps
 
 
 def page_figures(server, frames, quality, cpus):
-    extra = ["--disable-frame-rate-limit", "--disable-gpu-vsync"]
-    b = page_check.Browser(1280, 720, extra_args=extra, cpus=cpus)
+    # At the display's rate, as a player sees it: without the browser's frame
+    # limit its compositor makes frames as fast as it can and takes the
+    # processors from the page's drawing.
+    b = page_check.Browser(1280, 720, cpus=cpus)
     try:
         b.open(server.url(f"?bench={frames}&quality={quality}"))
         title = b.title_when_done(60 + frames)
