@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/engine/flat_reach.h"
 #include "platform/io/content_hash.h"
 #include "platform/render/mesh_shape.h"
 
@@ -49,6 +50,12 @@ constexpr float kDropSeen = 60;       // the bottom of an MR fall, far enough do
 constexpr float kGirder = 2.5f;       // depth of what carries an MR road
 constexpr const char* kInTheWater = "IN THE WATER";
 constexpr const char* kFellOff = "FELL OFF";
+// The playable ground ends this many metres beyond the road's edges, at a hedge.
+constexpr float kEdgeMargin = 30;
+constexpr float kHedgeBeyond = 2.5f;  // metres from where the ground ends to the hedge's middle
+constexpr float kHedgeHigh = 1.8f, kHedgeThick = 1.4f;
+constexpr bl::Color kHedge{0.15f, 0.33f, 0.15f, 1};
+constexpr const char* kOutOfBounds = "OUT OF BOUNDS";
 
 float rad(float deg) { return deg * kPi / 180.0f; }
 bl::Vec3 ahead(float yaw) { return {std::sin(rad(yaw)), 0, std::cos(rad(yaw))}; }
@@ -156,9 +163,11 @@ private:
             under.shape = road.shape;
             under.color = pal_.girder;
         }
+        if (centre_.empty()) centre_.push_back(p_);
         p_ += ahead(yaw) * len + bl::Vec3{0, rise, 0};
         along_ += length;
         last_end_ = p_;
+        centre_.push_back(p_);
     }
     float lateral(float x, float half_width) const {
         return std::clamp(x, -1.0f, 1.0f) * std::max(0.0f, w_ / 2 - half_width);
@@ -260,6 +269,7 @@ private:
                           std::max(0.5f, pc.a - 1));  // clear of the landing's edge
                 }
                 along_ += pc.a;
+                centre_.push_back(p_);
                 point();
                 break;
             }
@@ -374,6 +384,7 @@ private:
             g.shape = shape(bl::MeshShape::Kind::Box);
             g.surface = surface(bl::MeshShape::Surface::Grass);
             g.color = pal_.ground;
+            edge();
         } else {
             auto& f = add(CourseItem::Role::Scenery, "Fall");
             f.position = {mid.x, std::min(lo.y, lowest) - kDropSeen, mid.z};
@@ -387,6 +398,84 @@ private:
         v.cause = kFellOff;
     }
 
+    /// Where the ground ends, some way off the road all round: a car beyond
+    /// has left the world; a hedge a little farther out shows where.
+    void edge() {
+        if (centre_.empty()) return;
+        const float reach = w_ / 2 + kEdgeMargin;
+        auto& e = add(CourseItem::Role::Edge, "Edge");
+        e.position = centre_.front();
+        e.edge_line = centre_;
+        e.edge_reach = reach;
+        e.cause = kOutOfBounds;
+        hedges(reach + kHedgeBeyond);
+    }
+
+    /// The hedge `d` metres out from the centre line on both sides and round
+    /// both ends: the line's offsets, joined at its bends and left out where
+    /// they come nearer the road than `d` (inside a bend); straight runs, each
+    /// one box.
+    void hedges(float d) {
+        std::vector<bl::Vec3> line;
+        for (bl::Vec3 c : centre_)
+            if (line.empty() || flat(c - line.back()) > 0.01f) line.push_back({c.x, 0, c.z});
+        if (line.size() < 2) return;
+        // A join round a bend sags inward by a little (a bend turns at most 15
+        // degrees a piece): what lies this near the road is inside it.
+        const bl::FlatReach near(line, d - 1.0f);
+        auto dir = [](bl::Vec3 a, bl::Vec3 b) { return bl::Vec3{b.x - a.x, 0, b.z - a.z}.normalized(); };
+        auto side = [](bl::Vec3 v) { return bl::Vec3{v.z, 0, -v.x}; };  // to the right of v
+        // The line carried on beyond both ends, so that the hedge closes round them.
+        line.insert(line.begin(), line.front() - dir(line[0], line[1]) * d);
+        line.push_back(line.back() + dir(line[line.size() - 2], line.back()) * d);
+        std::vector<std::pair<bl::Vec3, bl::Vec3>> runs;
+        auto lay = [&](bl::Vec3 a, bl::Vec3 b) {
+            const float len = flat(b - a);
+            const int n = std::max(1, static_cast<int>(std::ceil(len)));
+            bool open = false;
+            bl::Vec3 from;
+            for (int k = 0; k <= n; ++k) {
+                const bl::Vec3 at = a + (b - a) * (static_cast<float>(k) / static_cast<float>(n));
+                const bool keep = !near.within(at);
+                if (keep && !open) from = at, open = true;
+                if (open && (!keep || k == n)) {
+                    const bl::Vec3 to =
+                        keep ? at : a + (b - a) * (static_cast<float>(k - 1) / static_cast<float>(n));
+                    open = false;
+                    if (flat(to - from) < 0.5f) continue;
+                    // Straight on from the run before: one longer run.
+                    if (!runs.empty() && flat(runs.back().second - from) < 0.05f &&
+                        dot(dir(runs.back().first, runs.back().second), dir(from, to)) > 0.9999f)
+                        runs.back().second = to;
+                    else runs.emplace_back(from, to);
+                }
+            }
+        };
+        for (float s : {-1.0f, 1.0f}) {
+            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                const bl::Vec3 n = side(dir(line[i], line[i + 1])) * (s * d);
+                lay(line[i] + n, line[i + 1] + n);
+                if (i + 2 < line.size())  // round the bend to the next piece's offset
+                    lay(line[i + 1] + n, line[i + 1] + side(dir(line[i + 1], line[i + 2])) * (s * d));
+            }
+        }
+        for (std::size_t end : {std::size_t{0}, line.size() - 1}) {
+            const bl::Vec3 n = side(end == 0 ? dir(line[0], line[1]) : dir(line[end - 1], line[end])) * d;
+            lay(line[end] + n, line[end] - n);
+        }
+        for (const auto& [a, b] : runs) {
+            auto& h = add(CourseItem::Role::Hedge, "Hedge");
+            const bl::Vec3 along = b - a;
+            h.position = (a + b) * 0.5f + bl::Vec3{0, kHedgeHigh / 2 - 0.05f, 0};
+            h.rotation = heading(std::atan2(along.x, along.z) * 180 / kPi);
+            // A little longer, so that the runs of a bend meet.
+            h.size = {kHedgeThick, kHedgeHigh, flat(along) + kHedgeThick};
+            h.shape = shape(bl::MeshShape::Kind::Box);
+            h.color = kHedge;
+        }
+    }
+    static float flat(bl::Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
     std::optional<std::size_t> last_slab_;  // the latest road slab, and where it ends
     bl::Vec3 last_end_;
     float last_pitch_ = 0;
@@ -399,6 +488,7 @@ private:
     int count_ = 0;
     int piece_ = -1;  // the piece being laid: -1 the start pad
     bool finished_ = false;
+    std::vector<bl::Vec3> centre_;  // the road's centre line, from the start pad's back on
     CourseLayout out_;
 };
 
@@ -416,6 +506,10 @@ std::string layout_hash(const CourseLayout& layout) {
               it.rotation.w, it.size.x, it.size.y, it.size.z, it.center.x, it.center.y, it.center.z})
             h.f32(v);
         h.text(it.prop).f32(it.prop_speed).f32(it.prop_min_y).f32(it.prop_max_y);
+        if (it.role == CourseItem::Role::Edge) {
+            h.f32(it.edge_reach).u64(it.edge_line.size());
+            for (bl::Vec3 p : it.edge_line) h.f32(p.x).f32(p.y).f32(p.z);
+        }
     }
     h.f32(layout.path.time_limit_s);
     return h.hex();

@@ -77,6 +77,10 @@ struct CourseItem {
         Pillar,   ///< solid, and no obstacle: a car bumps into it
         Void,     ///< the level's floor: a car below `position.y` has left the world (a dead zone)
         Scenery,  ///< seen, never touched
+        Hedge,    ///< solid, and no obstacle: where the ground ends, a car bumps into it
+        /// The end of the playable ground: a car farther than `edge_reach` from
+        /// the road's centre line `edge_line`, seen from above, has left it (a dead zone)
+        Edge,
     };
     Role role = Role::Road;
     std::string name;  ///< unique within the level ("Road_3"); the scene prefixes the level name
@@ -100,6 +104,8 @@ struct CourseItem {
     /// The piece that placed it (an index into the course's pieces); -1 for
     /// the start pad, the finish and the surroundings.
     int piece = -1;
+    std::vector<bl::Vec3> edge_line;  ///< an edge's: the road's centre line, start to run-out
+    float edge_reach = 0;             ///< an edge's: metres from it that a car may go
 };
 
 /// A course laid out in space: every object and the path through it.

@@ -1,6 +1,7 @@
 #include "scenes/courses_scene.h"
 
 #include "platform/render/mesh_shape.h"
+#include "platform/vehicle/vehicle_tuning.h"
 
 namespace scenes {
 
@@ -20,10 +21,15 @@ void shape_only(bl::SceneBuilder::Obj& o, const CourseItem& it) {
 void shape_and_box(bl::SceneBuilder::Obj& o, const CourseItem& it, bool trigger) {
     shape_only(o, it);
     const bool own = !(it.collider_size == bl::Vec3{});
-    o.add("BoxCollider")
-        .set("size", own ? it.collider_size : it.size)
-        .set("center", own ? it.collider_center : it.center)
-        .set("isTrigger", trigger);
+    auto& box = o.add("BoxCollider")
+                    .set("size", own ? it.collider_size : it.size)
+                    .set("center", own ? it.collider_center : it.center)
+                    .set("isTrigger", trigger);
+    if (it.role == CourseItem::Role::Ground) {
+        // Grass: leaving the road costs time.
+        const bl::GroundSurface& g = bl::kVehicleTuning.grass;
+        box.set("grip", g.grip).set("rolling", g.rolling).set("drag", g.drag);
+    }
 }
 
 /// A dead zone says what ended the attempt.
@@ -55,12 +61,21 @@ std::string add_level_objects(bl::SceneBuilder& b, const std::string& level, con
         switch (it.role) {
             case R::Road:
             case R::Ground:
-            case R::Pillar: shape_and_box(o, it, false); break;
+            case R::Pillar:
+            case R::Hedge: shape_and_box(o, it, false); break;
             case R::Scenery: shape_only(o, it); break;
             case R::Void:
                 dead_zone(o, it);
                 o.add("WorldFloor").set("height", it.position.y);
                 break;
+            case R::Edge: {
+                dead_zone(o, it);
+                bl::Value::List line;
+                line.reserve(it.edge_line.size());
+                for (bl::Vec3 p : it.edge_line) line.emplace_back(p);
+                o.add("WorldEdge").set("line", std::move(line)).set("reach", it.edge_reach);
+                break;
+            }
             case R::Checkpoint:
                 o.tag("CheckPoint");
                 shape_and_box(o, it, true);

@@ -390,6 +390,35 @@ void add_music(bl::SceneBuilder& b) {
         .set("volume", 0.4f);
 }
 
+/// Which keys drive, over the countdown until the player has finished a
+/// level: a key cap and what it does, side by side, low on the screen where
+/// the driving controls come once the countdown lets the car go.
+void add_drive_hint(bl::SceneBuilder& b) {
+    constexpr float kY = 0.80f, kKeyY = 0.775f, kWhatY = 0.84f;
+    auto hint = panel(b, "DriveHint", 900, 130, kNoticeLayer, 0.5f, kY);
+    struct Entry {
+        const char* name;
+        const char* key;
+        const char* what;
+        float x, width;
+    };
+    // The keys of a fresh install; the desktop writes the keys bound.
+    constexpr Entry kEntries[] = {
+        {"Steer", "LEFT / RIGHT", "STEER", 0.272f, 180},
+        {"Gas", "UP", "GAS", 0.405f, 120},
+        {"Brake", "DOWN", "BRAKE", 0.514f, 120},
+        {"Pause", "ESC / P", "PAUSE", 0.631f, 140},
+        {"Help", "F1", "HELP", 0.756f, 110},
+    };
+    for (const Entry& e : kEntries) {
+        const std::string base = std::string("DriveHint_") + e.name;
+        auto cap = label(hint, base + "Key", e.key, e.x, kKeyY, e.width, 44, kNoticeLayer, 0.95f);
+        cap.add("Image").set("color", bl::Color{0.22f, 0.25f, 0.32f, 0.95f});
+        label(hint, base, e.what, e.x, kWhatY, e.width, 30, kNoticeLayer, 0.8f);
+    }
+    b.object("FirstRaceHint").add("FirstRaceHint").set("hint", bl::ref("DriveHint"));
+}
+
 /// What ended an attempt and a passed checkpoint: a short notice in the top
 /// row of the HUD's notices, one row above ONE MORE CHANCE!.
 void add_run_notices(bl::SceneBuilder& b) {
@@ -417,6 +446,7 @@ bl::SceneData gameplay(const LevelCourses& courses) {
     add_menus(b, file, watching);
     add_notices(b);
     add_run_notices(b);
+    add_drive_hint(b);
     Obj gm = add_controller(b, file, watching);
     const Layouts layouts = add_world(b, courses);
     // After the controller on its object: it starts once the level is chosen.

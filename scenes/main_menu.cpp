@@ -24,7 +24,13 @@ constexpr int kLevels = kLevelsPerMode;
 constexpr std::array<int, kCars> kPrices{0, 2000, 3500, 5000, 7000, 9000, 12000, 15000, 20000};
 
 constexpr bl::Color kBackdrop{0.05f, 0.06f, 0.09f, 0.92f};
-constexpr bl::Color kLockTint{0.16f, 0.14f, 0.13f, 0.97f};
+constexpr bl::Color kLockTint{0.16f, 0.14f, 0.13f, 1};  // opaque: the number under it must not show through
+constexpr bl::Color kPadlock{0.62f, 0.60f, 0.56f, 1};
+
+// The mode choice's title and its one BACK button (a level grid puts its
+// own in their places).
+constexpr float kTitleY = 0.08f;
+constexpr float kBackX = 0.15f, kBackY = 0.80f, kBackW = 200, kBackH = 70;
 
 // UI layers, back to front, in the shared order (ui_objects.h).
 constexpr int kLayerShowroom = layer::hud;
@@ -96,12 +102,16 @@ std::vector<std::string> add_showroom(bl::SceneBuilder& b) {
     return cars;
 }
 
-/// The showroom panel: browse, buy, select, the price and the spec sheets.
-std::vector<std::string> add_car_select(bl::SceneBuilder& b) {
+/// The showroom panel: browse, buy, select, the price and the spec sheets
+/// (`sheets`), each with its SELECTED badge (`badges`).
+void add_car_select(bl::SceneBuilder& b, std::vector<std::string>& sheets, std::vector<std::string>& badges) {
     auto cs = panel(b, "CarSelect", kLayerShowroom, false);
     label(cs, "CarSelectTitle", "GARAGE", 0.5f, 0.08f, 400, 60, kLayerShowroom, 1.6f);
-    button(cs, "PrevButton", "<", menu("PrevCar"), 0.08f, 0.5f, 110, 110, kLayerShowroom);
-    button(cs, "NextButton", ">", menu("NextCar"), 0.92f, 0.5f, 110, 110, kLayerShowroom);
+    // The arrows browse; Tab, Up and Down move the focus over the rest.
+    auto prev = button(cs, "PrevButton", "<", menu("PrevCar"), 0.08f, 0.5f, 110, 110, kLayerShowroom);
+    keys(prev, {bl::key::Left});
+    auto next = button(cs, "NextButton", ">", menu("NextCar"), 0.92f, 0.5f, 110, 110, kLayerShowroom);
+    keys(next, {bl::key::Right});
     label(cs, "PriceLabel", "PRICE", 0.5f, 0.78f, 200, 36, kLayerShowroom);
     label(cs, "CarValue", "0", 0.5f, 0.83f, 240, 44, kLayerShowroom, 1.3f);
     // In place of the price while the car shown is owned (ShowroomAnswers).
@@ -117,27 +127,32 @@ std::vector<std::string> add_car_select(bl::SceneBuilder& b) {
     keys(buy, {bl::key::Return});
     // Selecting is also the play button of the menu: it clicks and refreshes
     // the cross-promotion banners on the way to the mode selection.
-    auto select = wired_button(cs, "SelectBtn", "SELECT", {}, {}, {menu("SelectCar"), menu("Playbtn")}, 0.5f,
-                               0.92f, 260, 72, kLayerShowroom);
+    auto select =
+        wired_button(cs, "SelectBtn", "SELECT", {}, {},
+                     {menu("SelectCar"), menu("Playbtn"), bl::on_click("ShowroomAnswers", "Select")}, 0.5f,
+                     0.92f, 260, 72, kLayerShowroom);
     keys(select, {bl::key::Return});
 
-    std::vector<std::string> sheets;
     for (int i = 0; i < kCars; ++i) {
         const CarSpec& s = kCarSpecs[static_cast<std::size_t>(i)];
         std::string name = "CarSpec_" + std::to_string(i);
         auto sheet = cs.child(name);
         sheet.add("Image").set("color", bl::Color{0.08f, 0.09f, 0.12f, 0.75f});
         place(sheet, 0.82f, 0.24f, 330, 200, kLayerShowroom);
-        label(sheet, name + "_Name", s.name, 0.82f, 0.16f, 300, 40, kLayerShowroom, 1.3f);
-        label(sheet, name + "_TopSpeed", "TOP SPEED  " + whole(s.top_speed_kmh) + " km/h", 0.82f, 0.22f, 300,
+        label(sheet, name + "_Name", s.name, 0.82f, 0.145f, 300, 40, kLayerShowroom, 1.3f);
+        label(sheet, name + "_TopSpeed", "TOP SPEED  " + whole(s.top_speed_kmh) + " km/h", 0.82f, 0.20f, 300,
               30, kLayerShowroom);
-        label(sheet, name + "_Acceleration", "0-100 km/h  " + fixed1(s.accel_0_100_s) + " s", 0.82f, 0.27f,
+        label(sheet, name + "_Acceleration", "0-100 km/h  " + fixed1(s.accel_0_100_s) + " s", 0.82f, 0.245f,
               300, 30, kLayerShowroom);
-        label(sheet, name + "_Handling", "HANDLING  " + std::to_string(s.handling) + "/10", 0.82f, 0.32f, 300,
+        label(sheet, name + "_Handling", "HANDLING  " + std::to_string(s.handling) + "/10", 0.82f, 0.29f, 300,
               30, kLayerShowroom);
+        // The car the player drives, chosen with SELECT (ShowroomAnswers shows it).
+        auto badge =
+            label(sheet, name + "_Selected", "SELECTED", 0.82f, 0.338f, 200, 28, kLayerShowroom, 0.85f);
+        badge.active(false).add("Image").set("color", bl::Color{0.14f, 0.55f, 0.25f, 0.95f});
         sheets.push_back(name);
+        badges.push_back(name + "_Selected");
     }
-    return sheets;
 }
 
 /// The mode buttons and, beside them, the level grid of each mode with its locks.
@@ -146,10 +161,12 @@ std::vector<std::string> add_level_panel(bl::SceneBuilder& b, const std::string&
                                          std::vector<std::string>& best_times) {
     auto p = panel(b, panel_name, kLayerLevels, false);
     p.active(false);
-    label(p, prefix + "LevelsTitle", prefix + " LEVELS", 0.62f, 0.15f, 300, 40, kLayerLevels, 1.1f);
+    // In the mode choice's title and BACK's place while this mode's levels show.
+    label(p, prefix + "LevelsTitle", prefix + " MODE: CHOOSE A LEVEL", 0.5f, kTitleY, 700, 60, kLayerLevels,
+          1.5f);
     // Back one screen: the mode choice stays, without this mode's levels.
-    auto back = wired_button(p, prefix + "LevelsBack", "BACK", {}, {panel_name}, {}, 0.86f, 0.15f, 160, 56,
-                             kLayerLevels);
+    auto back = wired_button(p, prefix + "LevelsBack", "BACK", {"ModeTitle", "ModeBackBtn"}, {panel_name}, {},
+                             kBackX, kBackY, kBackW, kBackH, kLayerLevels);
     keys(back, {bl::key::Escape});
     std::vector<std::string> locks;
     auto cell = [](int level, float& x, float& y) {
@@ -167,33 +184,49 @@ std::vector<std::string> add_level_panel(bl::SceneBuilder& b, const std::string&
         label(level, best, "", x, y + 0.043f, 116, 24, kLayerLevels, 0.72f).active(false);
         best_times.push_back(best);
     }
-    // Lock i lies over the button of level index i + 1; its tinted image takes the clicks.
+    // Lock i lies over the button of level index i + 1; its tinted image takes
+    // the clicks. It shows the level's number over a padlock: a ring, its
+    // lower half behind the padlock's body.
     for (int i = 0; i + 1 < kLevels; ++i) {
         float x, y;
         cell(i + 1, x, y);
         std::string name = prefix + "Lock_" + std::to_string(i);
         auto lock = p.child(name);
         lock.add("Image").set("color", kLockTint);
-        lock.add("Text").set("text", "LOCKED");
         place(lock, x, y, 120, 96, kLayerLock);
+        label(lock, name + "_Number", std::to_string(i + 2), x, y - 0.022f, 100, 40, kLayerLock, 1.2f);
+        auto shackle = lock.child(name + "_Shackle");
+        shackle.add("Image").set("color", kPadlock);
+        place(shackle, x, y + 0.030f, 20, 20, kLayerLock);
+        auto body = lock.child(name + "_Body");
+        body.add("Image").set("color", kPadlock);
+        place(body, x, y + 0.046f, 28, 20, kLayerLock);
         locks.push_back(name);
     }
     return locks;
 }
 
+/// The mode buttons down the left, room below them for another entry; a
+/// mode's level grid takes the title's and BACK's places while it shows.
 void add_mode_select(bl::SceneBuilder& b) {
     auto ms = panel(b, "ModeSelect", kLayerPanel, true);
     ms.active(false);
-    label(ms, "ModeTitle", "CHOOSE A MODE", 0.5f, 0.08f, 500, 60, kLayerPanel, 1.5f);
-    auto gt = button(ms, "ModeGTBtn", "GT MODE", menu("ModeGT"), 0.15f, 0.35f, 280, 110, kLayerPanel);
+    label(ms, "ModeTitle", "CHOOSE A MODE", 0.5f, kTitleY, 500, 60, kLayerPanel, 1.5f);
+    const std::vector<std::string> grid_shows_instead = {"ModeTitle", "ModeBackBtn"};
+    auto gt = wired_button(ms, "ModeGTBtn", "GT MODE", {}, grid_shows_instead, {menu("ModeGT")}, 0.15f, 0.30f,
+                           280, 110, kLayerPanel);
     keys(gt, {bl::key::Return});
-    button(ms, "ModeMRBtn", "MR MODE", menu("ModeMR"), 0.15f, 0.55f, 280, 110, kLayerPanel);
+    wired_button(ms, "ModeMRBtn", "MR MODE", {}, grid_shows_instead, {menu("ModeMR")}, 0.15f, 0.48f, 280, 110,
+                 kLayerPanel);
     auto back =
         wired_button(ms, "ModeBackBtn", "BACK", {"CarSelect"}, {"ModeSelect", "ModeGTLevels", "ModeMRLevels"},
-                     {}, 0.15f, 0.88f, 200, 70, kLayerPanel);
+                     {}, kBackX, kBackY, kBackW, kBackH, kLayerPanel);
     keys(back, {bl::key::Escape});
 }
 
+/// The settings dialog: a row each for the sound, the music, the picture's
+/// quality, the control scheme and the advertising choice, each its name,
+/// what it is now and what changes it.
 void add_settings(bl::SceneBuilder& b) {
     auto root = b.object("SettingsBtn");
     root.add("Button").set("onClick", bl::on_click("SettingsBtn", "Apply"));
@@ -201,22 +234,57 @@ void add_settings(bl::SceneBuilder& b) {
     root.add("MenuWiring").set("show", bl::names({"Settings"}));
     place(root, 0.08f, 0.06f, 170, 56, kLayerShowroom);
 
+    // One button a row, all in one column, so that Up and Down walk the rows.
+    constexpr float kName = 0.30f, kValue = 0.50f, kSwitch = 0.70f;
+    constexpr float kSound = 0.25f, kMusic = 0.37f, kQuality = 0.49f, kControls = 0.61f, kPrivacy = 0.73f;
     auto s = panel(b, "Settings", kLayerSettings, true);
     s.active(false);
-    label(s, "SettingsTitle", "SETTINGS", 0.5f, 0.18f, 400, 60, kLayerSettings, 1.5f);
-    label(s, "SoundLabel", "SOUND", 0.36f, 0.40f, 200, 50, kLayerSettings);
-    label(s, "volon", "ON", 0.50f, 0.40f, 120, 50, kLayerSettings);
-    label(s, "voloff", "OFF", 0.50f, 0.40f, 120, 50, kLayerSettings);
-    button(s, "volupbtn", "TURN ON", menu("VolUp"), 0.64f, 0.40f, 200, 64, kLayerSettings);
-    button(s, "volDownbtn", "TURN OFF", menu("Voldown"), 0.64f, 0.40f, 200, 64, kLayerSettings);
-    label(s, "MusicLabel", "MUSIC", 0.36f, 0.56f, 200, 50, kLayerSettings);
-    label(s, "musicon", "ON", 0.50f, 0.56f, 120, 50, kLayerSettings);
-    label(s, "musicoff", "OFF", 0.50f, 0.56f, 120, 50, kLayerSettings);
-    button(s, "Musupbtn", "TURN ON", menu("MusUp"), 0.64f, 0.56f, 200, 64, kLayerSettings);
-    button(s, "MusDownbtn", "TURN OFF", menu("Musdown"), 0.64f, 0.56f, 200, 64, kLayerSettings);
+    label(s, "SettingsTitle", "SETTINGS", 0.5f, 0.11f, 400, 60, kLayerSettings, 1.5f);
+    label(s, "SoundLabel", "SOUND", kName, kSound, 240, 50, kLayerSettings);
+    label(s, "volon", "ON", kValue, kSound, 180, 50, kLayerSettings);
+    label(s, "voloff", "OFF", kValue, kSound, 180, 50, kLayerSettings);
+    button(s, "volupbtn", "TURN ON", menu("VolUp"), kSwitch, kSound, 220, 64, kLayerSettings);
+    button(s, "volDownbtn", "TURN OFF", menu("Voldown"), kSwitch, kSound, 220, 64, kLayerSettings);
+    label(s, "MusicLabel", "MUSIC", kName, kMusic, 240, 50, kLayerSettings);
+    label(s, "musicon", "ON", kValue, kMusic, 180, 50, kLayerSettings);
+    label(s, "musicoff", "OFF", kValue, kMusic, 180, 50, kLayerSettings);
+    button(s, "Musupbtn", "TURN ON", menu("MusUp"), kSwitch, kMusic, 220, 64, kLayerSettings);
+    button(s, "MusDownbtn", "TURN OFF", menu("Musdown"), kSwitch, kMusic, 220, 64, kLayerSettings);
+
+    // Quality and the control scheme, stored as the pause menu stores them.
+    auto settings = [](const std::string& op) { return bl::on_click("MenuSettings", op); };
+    label(s, "MenuQualityLabel", "QUALITY", kName, kQuality, 240, 50, kLayerSettings);
+    label(s, "MenuQualHigh", "HIGH", kValue, kQuality, 180, 50, kLayerSettings).active(false);
+    label(s, "MenuQualLow", "LOW", kValue, kQuality, 180, 50, kLayerSettings);
+    button(s, "MenuQualityUp", "SET HIGH", settings("QualityUp"), kSwitch, kQuality, 220, 64, kLayerSettings);
+    button(s, "MenuQualityDown", "SET LOW", settings("QualityDown"), kSwitch, kQuality, 220, 64,
+           kLayerSettings)
+        .active(false);
+    label(s, "MenuControlsLabel", "CONTROLS", kName, kControls, 240, 50, kLayerSettings);
+    label(s, "MenuControlsText", "BUTTON", kValue, kControls, 180, 50, kLayerSettings);
+    button(s, "MenuControlNext", "CHANGE", settings("NextControls"), kSwitch, kControls, 220, 64,
+           kLayerSettings);
+    // The consent dialog again, over this one; it comes back here when confirmed.
+    label(s, "PrivacyLabel", "ADS", kName, kPrivacy, 240, 50, kLayerSettings);
+    label(s, "PrivacyText", "", kValue, kPrivacy, 230, 50, kLayerSettings, 0.85f);
+    button(s, "PrivacyBtn", "PRIVACY", settings("Privacy"), kSwitch, kPrivacy, 220, 64, kLayerSettings);
+
     auto close =
-        wired_button(s, "SettingsClose", "CLOSE", {}, {"Settings"}, {}, 0.5f, 0.78f, 220, 70, kLayerSettings);
+        wired_button(s, "SettingsClose", "CLOSE", {}, {"Settings"}, {}, 0.5f, 0.87f, 220, 70, kLayerSettings);
     keys(close, {bl::key::Escape, bl::key::Return});
+}
+
+/// The settings' own component, once the consent dialog it reopens exists.
+void add_menu_settings(bl::SceneBuilder& b) {
+    b.object("MenuSettings")
+        .add("MenuSettings")
+        .set("qualhigh", bl::ref("MenuQualHigh"))
+        .set("quallow", bl::ref("MenuQualLow"))
+        .set("qualup", bl::ref("MenuQualityUp"))
+        .set("qualdown", bl::ref("MenuQualityDown"))
+        .set("ControlsText", bl::ref("MenuControlsText"))
+        .set("PrivacyText", bl::ref("PrivacyText"))
+        .set("Consent", bl::ref("ConsentDialog"));
 }
 
 void add_more_games(bl::SceneBuilder& b) {
@@ -281,7 +349,8 @@ bl::SceneData main_menu() {
     // Over the mode panels too: the balance stays in sight until the level loads.
     place(coins, 0.90f, 0.065f, 220, 44, kLayerCoins, 1.3f);
 
-    std::vector<std::string> sheets = add_car_select(b);
+    std::vector<std::string> sheets, badges;
+    add_car_select(b, sheets, badges);
     add_mode_select(b);
     std::vector<std::string> gt_best, mr_best;
     std::vector<std::string> gt_locks = add_level_panel(b, "ModeGTLevels", "GT", "GTModeLevel", gt_best);
@@ -337,9 +406,12 @@ bl::SceneData main_menu() {
         .add("ShowroomAnswers")
         .set("NotEnough", bl::ref("NotEnoughCoins"))
         .set("Owned", bl::ref("OwnedLabel"))
-        .set("PriceTexts", bl::names({"PriceLabel", "CarValue"}));
+        .set("PriceTexts", bl::names({"PriceLabel", "CarValue"}))
+        .set("BuyButton", bl::ref("BuyBtn"))
+        .set("SelectedBadges", bl::names(badges));
 
     add_menu_ads_objects(b);
+    add_menu_settings(b);
     add_menu_promo_objects(b, *b.existing("CarSelect"), *b.existing("quit"));
     return std::move(b).build();
 }

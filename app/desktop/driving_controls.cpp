@@ -80,11 +80,12 @@ void DrivingControls::draw(ImDrawList* dl, const std::vector<Pointer>& pointers,
         wheel_ = 0;
         return;
     }
+    // The keys steer the car themselves; the wheel only shows them.
+    const float step = kReturnRate * dt;
+    keys_shown_ += std::clamp(keys_steer - keys_shown_, -step, step);
     if (hidden_ || !visible) {
-        // Off the screen, the wheel still follows the keys that steer it.
         grab_id_ = -1;
-        const float step = kReturnRate * dt;
-        wheel_ += std::clamp(keys_steer - wheel_, -step, step);
+        wheel_ += std::clamp(-wheel_, -step, step);
         return;
     }
     // The middle of the steering buttons it stands in for.
@@ -140,12 +141,8 @@ void DrivingControls::draw(ImDrawList* dl, const std::vector<Pointer>& pointers,
     if (grab_id_ >= 0 &&
         std::none_of(pointers.begin(), pointers.end(), [&](const Pointer& p) { return p.id == grab_id_; }))
         grab_id_ = -1;
-    if (grab_id_ < 0) {
-        // Let go, the wheel comes back to the keys' steering (centre when none).
-        float step = kReturnRate * dt;
-        wheel_ += std::clamp(keys_steer - wheel_, -step, step);
-    }
-    const float turn = wheel_ * kLock;
+    if (grab_id_ < 0) wheel_ += std::clamp(-wheel_, -step, step);  // let go, it comes back to the centre
+    const float turn = (grab_id_ < 0 && wheel_ == 0 ? keys_shown_ : wheel_) * kLock;
     auto rot = [&](float x, float y) {
         return ImVec2{c.x + x * std::cos(turn) - y * std::sin(turn),
                       c.y + x * std::sin(turn) + y * std::cos(turn)};

@@ -36,9 +36,9 @@ public:
                  bool keys_driving);
     /// Draws the wheel or the gauge where the steering buttons would be (as
     /// `ui` places them) and turns the wheel by the pointers. `keys_steer`:
-    /// -1, 0 or 1 from the keys, which turn the wheel too.
-    /// Nothing is drawn unless `visible` (a panel covers the HUD); the wheel
-    /// still follows the keys.
+    /// -1, 0 or 1 from the keys, which steer the car themselves; the wheel,
+    /// let go, shows them.
+    /// Nothing is drawn unless `visible` (a panel covers the HUD).
     void draw(ImDrawList* dl, const std::vector<Pointer>& pointers, UiView& ui, float tilt, float keys_steer,
               float dt, bool visible = true);
     /// The wheel's rect in the last picture, false when none was drawn.
@@ -48,7 +48,7 @@ public:
     /// What steers the car with the current scheme on this desktop, for the
     /// help and the pause menu; `stick`: a game controller is connected.
     std::string steering_hint(bool stick) const;
-    /// The wheel's angle, -1 (full left) .. 1 (full right).
+    /// The wheel's angle as the pointers turned it, -1 (full left) .. 1 (full right).
     float wheel() const { return wheel_; }
     /// The panel is on screen (the car may be driven).
     bool shown() const { return panel_ != nullptr; }
@@ -66,6 +66,7 @@ private:
     Box wheel_box_;
     bool wheel_drawn_ = false;
     float wheel_ = 0;
+    float keys_shown_ = 0;  // the keys' steering as the wheel shows it
     int grab_id_ = -1;
     float grab_angle_ = 0, grab_wheel_ = 0;
 };

@@ -51,6 +51,12 @@ FrontEnd::FrontEnd(Key, app::App& app, Window& window, Settings& settings, const
       focus_(app.engine(), window, settings, input_, *ui_, *ads_, *controls_, overlays_),
       probes_(*ui_, *ads_, *controls_, overlays_, focus_, area_) {
     input_.bind(settings);
+    // The first countdowns' key caps (the scene's say what a fresh install binds).
+    drive_caps_ = {
+        {{"DriveHint_SteerKey", input_.cap_of(Action::left, 1) + " / " + input_.cap_of(Action::right, 1)},
+         {"DriveHint_GasKey", input_.cap_of(Action::accelerate)},
+         {"DriveHint_BrakeKey", input_.cap_of(Action::brake)},
+         {"DriveHint_PauseKey", input_.cap_of(Action::pause)}}};
     objects_.reserve(1024);
     hidden_.reserve(16);
     if (config.audio) {
@@ -136,8 +142,13 @@ void FrontEnd::watch_saving() {
 }
 
 void FrontEnd::fill_hints() {
-    // The pause menu's line on what steers names this desktop's devices.
+    // The pause menu's line on what steers names this desktop's devices; the
+    // countdown's key caps, the keys bound.
     for (bl::SceneObject* o : objects_) {
+        if (o->name().starts_with("DriveHint_") && o->active_in_hierarchy())
+            for (const auto& [name, cap] : drive_caps_)
+                if (o->name() == name)
+                    if (auto* t = o->get_component<bl::Text>(); t && t->text != cap) t->text = cap;
         if (o->name() != "ControlsHint" || !o->active_in_hierarchy()) continue;
         if (auto* t = o->get_component<bl::Text>()) {
             std::string hint = controls_->steering_hint(input_.controller_connected());

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/desktop/ad_view.h"
@@ -123,6 +126,7 @@ private:
     std::vector<bl::SceneObject*> objects_;
     std::vector<const bl::SceneObject*> hidden_;
     std::vector<std::string> notes_;
+    std::array<std::pair<std::string_view, std::string>, 4> drive_caps_;  // object name, its key cap
     double last_dt_ = 1.0 / 60;
     double fps_ = 60;
     bool closed_ = false;

@@ -235,6 +235,7 @@ void InputFocus::feed_driving(bl::DrivingInput& in) const {
     in.right = d.right || right;
     in.tilt = d.tilt;
     in.wheel = controls_.wheel();
+    in.stick = d.stick;
 }
 
 }  // namespace desktop

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/engine/engine.h"
@@ -82,6 +83,17 @@ void InputRouter::bind(const Settings& settings) {
 std::string InputRouter::keys_of(Action a) const {
     std::string out;
     for (const auto& n : names_.keys[static_cast<std::size_t>(a)]) out += (out.empty() ? "" : " / ") + n;
+    return out;
+}
+
+std::string InputRouter::cap_of(Action a, std::size_t most) const {
+    std::string out;
+    const auto& names = names_.keys[static_cast<std::size_t>(a)];
+    for (std::size_t i = 0; i < names.size() && i < most; ++i) {
+        std::string n = names[i] == "Escape" ? "ESC" : names[i];
+        for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out += (out.empty() ? "" : " / ") + n;
+    }
     return out;
 }
 
@@ -226,11 +238,9 @@ DrivingIntent InputRouter::intent(bool mouse_tilt) const {
         d.left = d.left || button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
         d.right = d.right || button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
         d.handbrake = d.handbrake || button(SDL_CONTROLLER_BUTTON_X);
-        float x = axis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
-        d.tilt = x;
-        // With the buttons scheme, the stick presses the steering buttons.
-        d.left = d.left || x < -0.5f;
-        d.right = d.right || x > 0.5f;
+        const float x = axis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
+        d.tilt = x;   // the tilt scheme's tilt
+        d.stick = x;  // the buttons scheme's steering, in proportion
     } else if (device_tilt_) {
         d.tilt = *device_tilt_;
     } else if (mouse_tilt) {

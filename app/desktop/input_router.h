@@ -23,6 +23,8 @@ struct DrivingIntent {
     bool accelerate = false, brake = false, left = false, right = false, handbrake = false;
     float tilt = 0;   ///< -1 left .. 1 right: a controller's stick, else the mouse's x
     float wheel = 0;  ///< -1 .. 1: the on-screen steering wheel
+    float stick =
+        0;  ///< -1 left .. 1 right: a controller's stick, which steers the buttons scheme in proportion
 };
 
 /// Turns SDL's events into the engine's keyboard (key codes of
@@ -59,6 +61,9 @@ public:
     std::string controller_name() const;
     /// The bound key names of an action, for the help overlay.
     std::string keys_of(Action a) const;
+    /// The first `most` keys of an action as a key cap shows them, in capitals
+    /// ("Escape" as "ESC"), with " / " between: "UP / W".
+    std::string cap_of(Action a, std::size_t most = 2) const;
     /// The bl::key code of an SDL keycode, or -1 when the game has none for it.
     static int game_key(int sdl_keycode);
     /// The game key codes a press of `sdl_keycode` stands for: its own, and

@@ -3,6 +3,10 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/desktop/audio_mixer.h"
@@ -120,65 +124,172 @@ void Overlays::draw_toast(const Box& area) {
                 IM_COL32(255, 255, 255, static_cast<int>(255 * alpha)), toast_text_.c_str(), nullptr, wrap);
 }
 
+namespace {
+constexpr ImU32 kHeading = IM_COL32(250, 160, 40, 255);  // the orange of the game's buttons
+constexpr ImU32 kText = IM_COL32(255, 255, 255, 255);
+constexpr ImU32 kQuiet = IM_COL32(175, 182, 196, 255);
+constexpr ImU32 kFaint = IM_COL32(130, 136, 150, 255);
+
+/// Text as the game's UI draws it, in `colour` over a soft shadow, at `at`
+/// (window pixels), wrapped at `wrap` pixels when it is above 0; returns its height.
+float shadowed(ImFont* font, float px, ImVec2 at, const std::string& text, ImU32 colour, float wrap = 0) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float off = std::max(1.0f, px * 0.06f);
+    dl->AddText(font, px, {at.x + off, at.y + off}, IM_COL32(0, 0, 0, 140), text.c_str(), nullptr, wrap);
+    dl->AddText(font, px, at, colour, text.c_str(), nullptr, wrap);
+    return font->CalcTextSizeA(px, FLT_MAX, wrap, text.c_str()).y;
+}
+
+/// Lays out lines from the window's cursor down: each call takes one line
+/// (or a wrapped block) and moves the cursor under it.
+struct Lines {
+    ImFont* font;
+    float px, gap;
+    float text(const std::string& t, ImU32 colour, float x = 0, float wrap = 0) const {
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        return shadowed(font, px, {p.x + x, p.y}, t, colour, wrap);
+    }
+    void next(float height) const { ImGui::Dummy({1, height + gap}); }
+};
+}  // namespace
+
 void Overlays::draw_help(const Box& area, const Figures& figures) {
     if (!help_) return;
-    // Inside the safe area, like the game's own dialogs: a banner never hides its foot.
+    // A dialog of the game's own: the picture dimmed under it, a dark card
+    // inside the safe area (a banner never hides its foot), bold white text
+    // with orange headings, and an orange button that closes it.
+    const float s = std::max(ui_scale(area), 0.4f);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::GetBackgroundDrawList()->AddRectFilled({0, 0}, display, IM_COL32(5, 8, 13, 150));
+    const float px = 20 * s, title_px = 40 * s, small_px = 14 * s;
+    ImFont* font = gui_.font_for(px);
+    ImFont* title_font = gui_.font_for(title_px);
+    const Lines lines{font, px, 6 * s};
+
     ImGui::SetNextWindowPos({area.cx(), area.cy()}, ImGuiCond_Always, {0.5f, 0.5f});
-    ImGui::SetNextWindowSizeConstraints({std::min(560.0f, area.width() * 0.9f), 0},
-                                        {std::min(640.0f, area.width() * 0.95f), area.height() * 0.94f});
-    bool open = true;
-    if (!ImGui::Begin("Brisklane - help (F1 or Escape closes it)", &open,
-                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
-                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
-        ImGui::End();
-        if (!open) set_help(false);
-        return;
-    }
+    ImGui::SetNextWindowSize({std::min(880 * s, area.width() * 0.96f), 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 10 * s);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {30 * s, 20 * s});
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {10 * s, 4 * s});
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8 * s);
+    ImGui::PushStyleVar(ImGuiStyleVar_GrabRounding, 8 * s);
+    ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, 16 * s);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4{0.05f, 0.07f, 0.12f, 0.96f});
+    ImGui::Begin("help", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings);
+    // ImGui's own widgets (the slider's figure) at the card's text size.
+    ImGui::PushFont(font);
+    ImGui::SetWindowFontScale(small_px / (font->FontSize * ImGui::GetIO().FontGlobalScale));
     const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-    help_box_ = {pos.x, pos.y, pos.x + size.x, pos.y + size.y};
-    auto row = [](const char* what, const std::string& keys) {
-        ImGui::TextUnformatted(what);
-        ImGui::SameLine(190);
-        ImGui::TextUnformatted(keys.c_str());
+    const float inner = ImGui::GetContentRegionAvail().x;
+    const float half = inner / 2, keys_at = 200 * s;
+
+    const std::string title = "HELP";
+    const float title_w = title_font->CalcTextSizeA(title_px, FLT_MAX, 0, title.c_str()).x;
+    {
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        lines.next(shadowed(title_font, title_px, {p.x + (inner - title_w) / 2, p.y}, title, kText));
+    }
+
+    // The driving keys on the left, the rest on the right.
+    lines.text("DRIVING", kHeading);
+    lines.next(lines.text("EVERYWHERE", kHeading, half));
+    struct Row {
+        std::string what, keys;
     };
-    ImGui::TextColored({1.0f, 0.7f, 0.2f, 1}, "KEYS");
+    std::vector<Row> left, right = {{"MENUS", "arrows / Tab, Enter"}, {"BACK", "Escape"},
+                                    {"QUIT", "Escape in the garage"}, {"RESET CAR", "R"},
+                                    {"HELP", "F1 (pauses a race)"},   {"FULL SCREEN", "F11"}};
     for (int a = 0; a < action_count; ++a) {
         const auto act = static_cast<Action>(a);
-        row(act == Action::pause ? "pause / resume" : action_word(act), input_.keys_of(act));
+        std::string what = act == Action::pause ? "PAUSE / RESUME" : action_word(act);
+        std::transform(what.begin(), what.end(), what.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        left.push_back({std::move(what), input_.keys_of(act)});
     }
-    row("menus", "arrows or Tab move, Enter presses");
-    row("back", "Escape (in the garage: quit)");
-    row("reset car", "R");
-    row("help", "F1 (pauses a race)");
-    row("full screen", "F11");
-    ImGui::TextColored({1.0f, 0.7f, 0.2f, 1}, "STEERING");
-    ImGui::TextUnformatted(controls_.steering_hint(input_.controller_connected()).c_str());
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::TextWrapped(
-        "The control scheme is chosen in the pause menu; the keys in %s of the data directory.",
-        settings_file_name);
-    ImGui::PopStyleColor();
-    ImGui::Separator();
-    ImGui::TextColored({1.0f, 0.7f, 0.2f, 1}, "SETTINGS");
-    ImGui::SliderFloat("master volume", &settings_.master_volume, 0.0f, 1.0f, "%.2f");
+    for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        if (i < left.size()) {
+            lines.text(left[i].what, kText);
+            lines.text(left[i].keys, kQuiet, keys_at);
+        }
+        if (i < right.size()) {
+            lines.text(right[i].what, kText, half);
+            lines.text(right[i].keys, kQuiet, half + keys_at * 0.8f);
+        }
+        lines.next(px);
+    }
+
+    lines.next(4 * s);
+    lines.next(lines.text("STEERING", kHeading));
+    lines.next(lines.text(controls_.steering_hint(input_.controller_connected()), kText));
+    lines.next(lines.text(std::string("The control scheme and the quality are in the menu's SETTINGS and in "
+                                      "the pause menu; the keys in ") +
+                              settings_file_name + " of the data directory.",
+                          kQuiet, 0, inner));
+
+    lines.next(4 * s);
+    lines.next(lines.text("SETTINGS", kHeading));
+    const float widget_h = ImGui::GetFrameHeight();
+    const float text_dy = std::max(0.0f, (widget_h - px) / 2);
+    auto setting = [&](const char* what) {
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        shadowed(font, px, {p.x, p.y + text_dy}, what, kText);
+        ImGui::SetCursorScreenPos({p.x + keys_at, p.y});
+    };
+    setting("MASTER VOLUME");
+    ImGui::SetNextItemWidth(half - keys_at);
+    ImGui::SliderFloat("##volume", &settings_.master_volume, 0.0f, 1.0f, "%.2f");
+    lines.next(0);
+    setting("FULL SCREEN");
     bool fs = window_.fullscreen();
-    if (ImGui::Checkbox("full screen", &fs)) {
+    if (ImGui::Checkbox("##fullscreen", &fs)) {
         window_.set_fullscreen(fs);
         settings_.fullscreen = fs;
     }
-    ImGui::Separator();
+    lines.next(8 * s);
+
+    // The way out, as the game's dialogs offer it.
+    const float bw = 280 * s, bh = 56 * s;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (inner - bw) / 2));
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const bool close = ImGui::InvisibleButton("close", {bw, bh});
+    const ButtonLook look = ImGui::IsItemActive()    ? ButtonLook::pressed
+                            : ImGui::IsItemHovered() ? ButtonLook::hovered
+                                                     : ButtonLook::normal;
+    const Box face{at.x, at.y, at.x + bw, at.y + bh};
+    const float sink = draw_button_face(ImGui::GetWindowDrawList(), face, s, look);
+    const std::string label = "CLOSE  (F1 / ESC)";
+    const ImVec2 label_size = font->CalcTextSizeA(px, FLT_MAX, 0, label.c_str());
+    shadowed(font, px, {face.cx() - label_size.x / 2, face.cy() - label_size.y / 2 + sink}, label, kText);
+    ImGui::SetCursorScreenPos({at.x - (inner - bw) / 2, at.y + bh});
+    lines.next(8 * s);
+
+    // What a player reporting a problem can quote.
+    const Lines foot{font, small_px, 2 * s};
+    std::string figures_line;
     if (input_.controller_connected())
-        ImGui::TextDisabled("controller: %s", input_.controller_name().c_str());
+        foot.next(foot.text("controller: " + input_.controller_name(), kFaint));
     if (const SceneRenderer::Stats* st = figures.stats) {
-        ImGui::TextDisabled("%.0f fps, %d draws, %zu shapes (%zu culled), %zu particles, sound: %s",
-                            figures.fps, st->draw_calls, st->instances, st->culled, st->particles,
-                            mixer_.driver().c_str());
-        ImGui::TextDisabled("quality %s: the world at %dx%d", figures.high_quality ? "HIGH" : "LOW",
-                            st->world_width, st->world_height);
+        char line[256];
+        std::snprintf(
+            line, sizeof line,
+            "%.0f fps, %d draws, %zu shapes (%zu culled), %zu particles, sound: %s; quality %s: the "
+            "world at %dx%d",
+            figures.fps, st->draw_calls, st->instances, st->culled, st->particles, mixer_.driver().c_str(),
+            figures.high_quality ? "HIGH" : "LOW", st->world_width, st->world_height);
+        foot.next(foot.text(line, kFaint, 0, inner));
     }
-    ImGui::TextDisabled("%s", window_.renderer_name().c_str());
+    foot.next(foot.text(window_.renderer_name(), kFaint, 0, inner));
+    // The card's size follows its content a frame late; where it ends is known now.
+    help_box_ = {pos.x, pos.y, pos.x + size.x, ImGui::GetCursorScreenPos().y + 20 * s};
+    ImGui::PopFont();
     ImGui::End();
-    if (!open) set_help(false);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(7);
+    if (close) set_help(false);
 }
 
 }  // namespace desktop

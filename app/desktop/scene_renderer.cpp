@@ -500,10 +500,9 @@ void SceneRenderer::draw_particles(const bl::ParticlePool& pool) {
     glDisable(GL_BLEND);
 }
 
-int RenderQuality::divisor(int width, int height) const {
-    if (lines <= 0) return 1;
-    const long n = std::lround(static_cast<double>(std::min(width, height)) / lines);
-    return static_cast<int>(std::clamp(n, 2L, 16L));
+RenderQuality::WorldSize RenderQuality::world_size(int width, int height) const {
+    const int n = std::clamp(divisor, 1, 16);
+    return {(std::max(width, 1) + n - 1) / n, (std::max(height, 1) + n - 1) / n};
 }
 
 void SceneRenderer::draw(const std::vector<bl::SceneObject*>& objects, const bl::ClassInfo& shape_class,
@@ -602,8 +601,8 @@ void SceneRenderer::paint(int width, int height, const bl::ParticlePool* particl
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     // The world, at the quality's fraction of the window (rounded up: the
     // stretch cuts what lies past the window's right and top).
-    const int n = quality.divisor(width, height);
-    const int ww = (width + n - 1) / n, wh = (height + n - 1) / n;
+    const int n = std::clamp(quality.divisor, 1, 16);
+    const auto [ww, wh] = quality.world_size(width, height);
     const bool scaled = n > 1;
     ensure_targets(ww, wh, scaled);
     const bool into_scaled = scaled && scaled_fbo_;

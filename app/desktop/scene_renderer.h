@@ -23,11 +23,10 @@ namespace desktop {
 /// How much of the picture is drawn: HIGH all of it, LOW trades detail for
 /// speed (see `low()`).
 struct RenderQuality {
-    /// 0: the world at the window's full size. Else it is drawn at a whole
-    /// fraction of the window's width and height, a half or less, so that
-    /// its shorter side has about this many pixels, and stretched to it:
-    /// each of its pixels a square of the window's, the same for all.
-    int lines = 0;
+    /// 1: the world at the window's full size. Else it is drawn at this
+    /// whole fraction of the window's width and height and stretched to it:
+    /// each of its pixels a square of the window's, the same at every size.
+    int divisor = 1;
     bool fog = true;         ///< distance haze
     bool shadows = true;     ///< soft shadows under the cars and the props
     bool particles = true;   ///< dust, splashes, sparks and bursts
@@ -35,12 +34,15 @@ struct RenderQuality {
 
     static RenderQuality high() { return {}; }
     /// No shadows, no effects, no fog, coarser ground, and the world drawn
-    /// about 360 pixels high (a half of 720p, a third of 1080p) and stretched
+    /// at half the window's width and height (540 lines at 1080p), stretched
     /// to the window; the UI stays sharp.
-    static RenderQuality low() { return {360, false, false, false, 64}; }
-    /// How many of the window's pixels, across and down, one of the world's
-    /// covers, for a window of `width` x `height`.
-    int divisor(int width, int height) const;
+    static RenderQuality low() { return {2, false, false, false, 64}; }
+    /// The world's picture for a window of `width` x `height`: its fraction,
+    /// rounded up, so that the stretch covers the whole window.
+    struct WorldSize {
+        int width, height;
+    };
+    WorldSize world_size(int width, int height) const;
 };
 
 /// Draws the 3D scene: every shape as an instance of its procedural mesh, one

@@ -249,6 +249,9 @@ int run_screenshot(const Options& o) {
     target->bind();
     add_pointer_lines(console, *front, spec);
     add_window_lines(console, *front, spec);
+    // The console's frames are the window's: a key held down drives the car
+    // as a player's does. They are not drawn; `window frames` draws each.
+    console.set_frame_runner([&front](double dt) { front->step(dt); });
     if (o.quality != Options::Quality::unset)
         front->probes().choose_quality(o.quality == Options::Quality::high);
     // Effects start from what the pictures show: a few frames drawn as they

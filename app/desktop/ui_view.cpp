@@ -105,6 +105,9 @@ void UiView::collect(const std::vector<bl::SceneObject*>& objects,
             else if (ci == keys_cls_ && !e.keys) e.keys = static_cast<const bl::KeyShortcut*>(c.get());
         }
         if (!e.text && !e.button && !e.image && !e.raw) continue;  // a container draws nothing itself
+        // A raw image with nothing to show yet (a promotion slot still empty)
+        // is not there for the player: nothing drawn, pressed or focused.
+        if (e.raw && !e.raw->texture && e.raw->color.a <= 0.01f && !e.text && !e.image) continue;
         if (!o->active_in_hierarchy()) continue;
         bool own_rect = e.rect != nullptr;
         bool skip = false;
@@ -199,7 +202,7 @@ void UiView::draw(const std::vector<bl::SceneObject*>& objects, const std::vecto
     area_ = area.empty() ? window_ : area;
     scale_ = std::max(ui_scale(area_), 0.01f);
     collect(objects, hidden);
-    if (focus_.button && focus_index() < 0) clear_focus();
+    if (focus_.button && focus_index() < 0) refocus();
 
     over_ui_ = false;
     held_count_ = 0;
@@ -233,6 +236,7 @@ void UiView::draw(const std::vector<bl::SceneObject*>& objects, const std::vecto
     });
 
     const int focus = focus_index();
+    if (focus >= 0) focus_box_ = elements_[static_cast<std::size_t>(focus)].box;
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     for (std::size_t k = 0; k < elements_.size(); ++k) {
         const Element& e = elements_[k];
@@ -297,12 +301,51 @@ int UiView::focus_index() const {
     return -1;
 }
 
+namespace {
+const bl::SceneObject& root_of(const bl::SceneObject& o) {
+    const bl::SceneObject* r = &o;
+    while (r->parent()) r = r->parent();
+    return *r;
+}
+}  // namespace
+
 void UiView::set_focus(int k) {
-    bl::Button* b = elements_[static_cast<std::size_t>(k)].button;
+    const Element& e = elements_[static_cast<std::size_t>(k)];
+    bl::Button* b = e.button;
     focus_ = Target{b->life_token(), b, b->gameObject().name()};
+    focus_root_ = root_of(*e.object).name();
+    focus_box_ = e.box;
 }
 
-void UiView::clear_focus() { focus_ = Target{}; }
+void UiView::refocus() {
+    // A step button that hid itself (the last step taken), or BUY that gave
+    // way to SELECT: the focus stays on the same screen, on the button
+    // nearest to where it was. A screen that went takes the focus with it,
+    // and so does a scene that went (its buttons with it).
+    if (focus_.life.expired()) {
+        clear_focus();
+        return;
+    }
+    int best = -1;
+    float best_d = FLT_MAX;
+    for (std::size_t k = 0; k < elements_.size(); ++k) {
+        const Element& e = elements_[k];
+        if (!focusable(e) || root_of(*e.object).name() != focus_root_) continue;
+        // Its own row first: a step back beside it rather than the row below.
+        const float dx = e.box.cx() - focus_box_.cx(), dy = 3 * (e.box.cy() - focus_box_.cy());
+        if (dx * dx + dy * dy < best_d) {
+            best_d = dx * dx + dy * dy;
+            best = static_cast<int>(k);
+        }
+    }
+    if (best >= 0) set_focus(best);
+    else clear_focus();
+}
+
+void UiView::clear_focus() {
+    focus_ = Target{};
+    focus_root_.clear();
+}
 
 std::string UiView::focused() const { return focus_index() >= 0 ? focus_.name : std::string(); }
 
@@ -371,6 +414,35 @@ bool UiView::press_focus() {
     return true;
 }
 
+float draw_button_face(ImDrawList* dl, const Box& b, float scale, ButtonLook look) {
+    const float h = b.height();
+    const float rounding = std::min(10 * scale, h * 0.5f);
+    const bool pressed = look == ButtonLook::pressed;
+    const float lift = pressed ? 1 * scale : 4 * scale;
+    const float dy = pressed ? 2 * scale : 0;
+    // A button held by its key lights up, so the player learns which key it is.
+    const bl::Color base = look == ButtonLook::off       ? bl::Color{0.40f, 0.42f, 0.47f, 1}
+                           : look == ButtonLook::lit     ? bl::Color{1.0f, 0.86f, 0.36f, 1}
+                           : pressed                     ? bl::Color{0.86f, 0.44f, 0.04f, 1}
+                           : look == ButtonLook::hovered ? bl::Color{1.0f, 0.67f, 0.20f, 1}
+                                                         : bl::Color{0.97f, 0.57f, 0.09f, 1};
+    // Each pixel drawn once where it can be (a software rasteriser pays
+    // for every layer): the shadow only below the button, where it shows,
+    // and the lighter top half in its own colour rather than laid over.
+    const float top = b.y0 + dy, bottom = b.y1 + dy, middle = top + h * 0.48f;
+    dl->AddRectFilled({b.x0, std::max(b.y0 + lift, bottom - rounding)}, {b.x1, b.y1 + lift},
+                      rgba(0, 0, 0, 0.35f), rounding, ImDrawFlags_RoundCornersBottom);
+    const float shine = look != ButtonLook::off ? 0.14f : 0.06f;
+    const bl::Color light{base.r + (1 - base.r) * shine, base.g + (1 - base.g) * shine,
+                          base.b + (1 - base.b) * shine, 1};
+    dl->AddRectFilled({b.x0, top}, {b.x1, middle}, rgba(light), rounding, ImDrawFlags_RoundCornersTop);
+    dl->AddRectFilled({b.x0, middle}, {b.x1, bottom}, rgba(base), rounding, ImDrawFlags_RoundCornersBottom);
+    dl->AddRect({b.x0, b.y0 + dy}, {b.x1, b.y1 + dy},
+                rgba(0.35f * base.r, 0.3f * base.g, 0.25f * base.b, 0.9f), rounding, 0,
+                std::max(1.0f, 2 * scale));
+    return dy;
+}
+
 void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool pressed, bool focus,
                           bool lit) const {
     const float w = e.box.width(), h = e.box.height();
@@ -412,31 +484,13 @@ void UiView::draw_element(ImDrawList* dl, const Element& e, bool hovered, bool p
     float alpha = 1;
     float dy = 0;
     if (labelled) {
-        const bool on = e.button->interactable;
-        const float lift = pressed ? 1 * scale_ : 4 * scale_;
-        dy = pressed ? 2 * scale_ : 0;
-        // A button held by its key lights up, so the player learns which key it is.
-        bl::Color base = !on       ? bl::Color{0.40f, 0.42f, 0.47f, 1}
-                         : lit     ? bl::Color{1.0f, 0.86f, 0.36f, 1}
-                         : pressed ? bl::Color{0.86f, 0.44f, 0.04f, 1}
-                         : hovered ? bl::Color{1.0f, 0.67f, 0.20f, 1}
-                                   : bl::Color{0.97f, 0.57f, 0.09f, 1};
-        const Box& b = e.box;
-        // Each pixel drawn once where it can be (a software rasteriser pays
-        // for every layer): the shadow only below the button, where it shows,
-        // and the lighter top half in its own colour rather than laid over.
-        const float top = b.y0 + dy, bottom = b.y1 + dy, middle = top + h * 0.48f;
-        dl->AddRectFilled({b.x0, std::max(b.y0 + lift, bottom - rounding)}, {b.x1, b.y1 + lift},
-                          rgba(0, 0, 0, 0.35f), rounding, ImDrawFlags_RoundCornersBottom);
-        const float shine = on ? 0.14f : 0.06f;
-        const bl::Color light{base.r + (1 - base.r) * shine, base.g + (1 - base.g) * shine,
-                              base.b + (1 - base.b) * shine, 1};
-        dl->AddRectFilled({b.x0, top}, {b.x1, middle}, rgba(light), rounding, ImDrawFlags_RoundCornersTop);
-        dl->AddRectFilled({b.x0, middle}, {b.x1, bottom}, rgba(base), rounding,
-                          ImDrawFlags_RoundCornersBottom);
-        dl->AddRect({b.x0, b.y0 + dy}, {b.x1, b.y1 + dy},
-                    rgba(0.35f * base.r, 0.3f * base.g, 0.25f * base.b, 0.9f), rounding, 0,
-                    std::max(1.0f, 2 * scale_));
+        const bool on = e.button->interactable && !e.button->dimmed;
+        const ButtonLook look = !on       ? ButtonLook::off
+                                : lit     ? ButtonLook::lit
+                                : pressed ? ButtonLook::pressed
+                                : hovered ? ButtonLook::hovered
+                                          : ButtonLook::normal;
+        dy = draw_button_face(dl, e.box, scale_, look);
         if (!on) alpha = 0.55f;
     } else if (e.button && (e.image || e.raw) && (hovered || pressed)) {
         dl->AddRect(p0, p1, rgba(1, 1, 1, pressed ? 0.7f : 0.4f), rounding, 0, std::max(1.0f, 3 * scale_));

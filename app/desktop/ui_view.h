@@ -45,6 +45,13 @@ struct DrawnRect {
     Box box;
 };
 
+/// The states a game button is drawn in.
+enum class ButtonLook { normal, hovered, pressed, lit, off };
+/// Draws the face of a game button over `b` (window pixels) at the UI's
+/// `scale`: rounded, a lighter top half, a shadow below, the colour of its
+/// state. Returns how far its label sinks (a pressed button goes down).
+float draw_button_face(ImDrawList* dl, const Box& b, float scale, ButtonLook look);
+
 /// Draws the game's on-screen UI with ImGui's draw lists and turns pointers
 /// and keys into button clicks.
 ///
@@ -59,12 +66,15 @@ struct DrawnRect {
 ///
 /// Widgets on one object, back to front:
 ///  - bl::RawImage: its texture stretched over the rect with its tint; no
-///    texture and a visible tint fill the rect with the tint.
+///    texture and a visible tint fill the rect with the tint. With neither
+///    (and no label or image beside it) the object is left out: it is not
+///    drawn and takes no press, even with a button.
 ///  - bl::Image: a square rect is a ring filled clockwise from the top by
 ///    `fillAmount`; any other rect is filled from the left (from the bottom
 ///    when taller than wide) by `fillAmount`, in its colour.
 ///  - bl::Button: with a label (a bl::Text on the object) and no image it is a
-///    game button, greyed while not interactable; without a label it draws
+///    game button, greyed while not interactable or dimmed (a dimmed one
+///    still takes presses and the focus); without a label it draws
 ///    nothing of its own (it catches clicks, as over a loading screen).
 ///  - bl::Text: centred in the rect, white with a shadow, 26 px x fontScale
 ///    at the reference size, shrunk to fit the rect's width.
@@ -81,7 +91,8 @@ struct DrawnRect {
 /// reach it (nothing that takes clicks lies over it). press_key() presses the
 /// topmost pressable button whose shortcut answers a key; the focus moves
 /// over the pressable buttons that are bound to a handler and interactable,
-/// and shows as a ring.
+/// and shows as a ring. A focused button that leaves the picture hands the
+/// focus to the nearest one of its screen (the same top object), if any.
 class UiView {
 public:
     UiView(const bl::Registry& registry, TextureCache& textures, const Gui& gui);
@@ -163,6 +174,8 @@ private:
     bool focusable(const Element& e) const;
     int focus_index() const;
     void set_focus(int element);
+    /// The focused button is gone from the picture: the nearest one of its screen takes the focus.
+    void refocus();
     void queue_click(bl::Button* b);
     void draw_element(ImDrawList* dl, const Element& e, bool hovered, bool pressed, bool focus,
                       bool lit) const;
@@ -183,6 +196,8 @@ private:
     std::vector<std::string> held_;
     std::size_t held_count_ = 0;
     Target focus_;
+    std::string focus_root_;  // the top object of the focused button's screen
+    Box focus_box_;           // where the focus was last drawn
     bool over_ui_ = false;
     bool modal_ = false;
     Box window_{0, 0, kRefW, kRefH};

@@ -267,6 +267,23 @@ void Console::await(const std::string& line, const Args& w) {
             out_ << "FAIL line " << line_no_ << ": log has no line " << quote(w[3].text) << "\n";
             return;
         }
+    } else if (std::size_t approx = find_word(w, "~", 1); approx < find_word(w, "==", 1)) {
+        // await QUERY ~ NUMBER TOLERANCE [SECONDS]: a number coming within reach (a speed).
+        if (approx == 1 || approx + 2 >= w.size()) fail("await needs QUERY ~ NUMBER TOLERANCE");
+        std::string qtext = line.substr(w[1].begin, w[approx - 1].end - w[1].begin);
+        const double want = parse_double(w[approx + 1]);
+        const double tol = parse_double(w[approx + 2]);
+        std::string actual;
+        frames = frames_until(approx + 3 < w.size() ? parse_double(w[approx + 3]) : 10, [&] {
+            actual = query_value(line, w, 1, approx);
+            double got = 0;
+            auto [p, ec] = std::from_chars(actual.data(), actual.data() + actual.size(), got);
+            return ec == std::errc() && p == actual.data() + actual.size() && std::fabs(got - want) <= tol;
+        });
+        if (frames < 0) {
+            report_fail(qtext, actual, "~ " + w[approx + 1].text + " " + w[approx + 2].text);
+            return;
+        }
     } else {
         std::size_t eq = find_word(w, "==", 1);
         if (eq >= w.size() || eq == 1 || eq + 1 >= w.size()) fail("await needs QUERY == VALUE");
@@ -292,6 +309,18 @@ std::filesystem::path Console::resolve_path(const std::string& path) const {
 }
 
 void Console::run_frames(long n) {
+    if (!runner_) {
+        run_engine_frames(n);
+        return;
+    }
+    if (frame_budget_ >= 0) {
+        if (n > frame_budget_) fail("the run's limit of frames is reached");
+        frame_budget_ -= n;
+    }
+    for (long i = 0; i < n; ++i) runner_(dt_);
+}
+
+void Console::run_engine_frames(long n) {
     if (frame_budget_ >= 0) {
         if (n > frame_budget_) fail("the run's limit of frames is reached");
         frame_budget_ -= n;

@@ -69,8 +69,17 @@ public:
     /// The longest stretch of time, in seconds, that one line may run the game
     /// for or wait (a day): a line that asks for more cannot run.
     static constexpr double max_seconds = 24 * 60 * 60;
-    /// Runs `n` frames of the current frame length.
+    /// Plays one frame of `dt` seconds of real time.
+    using FrameRunner = std::function<void(double dt)>;
+    /// Runs `n` frames of the current frame length, as the frame runner plays them.
     void run_frames(long n);
+    /// Runs `n` frames of the engine alone: the driving input stays as the
+    /// caller set it (the autopilot's), whatever plays the console's frames.
+    void run_engine_frames(long n);
+    /// How the console's frames are played: by default the engine's frame
+    /// alone; a window plays each as it does (its held keys, its input, the
+    /// game), so that a key held down drives as a player's does.
+    void set_frame_runner(FrameRunner runner) { runner_ = std::move(runner); }
     /// At most `frames` frames in the rest of the run: a line that would run
     /// more cannot run (status 2). For harnesses that run scenarios by the
     /// thousand (a fuzzer); a run has no such limit otherwise.
@@ -119,6 +128,7 @@ private:
     std::map<std::string, Entry, std::less<>> entries_;
     std::filesystem::path base_;
     double dt_ = 1.0 / 60.0;
+    FrameRunner runner_;
     long frame_budget_ = -1;  // none
     int line_no_ = 0;
     bool failed_ = false;

@@ -38,9 +38,15 @@ void drive(Console& c, const Console::Args& args) {
     if (limit > Console::max_seconds) Console::fail("a drive longer than a day");
     std::string error;
     DriveOutcome d = drive_level(
-        c.engine(), limit, c.frame_length(), [&c] { c.run_frames(1); }, error, flat);
+        c.engine(), limit, c.frame_length(), [&c] { c.run_engine_frames(1); }, error, flat);
     if (!error.empty()) Console::fail(error);
     record(c.engine()) = {d.outcome, d.seconds};
+}
+
+bl::VehicleController& controller(Console& c) {
+    auto* vc = c.player().get_component<bl::VehicleController>();
+    if (!vc) Console::fail("the player car has no VehicleController");
+    return *vc;
 }
 
 /// The player car at rest at a world position, upright with its heading kept.
@@ -70,9 +76,16 @@ void add_driving_commands(Console& console) {
     console.add_command("teleport", teleport);
     console.add_query("driven", [](Console& c, const Console::Args&) { return record(c.engine()).outcome; });
     console.add_query("speed", [](Console& c, const Console::Args&) {
-        auto* vc = c.player().get_component<bl::VehicleController>();
-        if (!vc) Console::fail("the player car has no VehicleController");
-        return format_float(std::round(vc->speed() * 100) / 100);
+        return format_float(std::round(controller(c).speed() * 100) / 100);
+    });
+    // Degrees seen from above: 0 along the world's z, rising to the right.
+    console.add_query("heading", [](Console& c, const Console::Args&) {
+        const float yaw = bl::SmoothFollow::heading_of(c.player().transform().rotation());
+        return format_float(std::round(yaw * 100) / 100);
+    });
+    // Degrees the front wheels are turned (positive: right).
+    console.add_query("wheels", [](Console& c, const Console::Args&) {
+        return format_float(std::round(controller(c).wheel_angle() * 100) / 100);
     });
 }
 

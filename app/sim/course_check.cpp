@@ -72,6 +72,18 @@ bool left_the_world(bl::Engine& e) {
     return false;
 }
 
+/// Whether the player car has gone beyond the end of the playable ground.
+bool out_of_bounds(bl::Engine& e) {
+    CarManager* car = CarManager::Instance.get();
+    if (!car) return false;
+    for (bl::SceneObject* o : e.objects())
+        if (auto* edge = o->get_component<WorldEdge>();
+            edge && o->active_in_hierarchy() && !edge->line.empty() && edge->reach > 0 &&
+            !bl::FlatReach(edge->line, edge->reach).within(car->transform().position()))
+            return true;
+    return false;
+}
+
 std::string check_one(const scenes::CourseData& course,
                       const std::shared_ptr<const scenes::ShippedCourses>& shipped, bool& finished) {
     finished = false;
@@ -125,6 +137,7 @@ std::string check_one(const scenes::CourseData& course,
     if (hits.empty()) {
         // Below the world's floor there is no volume to touch: the car fell off.
         if (left_the_world(e)) return "not finished: fell at " + where;
+        if (out_of_bounds(e)) return "not finished: ran off the ground at " + where;
         return "not finished: the car stopped at " + where;
     }
 

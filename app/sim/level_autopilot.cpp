@@ -34,8 +34,13 @@ bl::DriveState drive_state_of(bl::SceneObject& car, const bl::VehicleController&
     s.rotation = car.transform().rotation();
     if (auto* rb = car.get_component<bl::Rigidbody>()) s.velocity = rb->velocity;
     s.steer_limit = vc.steer_limit(vc.speed());
+    s.key_limit = vc.key_limit(vc.speed());
+    s.steering = bl::VehicleController::accelerometer_steering ? bl::DriveState::Steering::Tilt
+                 : bl::VehicleController::wheel_steering       ? bl::DriveState::Steering::Wheel
+                                                               : bl::DriveState::Steering::Buttons;
     s.wheelbase = vc.wheelbase();
     s.top_speed = vc.topSpeed;
+    s.grounded = vc.wheels_on_ground() >= 2 || !vc.has_vehicle();
     return s;
 }
 

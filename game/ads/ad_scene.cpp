@@ -1,5 +1,6 @@
 #include "game/ads/ad_scene.h"
 
+#include "game/ads/admob_manager.h"
 #include "platform/engine/component.h"
 
 AdScene::Entry& AdScene::entry(Kind kind) {
@@ -15,4 +16,11 @@ void AdScene::attach(Kind kind, const bl::Component& owner, AdScene& scene) {
 AdScene* AdScene::current(Kind kind) {
     const Entry& e = entry(kind);
     return e.life.expired() ? nullptr : e.scene;
+}
+
+void AdScene::describe_state(bl::ClassBuilder<AdmobManager>& c) {
+    c.class_state(&entry(Kind::Menu)).class_state(&entry(Kind::Level)).on_reset([] {
+        entry(Kind::Menu) = {};
+        entry(Kind::Level) = {};
+    });
 }

@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "platform/engine/reflect.h"
+
 namespace bl {
 class Component;
 class SceneObject;
 }  // namespace bl
+class AdmobManager;
 
 /// What the ad manager asks of the scene on screen. The ad manager outlives
 /// every scene and knows none of them: each scene's controller attaches itself
@@ -29,6 +32,9 @@ public:
     static void attach(Kind kind, const bl::Component& owner, AdScene& scene);
     /// The attached scene of that kind whose owner is alive, or null.
     static AdScene* current(Kind kind);
+    /// Declares what `attach` keeps as the ad manager's class-wide state, so
+    /// that it is kept per engine and starts empty in a new one.
+    static void describe_state(bl::ClassBuilder<AdmobManager>& c);
 
 protected:
     AdScene() = default;

@@ -1,6 +1,10 @@
 // The ad manager's creation, start-up and class declaration.
 #include "game/ads/admob_manager.h"
 
+#include <string>
+
+#include "game/ads/ad_scene.h"
+#include "game/state/log_lines.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
@@ -42,6 +46,11 @@ void AdmobManager::Start() {
     RequestRewardedInterstitialVideo();
 }
 
+void AdmobManager::ConsentChanged() {
+    NpaValue = engine().prefs().get_int(keys::npa, keys::kNpaDefault);
+    log(game::log_lines::ConsentChanged + std::to_string(NpaValue));
+}
+
 bl::ads::AdNetwork* AdmobManager::sdk() const { return engine().service<bl::ads::AdNetwork>(); }
 
 bl::ads::AdHandler AdmobManager::bind(Handler h) {
@@ -70,8 +79,9 @@ void AdmobManager::describe(bl::ClassBuilder<AdmobManager>& c) {
             bannerNo = 0;
             rewardBasedVideoNo = 0;
             rewardInterBasedVideoNo = 0;
-        })
-        .field("ANDROID_BannerId0", &AdmobManager::ANDROID_BannerId0)
+        });
+    AdScene::describe_state(c);
+    c.field("ANDROID_BannerId0", &AdmobManager::ANDROID_BannerId0)
         .field("ANDROID_BannerId1", &AdmobManager::ANDROID_BannerId1)
         .field("ANDROID_BannerId2", &AdmobManager::ANDROID_BannerId2)
         .field("ANDROID_InterstitialId0", &AdmobManager::ANDROID_InterstitialId0)
@@ -102,6 +112,7 @@ void AdmobManager::describe(bl::ClassBuilder<AdmobManager>& c) {
         .field("rewardedInterstitialAd2", &AdmobManager::rewardedInterstitialAd2)
         .field("adUnitId", &AdmobManager::adUnitId)
         // Interstitials.
+        .op("ConsentChanged", &AdmobManager::ConsentChanged)
         .op("ShowInterstitial", &AdmobManager::ShowInterstitial)
         .op("RequestInterstitial", &AdmobManager::RequestInterstitial)
         .op("HandleInterstitialLoaded", &AdmobManager::HandleInterstitialLoaded)

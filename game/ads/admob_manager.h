@@ -59,7 +59,7 @@ public:
     bool testAds = false;  ///< requests use the published test ad-unit ids
 
     // --- Own state ----------------------------------------------------------------
-    int NpaValue = 1;  ///< "npa" as read at start-up; sent as the "npa" extra
+    int NpaValue = 1;  ///< "npa" as read at start-up or at a changed choice; sent as the "npa" extra
     std::shared_ptr<bl::ads::BannerView> bannerView0;
     std::shared_ptr<bl::ads::BannerView> bannerView1;
     std::shared_ptr<bl::ads::BannerView> bannerView2;
@@ -79,6 +79,10 @@ public:
 
     void Awake() override;
     void Start() override;
+    /// Reads "npa" again: a choice the player changed in the consent dialog
+    /// during the run goes with every request from the next one on (an
+    /// answer to the first dialog waits for the next launch).
+    void ConsentChanged();
 
     // --- Interstitials (admob_interstitial.cpp) -----------------------------------
     /// Shows the first loaded tier behind the loading-advert panel (all within

@@ -16,3 +16,20 @@ void WorldFloor::Update() {
 }
 
 void WorldFloor::describe(bl::ClassBuilder<WorldFloor>& c) { c.field("height", &WorldFloor::height); }
+
+void WorldEdge::Start() {
+    built_ = !line.empty() && reach > 0;
+    if (built_) ground_ = bl::FlatReach(line, reach);
+}
+
+void WorldEdge::Update() {
+    CarManager* car = CarManager::Instance.get();
+    if (!built_ || !car || !car->gameObject().active_in_hierarchy()) return;
+    const bool out = !ground_.within(car->transform().position());
+    if (out && !out_) engine().trigger_contact(car->gameObject(), gameObject());
+    out_ = out;
+}
+
+void WorldEdge::describe(bl::ClassBuilder<WorldEdge>& c) {
+    c.field("line", &WorldEdge::line).field("reach", &WorldEdge::reach);
+}

@@ -1,7 +1,10 @@
 // The control scheme and the graphics quality choice.
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "game/level/game_manager.h"
+#include "game/state/control_schemes.h"
 #include "game/state/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
@@ -15,23 +18,23 @@ namespace keys = game::keys;
 namespace {
 
 struct Scheme {
-    const char* label;
+    std::string_view label;
     bool accelerometer;
     bool wheel;
     bool back_shown;
     bool next_shown;
 };
 constexpr Scheme kSchemes[] = {
-    {"BUTTON", false, false, false, true},
-    {"TILT", true, false, true, true},
-    {"STEERING", false, true, true, false},
+    {game::kControlLabels[0], false, false, false, true},
+    {game::kControlLabels[1], true, false, true, true},
+    {game::kControlLabels[2], false, true, true, false},
 };
 }  // namespace
 
 void GameManager::apply_control_scheme(int v) {
     if (v < 0 || v > 2) return;
     const Scheme& s = kSchemes[v];
-    if (ControlsText) ControlsText->text = s.label;
+    if (ControlsText) ControlsText->text = std::string(s.label);
     bl::VehicleController::accelerometer_steering = s.accelerometer;
     bl::VehicleController::wheel_steering = s.wheel;
     show(controlback, s.back_shown);

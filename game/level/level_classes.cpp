@@ -3,6 +3,7 @@
 #include "game/level/car_manager.h"
 #include "game/level/dead_zone.h"
 #include "game/level/finisherscript.h"
+#include "game/level/first_race_hint.h"
 #include "game/level/forcee.h"
 #include "game/level/game_manager.h"
 #include "game/level/ghost_car.h"
@@ -23,6 +24,7 @@ void register_level_classes(bl::Registry& r) {
     r.add<GameManager>("GameManager");
     r.add<CarManager>("CarManager");
     r.add<StarterScript>("StarterScript");
+    r.add<FirstRaceHint>("FirstRaceHint");
     r.add<Finisherscript>("Finisherscript");
     r.add<SawScript>("SawScript");
     r.add<RotatorY>("RotatorY");
@@ -33,6 +35,7 @@ void register_level_classes(bl::Registry& r) {
     r.add<PlayerCamera>("PlayerCamera");
     r.add<DeadZone>("DeadZone");
     r.add<WorldFloor>("WorldFloor");
+    r.add<WorldEdge>("WorldEdge");
     r.add<LevelNotices>("LevelNotices");
     r.add<Speedometer>("Speedometer");
     r.add<LevelReplay>("LevelReplay");

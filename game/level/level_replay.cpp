@@ -40,6 +40,7 @@ game::StepInput input_of(const bl::DrivingInput& in) {
     s.right = in.right;
     s.tilt = finite_or_zero(in.tilt);
     s.wheel = finite_or_zero(in.wheel);
+    s.stick = finite_or_zero(in.stick);
     return s;
 }
 
@@ -155,6 +156,7 @@ void LevelReplay::apply_drive(std::int64_t s) {
     in->right = x.right;
     in->tilt = x.tilt;
     in->wheel = x.wheel;
+    in->stick = x.stick;
     bl::VehicleController::accelerometer_steering = tape_->controls[k] == 1;
     bl::VehicleController::wheel_steering = tape_->controls[k] == 2;
     if (bl::SceneObject* c = car())

@@ -163,7 +163,7 @@ std::string keys_text(const StepInput& in) {
 
 bool StepInput::same(const StepInput& o) const {
     return accelerate == o.accelerate && brake == o.brake && left == o.left && right == o.right &&
-           same_bits(tilt, o.tilt) && same_bits(wheel, o.wheel);
+           same_bits(tilt, o.tilt) && same_bits(wheel, o.wheel) && same_bits(stick, o.stick);
 }
 
 std::string ReplayCourse::statement() const {
@@ -278,6 +278,8 @@ std::string format_replay(const Replay& r) {
                 if (std::bit_cast<std::uint32_t>(it.input.tilt) != 0) out += " tilt " + exact(it.input.tilt);
                 if (std::bit_cast<std::uint32_t>(it.input.wheel) != 0)
                     out += " wheel " + exact(it.input.wheel);
+                if (std::bit_cast<std::uint32_t>(it.input.stick) != 0)
+                    out += " stick " + exact(it.input.stick);
                 out += "\n";
                 break;
             case ReplayItem::Kind::Controls: out += "controls " + std::to_string(it.controls) + "\n"; break;
@@ -455,12 +457,13 @@ ReplayRead parse_replay(std::string_view text) {
             if (args < 1 || !parse_keys(w[1], it.input))
                 return refused(n, "a count of steps needs its keys: '-' or some of a, b, l, r");
             std::size_t k = 2;
-            bool tilt = false, wheel = false;
+            bool tilt = false, wheel = false, stick = false;
             while (k < w.size()) {
                 const std::string_view what = w[k];
                 float* target = nullptr;
                 if (what == "tilt" && !tilt) target = &it.input.tilt, tilt = true;
                 else if (what == "wheel" && !wheel) target = &it.input.wheel, wheel = true;
+                else if (what == "stick" && !stick) target = &it.input.stick, stick = true;
                 else return refused(n, "unknown or repeated word " + shown(what) + " after the keys");
                 if (k + 1 >= w.size() || !parse_exact(w[k + 1], *target) || !(*target >= -1 && *target <= 1))
                     return refused(n, std::string(what) + " needs a number from -1 to 1");

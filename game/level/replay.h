@@ -30,6 +30,7 @@ struct StepInput {
     bool right = false;
     float tilt = 0;   ///< the device's tilt, -1..1
     float wheel = 0;  ///< the on-screen wheel, -1..1
+    float stick = 0;  ///< a pad's stick, -1..1
     /// Bit for bit: -0 and 0 are told apart, as the steering may tell them.
     bool same(const StepInput& o) const;
 };

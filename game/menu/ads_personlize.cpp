@@ -37,7 +37,21 @@ void AdsPersonlize::Continue() {
     gameObject().set_active(false);
     prefs.set_int(keys::PolicyCheck, 1);
     prefs.set_int(keys::yesprivacy, 1);
-    if (AdmobManager* ads = AdmobManager::instance.get()) ads->RequestBanner();
+    if (AdmobManager* ads = AdmobManager::instance.get()) {
+        // A changed mind must not wait for the next launch: the banner asked
+        // for now already carries it.
+        if (reopened_) ads->ConsentChanged();
+        ads->RequestBanner();
+    }
+    reopened_ = false;
+}
+
+void AdsPersonlize::Reopen() {
+    if (engine().prefs().get_int(keys::npa, keys::kNpaDefault) == 0) PersonalisedadsSet();
+    else UnPersonalisedadsSet();
+    show(settingBar, true);
+    reopened_ = engine().prefs().get_int(keys::PolicyCheck, 0) != 0;
+    gameObject().set_active(true);
 }
 
 void AdsPersonlize::OnClickPrivacyPolicy() { engine().open_url(StorePrivacyPolicyLink); }
@@ -54,5 +68,6 @@ void AdsPersonlize::describe(bl::ClassBuilder<AdsPersonlize>& c) {
         .op("PersonalisedadsSet", &AdsPersonlize::PersonalisedadsSet)
         .op("UnPersonalisedadsSet", &AdsPersonlize::UnPersonalisedadsSet)
         .op("Continue", &AdsPersonlize::Continue)
-        .op("OnClickPrivacyPolicy", &AdsPersonlize::OnClickPrivacyPolicy);
+        .op("OnClickPrivacyPolicy", &AdsPersonlize::OnClickPrivacyPolicy)
+        .op("Reopen", &AdsPersonlize::Reopen);
 }

@@ -34,10 +34,35 @@ bl::Routine ShowroomAnswers::hide_notice(int serial) {
     if (serial == notice_serial_ && NotEnough) NotEnough->gameObject().set_active(false);
 }
 
+void ShowroomAnswers::Select() {
+    MainMenuManager* menu = MainMenuManager::Instance.get();
+    if (!menu) return;
+    bl::PrefStore& prefs = engine().prefs();
+    if (prefs.get_int(keys::car(menu->ID)) == keys::kMarker) prefs.set_int(keys::SelectedCar, menu->ID);
+}
+
+void ShowroomAnswers::Start() {
+    // A store from before the key: the car it drives is the one chosen, when
+    // owned (browsing moves "CarID" from here on, so it is taken once).
+    bl::PrefStore& prefs = engine().prefs();
+    if (prefs.get_int(keys::SelectedCar, keys::kNoSelectedCar) != keys::kNoSelectedCar) return;
+    const int driven = prefs.get_int(keys::CarID);
+    prefs.set_int(keys::SelectedCar, prefs.get_int(keys::car(driven)) == keys::kMarker ? driven : 0);
+}
+
 void ShowroomAnswers::Update() {
     MainMenuManager* menu = MainMenuManager::Instance.get();
     if (!menu) return;
-    const int owned = engine().prefs().get_int(keys::car(menu->ID)) == keys::kMarker ? 1 : 0;
+    const bl::PrefStore& prefs = engine().prefs();
+    // Any component may pay coins while the showroom is open (a reward, say).
+    if (BuyButton && menu->ID >= 0 && static_cast<std::size_t>(menu->ID) < menu->Values.size())
+        BuyButton->dimmed = prefs.get_int(keys::Coins) < menu->Values[static_cast<std::size_t>(menu->ID)];
+    if (const int badge = prefs.get_int(keys::SelectedCar, keys::kNoSelectedCar); badge != badge_shown_) {
+        badge_shown_ = badge;
+        for (std::size_t i = 0; i < SelectedBadges.size(); ++i)
+            if (SelectedBadges[i]) SelectedBadges[i]->set_active(static_cast<int>(i) == badge);
+    }
+    const int owned = prefs.get_int(keys::car(menu->ID)) == keys::kMarker ? 1 : 0;
     if (owned == shown_) return;
     shown_ = owned;
     if (Owned) Owned->set_active(owned == 1);
@@ -50,5 +75,8 @@ void ShowroomAnswers::describe(bl::ClassBuilder<ShowroomAnswers>& c) {
         .field("Owned", &ShowroomAnswers::Owned)
         .field("PriceTexts", &ShowroomAnswers::PriceTexts)
         .field("NoticeSeconds", &ShowroomAnswers::NoticeSeconds)
-        .op("Buy", &ShowroomAnswers::Buy);
+        .field("BuyButton", &ShowroomAnswers::BuyButton)
+        .field("SelectedBadges", &ShowroomAnswers::SelectedBadges)
+        .op("Buy", &ShowroomAnswers::Buy)
+        .op("Select", &ShowroomAnswers::Select);
 }

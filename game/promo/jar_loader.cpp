@@ -6,6 +6,7 @@
 
 #include "platform/android/device_info.h"
 #include "platform/android/java_bridge.h"
+#include "platform/engine/assert.h"
 #include "platform/engine/engine.h"
 
 bool JarLoader::LoggingEnabled = false;
@@ -14,7 +15,11 @@ bl::JavaObject JarLoader::ActivityContext;
 bl::JavaClass JarLoader::JavaClass;
 bl::Engine* JarLoader::engine_ = nullptr;
 
-void JarLoader::bind_engine(bl::Engine* engine) { engine_ = engine; }
+void JarLoader::bind_engine(bl::Engine* engine) {
+    BL_ASSERT((!engine || !engine_ || engine_ == engine) &&
+              "JarLoader bound to a second engine while the first is bound (unbind it first)");
+    engine_ = engine;
+}
 
 void JarLoader::unbind_engine(const bl::Engine* engine) {
     if (engine_ == engine) engine_ = nullptr;
@@ -143,6 +148,7 @@ void JarLoader::describe(bl::ClassBuilder<JarLoader>& c) {
         .class_op("GetPackageList", &JarLoader::GetPackageList)
         .class_op("DisplayToastMessage", &JarLoader::DisplayToastMessage)
         .class_op("CancelToastMessage", &JarLoader::CancelToastMessage)
+        .class_state(&JarLoader::engine_)
         .on_reset([] {
             LoggingEnabled = false;
             ScriptReady = false;

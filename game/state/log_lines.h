@@ -18,6 +18,7 @@ inline constexpr char InterstitialFailedToLoad[] =
 inline constexpr char InterstitialOpened[] = "HandleInterstitialOpened event received";
 inline constexpr char InterstitialClosed[] = "HandleInterstitialClosed event received";
 inline constexpr char BannerHidden[] = "Banner Hidden";
+inline constexpr char ConsentChanged[] = "Ad choice changed: requests now send npa ";
 inline constexpr char BannerLoaded[] = "HandleAdLoaded event received ";
 inline constexpr char BannerFailedToLoad[] = "HandleFailedToReceiveAd event received with message: ";
 inline constexpr char RequestReward[] = "Request Reward";

@@ -32,6 +32,17 @@ inline constexpr std::string_view yesprivacy = "yesprivacy";
 inline constexpr std::string_view Ghostonoff = "Ghostonoff";
 inline constexpr int kGhostDefault = 1;
 
+/// The car last chosen with the showroom's SELECT (its card says so):
+/// browsing writes "CarID" for every car looked at, so that key cannot tell.
+/// Absent reads -1 (the default is passed): the showroom's start then
+/// writes "CarID" when that car is owned, else car 0.
+inline constexpr std::string_view SelectedCar = "SelectedCar";
+inline constexpr int kNoSelectedCar = -1;
+
+/// 1 once the player has finished a level (a replay watched does not
+/// count); until then the first countdowns show which keys drive.
+inline constexpr std::string_view FinishedOnce = "FinishedOnce";
+
 /// Best finishing time of a shipped level, whole milliseconds of game time:
 /// "BestGTTime0" to "BestGTTime18", "BestMRTime0" to "BestMRTime18".
 std::string best_time(bool gt_mode, int level_index);

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/engine/assert.h"
+
 namespace bl {
 
 Background::~Background() {
@@ -14,25 +16,33 @@ Background::~Background() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Background::queue(std::shared_ptr<BackgroundJob> job) {
+void Background::queue(const std::shared_ptr<BackgroundJob>& job) {
+    bool threaded = false;
     {
         std::lock_guard lock(mutex_);
-        asked_.push_back(job);
         if (!thread_.joinable()) {
             try {
-                thread_ = std::thread([this] { work(); });
+                auto body = [this] { work(); };
+                thread_ = start_ ? start_(body) : std::thread(body);
             } catch (const std::system_error&) {
-                // No thread to be had: the work runs here, late rather than never.
-                asked_.pop_back();
-                job->work_();
-                job->finished_ = true;
-                job->done_ = true;
-                return;
+                // No thread to be had: the work runs below.
             }
         }
-        todo_.push_back(std::move(job));
+        threaded = thread_.joinable();
+        if (threaded) {
+            asked_.push_back(job);
+            todo_.push_back(job);
+        }
     }
-    wake_.notify_one();
+    if (threaded) {
+        wake_.notify_one();
+        return;
+    }
+    // Late rather than never, here, and outside the lock: the work may queue more.
+    job->work_();
+    std::lock_guard lock(mutex_);
+    job->finished_ = true;
+    job->done_ = true;
 }
 
 void Background::work() {
@@ -50,6 +60,8 @@ void Background::work() {
 }
 
 void Background::pump() {
+    BL_ASSERT(std::this_thread::get_id() == owner_ &&
+              "Background::pump() called off the thread that made it");
     std::lock_guard lock(mutex_);
     while (!asked_.empty() && asked_.front()->finished_) {
         asked_.front()->done_ = true;

@@ -48,14 +48,21 @@ private:
 /// read-only data and returns its result.
 class Background {
 public:
+    /// Starts the thread the work runs on; it may throw std::system_error
+    /// (no thread to be had), and the work then runs on the asking thread.
+    using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
     Background() = default;
+    /// With a starter of its own (a test's, one that fails).
+    explicit Background(ThreadStarter start) : start_(std::move(start)) {}
     /// Waits for the job being worked on; jobs not begun are dropped.
     ~Background();
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;
 
     /// Queues `work`; it runs on the background thread (on this one, at once,
-    /// when no thread can be started).
+    /// when no thread can be started: then work that queues more work runs
+    /// that too, at once, and finds the queue open).
     template <class R> std::shared_ptr<Job<R>> run(std::function<R()> work) {
         auto job = std::make_shared<Job<R>>();
         Job<R>* raw = job.get();
@@ -77,7 +84,7 @@ public:
     std::size_t pending() const;
 
 private:
-    void queue(std::shared_ptr<BackgroundJob> job);
+    void queue(const std::shared_ptr<BackgroundJob>& job);
     void work();
 
     mutable std::mutex mutex_;
@@ -85,6 +92,8 @@ private:
     std::deque<std::shared_ptr<BackgroundJob>> todo_;   // not begun
     std::deque<std::shared_ptr<BackgroundJob>> asked_;  // every job not yet marked done, in order
     bool stopping_ = false;
+    std::thread::id owner_ = std::this_thread::get_id();  // the main thread, which pumps
+    ThreadStarter start_;
     std::thread thread_;
 };
 

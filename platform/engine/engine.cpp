@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/engine/assert.h"
 #include "platform/prefs/pref_store.h"
 
 namespace bl {
@@ -12,10 +13,55 @@ namespace {
 constexpr float kLoadStep = 0.3f;
 constexpr float kLoadReady = 0.9f;
 
+// Runaway guards: a bug that keeps asking for more shows as a message.
+constexpr int kMaxTeardownRounds = 8;        // objects made by objects being destroyed, and so on
+constexpr std::size_t kMaxSettled = 100000;  // queued changes applied at the end of one walk
+
 struct NoNames final : Resolver {
     SceneObject* object(std::string_view) const override { return nullptr; }
 };
+
+// The engines alive, oldest first, and the one whose class-wide state the
+// classes hold now. The class-wide state is the classes' own (their slots and
+// fields), so which engine holds it is kept beside it, once.
+struct ClassStateHolders {
+    std::vector<Engine*> live;
+    Engine* current = nullptr;
+};
+ClassStateHolders& holders() {
+    static ClassStateHolders h;
+    return h;
+}
 }  // namespace
+
+/// One walk over objects, components, children or hooks. The changes asked
+/// for during it wait (see `defer`) and are applied when the outermost walk
+/// ends; a walk left by an exception leaves them for the next one to end.
+class Engine::Walk {
+public:
+    Walk(Engine& engine, int& depth, int* teardown = nullptr)
+        : engine_(engine), depth_(depth), teardown_(teardown), unwinding_(std::uncaught_exceptions()) {
+        ++depth_;
+        if (teardown_) ++*teardown_;
+    }
+    ~Walk() {
+        if (teardown_) --*teardown_;
+        if (--depth_ > 0) return;
+        if (&depth_ == &engine_.hook_walks_) {
+            engine_.settle_hooks();  // list bookkeeping only: safe while unwinding
+        } else if (std::uncaught_exceptions() <= unwinding_) {
+            engine_.settle();
+        }
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+private:
+    Engine& engine_;
+    int& depth_;
+    int* teardown_;
+    int unwinding_;
+};
 
 // --- Registry (kept here: the engine is its only builder of components) -----
 
@@ -47,21 +93,54 @@ void Registry::reset_class_state() const {
     for (auto& c : classes_)
         if (c->reset_class_state) c->reset_class_state();
 }
+std::vector<std::function<void()>> Registry::save_class_state() const {
+    std::vector<std::function<void()>> out;
+    for (auto& c : classes_)
+        for (auto& save : c->save_class_state) out.push_back(save());
+    return out;
+}
 void Registry::missing(const char* type) {
     std::fprintf(stderr, "brisklane: component type %s is not registered\n", type);
     std::abort();
 }
 
+// --- Class-wide state ------------------------------------------------------------
+
+Engine::ClassState::ClassState(Engine& engine) : engine_(engine) {
+    ClassStateHolders& h = holders();
+    if (h.current) h.current->class_state_.held_ = h.current->registry_.save_class_state();
+    h.live.push_back(&engine_);
+    h.current = &engine_;
+    engine_.registry_.reset_class_state();
+}
+
+Engine::ClassState::~ClassState() {
+    ClassStateHolders& h = holders();
+    std::erase(h.live, &engine_);
+    if (h.current != &engine_) return;
+    // The newest engine left takes its own back (the app a check was made in).
+    h.current = nullptr;
+    if (!h.live.empty()) h.live.back()->class_state_.own();
+}
+
+void Engine::ClassState::own() {
+    ClassStateHolders& h = holders();
+    if (h.current == &engine_) return;
+    if (h.current) h.current->class_state_.held_ = h.current->registry_.save_class_state();
+    for (auto& put_back : held_) put_back();
+    held_.clear();
+    h.current = &engine_;
+}
+
 // --- Engine -------------------------------------------------------------------
 
 Engine::Engine(const Registry& registry, PrefStore& prefs, std::uint32_t seed)
-    : registry_(registry), prefs_(prefs), random_(seed) {
-    registry_.reset_class_state();
-}
+    : registry_(registry), prefs_(prefs), random_(seed) {}
 
 Engine::~Engine() {
+    class_state_.own();
     // Components go first, in one sweep, so that none sees a half-destroyed scene.
-    for (auto& o : objects_) mark_destroyed(*o);
+    tear_down(true);
     delayed_.clear();
     objects_.clear();
 }
@@ -83,21 +162,34 @@ void Engine::forget_scene_data(std::string_view name) {
 }
 
 void Engine::load_scene(std::string_view name) {
+    class_state_.own();
     // A load asked for while a switch builds its scene (a creation or
-    // scene-start step) waits for that switch: switching at once would free
-    // the objects the running switch is walking.
-    if (in_frame_ || handling_ > 0 || switching_) {
+    // scene-start step) waits for that switch, and one asked for during a
+    // walk waits for the walk: switching at once would free the objects
+    // being walked.
+    if (in_frame_ || handling_ > 0 || switching_ || walking()) {
         pending_load_ = std::string(name);
         return;
     }
+    pending_load_.clear();  // overtaken (one a throwing handler left)
     switch_scene(std::string(name));
 }
 
 void Engine::handle(const std::function<void()>& handler) {
-    ++handling_;
-    handler();
-    --handling_;
-    if (handling_ == 0 && !in_frame_ && !switching_ && !pending_load_.empty())
+    BL_ASSERT(std::this_thread::get_id() == thread_ && "handle() called off the thread that made the engine");
+    BL_ASSERT(!in_frame_ && "handle() called during a frame: it is for what the outside does between frames");
+    class_state_.own();
+    {
+        struct Depth {
+            int& n;
+            explicit Depth(int& d) : n(++d) {}
+            ~Depth() { --n; }
+            Depth(const Depth&) = delete;
+            Depth& operator=(const Depth&) = delete;
+        } depth(handling_);
+        handler();
+    }
+    if (handling_ == 0 && !in_frame_ && !switching_ && !walking() && !pending_load_.empty())
         switch_scene(std::exchange(pending_load_, {}));
 }
 
@@ -117,18 +209,46 @@ void Engine::switch_scene(const std::string& name) {
     // Requests made from here on wait in pending_load_ for the next scene-load
     // point of a frame, so a scene that asks for itself reloads once a frame.
     switching_ = true;
-    for (auto& o : objects_) {
-        const SceneObject* root = o.get();
-        while (root->parent()) root = root->parent();
-        if (!root->survives_loads()) mark_destroyed(*o);
-    }
+    tear_down(false);
     collect_destroyed();
-    for (const auto& hook : switch_hooks_) hook(name);
+    {
+        Walk walk(*this, hook_walks_);
+        // NOLINTNEXTLINE(modernize-loop-convert): hooks added meanwhile wait in switch_arrivals_.
+        for (std::size_t i = 0; i < switch_hooks_.size(); ++i) switch_hooks_[i](name);
+    }
     auto it = built_.find(name);
     if (it == built_.end()) it = built_.emplace(name, f->second()).first;
     scene_name_ = name;
     instantiate(it->second);
     switching_ = false;
+}
+
+void Engine::tear_down(bool everything) {
+    // Objects made while the walk runs (in an OnDisable) join when it ends;
+    // they were made in the scene that is going, and go with it unless they
+    // survive loads. Each round takes those of the round before.
+    std::size_t from = 0;
+    for (int round = 0;; ++round) {
+        const std::size_t to = objects_.size();
+        {
+            Walk walk(*this, object_walks_, &teardown_walks_);
+            for (std::size_t i = from; i < to; ++i) {
+                SceneObject& o = *objects_[i];
+                const SceneObject* root = &o;
+                while (root->parent()) root = root->parent();
+                if (!everything && root->survives_loads()) continue;
+                if (round > 0 && !o.destroyed_)
+                    log_.write("Object '" + o.name_ +
+                               "' was made while its scene was being destroyed; it goes with that scene "
+                               "(make it in Start, or make it survive loads)");
+                mark_destroyed(o, round <= kMaxTeardownRounds);
+            }
+        }
+        if (objects_.size() == to) return;
+        if (round == kMaxTeardownRounds)
+            log_.write("Objects being destroyed keep making objects: possible infinite loop");
+        from = to;
+    }
 }
 
 void Engine::instantiate(const SceneData& data) {
@@ -215,33 +335,91 @@ void Engine::set_override(std::string cls, std::string field, Value v) {
 }
 
 SceneObject& Engine::create_object(std::string name) {
-    objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
-    return *objects_.back();
+    class_state_.own();
+    auto made = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& ref = *made;
+    if (teardown_walks_ > 0) {
+        // Usable at once; it joins the scene's objects when the walk ends.
+        arrivals_.push_back(std::move(made));
+        defer([this, &ref] {
+            auto it = std::find_if(arrivals_.begin(), arrivals_.end(),
+                                   [&](const auto& p) { return p.get() == &ref; });
+            objects_.push_back(std::move(*it));
+            arrivals_.erase(it);
+        });
+        return ref;
+    }
+    objects_.push_back(std::move(made));
+    return ref;
 }
 
 void Engine::destroy(SceneObject& object) {
+    class_state_.own();
+    BL_ASSERT(&object.engine() == this && "destroy() given an object of another engine");
     // Never freed here: the caller may be a step of that very object, or a
     // scene being built around it. It stops counting as alive now and is freed
     // at the end of the frame (or when the scene is replaced).
     mark_destroyed(object);
 }
 
-void Engine::mark_destroyed(SceneObject& o) {
+void Engine::mark_destroyed(SceneObject& o, bool notify) {
     if (o.destroyed_) return;
+    Walk walk(*this, object_walks_);
     bool was_active = o.active_in_hierarchy();
-    for (SceneObject* child : o.children_) mark_destroyed(*child);
+    // Index loops: an OnDisable may add a component or a child as it runs.
+    // NOLINTNEXTLINE(modernize-loop-convert)
+    for (std::size_t k = 0; k < o.children_.size(); ++k) mark_destroyed(*o.children_[k], notify);
     o.destroyed_ = true;
-    for (auto& c : o.components_) {
-        if (was_active && c->enabled_) disable(*c);
-        scheduler_.stop(*c);
-        c->life_.reset();
+    // NOLINTNEXTLINE(modernize-loop-convert)
+    for (std::size_t k = 0; k < o.components_.size(); ++k) {
+        Component& c = *o.components_[k];
+        if (notify && was_active && c.enabled_) disable(c);
+        c.enabled_ = false;
+        scheduler_.stop(c);
+        c.life_.reset();
     }
     any_destroyed_ = true;
     updaters_dirty_ = true;
 }
 
+void Engine::defer(std::function<void()> change) { deferred_.push_back(std::move(change)); }
+
+void Engine::settle_hooks() {
+    if (hooks_removed_) {
+        hooks_removed_ = false;
+        std::erase_if(hooks_, [](const Hook& h) { return h.removed; });
+    }
+    for (Hook& h : hook_arrivals_) hooks_.push_back(std::move(h));
+    hook_arrivals_.clear();
+    for (auto& h : switch_arrivals_) switch_hooks_.push_back(std::move(h));
+    switch_arrivals_.clear();
+}
+
+void Engine::settle() {
+    if (object_walks_ > 0 || settling_ || deferred_.empty()) return;
+    // A change applied here may start a walk that queues more: those come
+    // after the rest of this batch, in the order they were asked for.
+    settling_ = true;
+    std::size_t applied = 0;
+    while (!deferred_.empty()) {
+        auto batch = std::exchange(deferred_, {});
+        for (auto& change : batch) change();
+        applied += batch.size();
+        if (applied > kMaxSettled) {
+            log_.write("Changes made during walks keep asking for more: possible infinite loop; " +
+                       std::to_string(deferred_.size()) + " dropped");
+            deferred_.clear();
+        }
+    }
+    settling_ = false;
+    // A load asked for during the walk, outside frames and handlers, runs now.
+    if (!in_frame_ && handling_ == 0 && !switching_ && !walking() && !pending_load_.empty())
+        switch_scene(std::exchange(pending_load_, {}));
+}
+
 void Engine::collect_destroyed() {
     if (!any_destroyed_) return;
+    BL_ASSERT(!walking() && deferred_.empty() && "objects freed while a walk or its changes are under way");
     any_destroyed_ = false;
     std::erase_if(updaters_, [](Component* c) { return !c->alive(); });
     std::erase_if(pending_start_, [](Component* c) { return !c->alive(); });
@@ -330,6 +508,7 @@ void Engine::disable(Component& c) {
 
 void Engine::on_activated(SceneObject& o) {
     if (!o.active_ || o.destroyed_) return;
+    Walk walk(*this, object_walks_);
     for (std::size_t k = 0; k < o.components_.size(); ++k) {
         Component& c = *o.components_[k];
         awake(c);
@@ -337,28 +516,50 @@ void Engine::on_activated(SceneObject& o) {
         enable(c);
     }
     // NOLINTNEXTLINE(modernize-loop-convert): a creation step may add children as it runs.
-    for (std::size_t k = 0; k < o.children_.size(); ++k) on_activated(*o.children_[k]);
+    for (std::size_t k = 0; k < o.children_.size(); ++k) {
+        if (!o.active_in_hierarchy()) return;
+        on_activated(*o.children_[k]);
+    }
 }
 
 void Engine::on_deactivated(SceneObject& o) {
-    for (auto& c : o.components_) disable(*c);
-    for (SceneObject* child : o.children_)
-        if (child->active_) on_deactivated(*child);
+    Walk walk(*this, object_walks_);
+    // Index loops that stop when the object is back on: an OnDisable may add
+    // components, or turn the object on again (which enabled everything).
+    for (std::size_t k = 0; k < o.components_.size(); ++k) {
+        if (o.active_in_hierarchy()) return;
+        disable(*o.components_[k]);
+    }
+    for (std::size_t k = 0; k < o.children_.size(); ++k) {
+        if (o.active_in_hierarchy()) return;
+        if (o.children_[k]->active_) on_deactivated(*o.children_[k]);
+    }
 }
 
 // --- Frame ----------------------------------------------------------------------
 
 int Engine::add_hooks(FrameHooks hooks) {
-    hooks_.emplace_back(next_hook_, std::move(hooks));
+    // Added to the list being walked, it would move the hook that is running.
+    (hook_walks_ > 0 ? hook_arrivals_ : hooks_).push_back(Hook{next_hook_, std::move(hooks)});
     return next_hook_++;
 }
 
 void Engine::on_scene_switch(std::function<void(const std::string&)> hook) {
-    switch_hooks_.push_back(std::move(hook));
+    (hook_walks_ > 0 ? switch_arrivals_ : switch_hooks_).push_back(std::move(hook));
 }
 
 void Engine::remove_hooks(int id) {
-    std::erase_if(hooks_, [id](const auto& h) { return h.first == id; });
+    std::erase_if(hook_arrivals_, [id](const Hook& h) { return h.id == id; });
+    if (hook_walks_ == 0) {
+        std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+        return;
+    }
+    // The hook may be the one running: it stays in memory until the walk ends.
+    for (Hook& h : hooks_) {
+        if (h.id != id) continue;
+        h.removed = true;
+        hooks_removed_ = true;
+    }
 }
 
 void Engine::invoke(Component& c, std::string_view op, float seconds) {
@@ -391,10 +592,12 @@ void deliver_contact(SceneObject& a, SceneObject& b, void (Component::*step)(Sce
 }  // namespace
 
 void Engine::trigger_contact(SceneObject& a, SceneObject& b) {
+    class_state_.own();
     deliver_contact(a, b, &Component::OnTriggerEnter);
 }
 
 void Engine::collision_contact(SceneObject& a, SceneObject& b) {
+    class_state_.own();
     deliver_contact(a, b, &Component::OnCollisionEnter);
 }
 
@@ -443,6 +646,11 @@ void Engine::delayed_pass() {
 }
 
 void Engine::run_frame(double real_dt) {
+    BL_ASSERT(std::this_thread::get_id() == thread_ &&
+              "run_frame called off the thread that made the engine");
+    BL_ASSERT(!in_frame_ && "run_frame called from inside a frame (a component step or a hook)");
+    BL_ASSERT(handling_ == 0 && "run_frame called from inside a handler run by handle()");
+    class_state_.own();
     // The steps are numbered as docs/frame-order.md numbers them.
     in_frame_ = true;
     // 1. Clocks.
@@ -450,9 +658,12 @@ void Engine::run_frame(double real_dt) {
     clock_.real_time += real_dt;
     clock_.real_dt = real_dt;
     // 2. Services, also while suspended.
-    // NOLINTNEXTLINE(modernize-loop-convert): a hook may add hooks.
-    for (std::size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].second.service) hooks_[i].second.service();
+    {
+        Walk walk(*this, hook_walks_);
+        // NOLINTNEXTLINE(modernize-loop-convert): hooks added meanwhile wait in hook_arrivals_.
+        for (std::size_t i = 0; i < hooks_.size(); ++i)
+            if (!hooks_[i].removed && hooks_[i].hooks.service) hooks_[i].hooks.service();
+    }
     // 3. Suspension: real time passed, game time did not.
     if (suspended_) {
         clock_.delta_time = 0;
@@ -480,9 +691,12 @@ void Engine::run_frame(double real_dt) {
         }
     }
     // 6. Physics and its contacts.
-    // NOLINTNEXTLINE(modernize-loop-convert): a hook may add hooks.
-    for (std::size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].second.physics) hooks_[i].second.physics(clock_.delta_time);
+    {
+        Walk walk(*this, hook_walks_);
+        // NOLINTNEXTLINE(modernize-loop-convert): hooks added meanwhile wait in hook_arrivals_.
+        for (std::size_t i = 0; i < hooks_.size(); ++i)
+            if (!hooks_[i].removed && hooks_[i].hooks.physics) hooks_[i].hooks.physics(clock_.delta_time);
+    }
     // 7. Scene-start steps of components enabled since the last frame.
     start_pass();
     // 8. Frame steps.
@@ -500,7 +714,9 @@ void Engine::run_frame(double real_dt) {
         switch_scene(name);
         in_frame_ = true;
     }
-    // 13. Deferred destruction, last.
+    // 13. Deferred destruction, last (after any change a walk left by an
+    // exception did not apply).
+    settle();
     collect_destroyed();
     // 14. Key edges cleared; the frame's preference writes go to the writer.
     keyboard_.end_frame();

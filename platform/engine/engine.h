@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +51,12 @@ struct FrameHooks {
 
 /// The engine: scenes, objects, components, the frame loop and the clock.
 /// Everything runs on the thread that calls `run_frame`.
+///
+/// Class-wide state (the `Instance` slots, class fields and the rest a class
+/// declares) belongs to the engine that runs: an engine made while another
+/// lives starts from the start values, and the other finds its own again when
+/// it next runs (a frame, a handler, a load, a change to its objects) or when
+/// the newer one goes.
 class Engine {
 public:
     Engine(const Registry& registry, PrefStore& prefs, std::uint32_t seed = 1);
@@ -140,14 +147,24 @@ public:
     bool in_frame() const { return in_frame_; }
     /// Runs a handler that the outside calls between frames (a click on the
     /// screen, a console line), so that a scene switch it asks for waits until
-    /// it has returned instead of freeing it under its own feet.
+    /// it has returned instead of freeing it under its own feet. A handler
+    /// that throws leaves the engine as it found it; a load it asked for
+    /// happens at the next scene-load point.
     void handle(const std::function<void()>& handler);
-    /// Adds a hook; returns an id for remove_hooks.
+    /// Adds a hook; returns an id for remove_hooks. Added while the hooks run,
+    /// it first runs in the next pass over them.
     int add_hooks(FrameHooks hooks);
+    /// Removes a hook. Removed while the hooks run (from inside a hook, its
+    /// own included), it runs no more and is freed when that pass ends.
     void remove_hooks(int id);
     /// Adds a call made when a scene switch begins, given the new scene's
     /// name, after the old scene is gone and before the new one is built.
     void on_scene_switch(std::function<void(const std::string&)> hook);
+    /// Whether the engine is walking its objects (replacing a scene, going
+    /// away), an object's components and children (activating, deactivating
+    /// or destroying it) or its hooks. Structural changes asked for then wait
+    /// until the walk ends (docs/engine.md).
+    bool walking() const { return object_walks_ > 0 || hook_walks_ > 0; }
 
     // --- Requests to the outside -----------------------------------------
     /// Records a request to open `url`; the front end decides what opens.
@@ -171,6 +188,32 @@ public:
 
 private:
     friend class SceneObject;
+    class Walk;
+    /// This engine's share of the class-wide state: made before the services
+    /// and objects and gone after them, so that every step they run sees it.
+    class ClassState {
+    public:
+        explicit ClassState(Engine& engine);
+        ~ClassState();
+        ClassState(const ClassState&) = delete;
+        ClassState& operator=(const ClassState&) = delete;
+        /// Puts this engine's class-wide state in place, keeping the other's aside.
+        void own();
+
+    private:
+        Engine& engine_;
+        std::vector<std::function<void()>> held_;  // puts back this engine's values, while another's are live
+    };
+    struct Hook {
+        int id = 0;
+        FrameHooks hooks;
+        bool removed = false;
+    };
+
+    void defer(std::function<void()> change);
+    void settle();
+    void settle_hooks();
+    void tear_down(bool everything);
     void on_activated(SceneObject& o);
     void on_deactivated(SceneObject& o);
     void awake(Component& c);
@@ -182,11 +225,13 @@ private:
     void switch_scene(const std::string& name);
     void instantiate(const SceneData& data);
     void apply_overrides(Component& c);
-    void mark_destroyed(SceneObject& o);
+    void mark_destroyed(SceneObject& o, bool notify = true);
     void collect_destroyed();
 
     const Registry& registry_;
     PrefStore& prefs_;
+    std::thread::id thread_ = std::this_thread::get_id();
+    ClassState class_state_{*this};
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;  // outlive every object
     Log log_;
     Keyboard keyboard_;
@@ -218,8 +263,19 @@ private:
     std::uint64_t delayed_seq_ = 0;
 
     std::map<std::string, std::vector<std::pair<std::string, Value>>, std::less<>> overrides_;
-    std::vector<std::pair<int, FrameHooks>> hooks_;
+    std::vector<Hook> hooks_;
     int next_hook_ = 1;
+
+    // Walks under way, and the changes that wait for them (docs/engine.md).
+    int object_walks_ = 0;    // over objects, or an object's components and children
+    int teardown_walks_ = 0;  // of them, over the objects of a scene being replaced (or of the engine)
+    int hook_walks_ = 0;
+    bool settling_ = false;
+    bool hooks_removed_ = false;
+    std::vector<std::function<void()>> deferred_;         // in the order asked for
+    std::vector<std::unique_ptr<SceneObject>> arrivals_;  // made during a teardown, not yet in objects_
+    std::vector<Hook> hook_arrivals_;                     // added while the hooks ran
+    std::vector<std::function<void(const std::string&)>> switch_arrivals_;
     std::vector<std::string> opened_;
     std::vector<std::string> scene_errors_;
     bool suspended_ = false;

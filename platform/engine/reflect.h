@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/assert.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/value.h"
 
@@ -200,6 +201,9 @@ struct ClassInfo {
     std::vector<OpInfo> ops;
     std::function<Component*()> slot;  ///< the class-wide `Instance`, if the class has one
     std::function<void()> reset_class_state;
+    /// Each copies one class-wide value (a class field, the slot, a value
+    /// declared with `class_state`) and returns the call that puts it back.
+    std::vector<std::function<std::function<void()>()>> save_class_state;
     bool has_update = false;
 
     const FieldInfo* field(std::string_view n) const;
@@ -226,6 +230,8 @@ public:
     const std::vector<std::unique_ptr<ClassInfo>>& classes() const { return classes_; }
     /// Puts every class-wide field back to its start value (a new run of the app).
     void reset_class_state() const;
+    /// Copies every class-wide value; each call returned puts one back.
+    std::vector<std::function<void()>> save_class_state() const;
 
 private:
     [[noreturn]] static void missing(const char* type);
@@ -284,10 +290,18 @@ public:
                                                [p](Component*, const Value& v, const Resolver& r) {
                                                    return FieldTraits<M>::from_value(v, r, *p);
                                                }});
-        return *this;
+        return class_state(p);
     }
     ClassBuilder& slot(Slot<T>* s) {
         info_.slot = [s]() -> Component* { return s->get(); };
+        return class_state(s);
+    }
+    /// Class-wide state that is neither a class field nor the slot (a bound
+    /// service, a private pointer): kept per engine like them. Its start value
+    /// is put back by `on_reset`.
+    template <class M> ClassBuilder& class_state(M* p) {
+        info_.save_class_state.push_back(
+            [p] { return std::function<void()>([p, kept = *p] { *p = kept; }); });
         return *this;
     }
     template <class R, class... A> ClassBuilder& op(std::string name, R (T::*fn)(A...)) {
@@ -337,6 +351,8 @@ private:
 };
 
 template <class T> Registry& Registry::add(std::string name) {
+    BL_ASSERT(!by_name_.contains(name) && "a component class name registered twice");
+    BL_ASSERT(!by_type_.contains(std::type_index(typeid(T))) && "a component class registered twice");
     auto info = std::make_unique<ClassInfo>();
     info->name = name;
     if constexpr (std::is_default_constructible_v<T>) {

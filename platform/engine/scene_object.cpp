@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/assert.h"
 #include "platform/engine/engine.h"
 
 namespace bl {
@@ -67,6 +68,13 @@ bool SceneObject::active_in_hierarchy() const {
 }
 
 void SceneObject::set_active(bool active) {
+    engine_->class_state_.own();
+    if (engine_->teardown_walks_ > 0) {
+        // While a scene is being destroyed its objects take no new steps;
+        // an object that outlives the walk gets the change after it.
+        engine_->defer([this, active] { set_active(active); });
+        return;
+    }
     if (active == active_ || destroyed_) return;
     bool was = active_in_hierarchy();
     active_ = active;
@@ -76,19 +84,50 @@ void SceneObject::set_active(bool active) {
 }
 
 void SceneObject::set_parent(SceneObject* parent) {
-    if (parent == parent_) return;
+    engine_->class_state_.own();
+    BL_ASSERT((!parent || &parent->engine() == engine_) && "set_parent() given a parent of another engine");
+    if (engine_->object_walks_ > 0) {
+        // The walk may be over the very list of children this changes.
+        engine_->defer([this, parent] { set_parent(parent); });
+        return;
+    }
+    if (parent == parent_ || destroyed_) return;
+    for (const SceneObject* p = parent; p; p = p->parent_) {
+        if (p == this) {
+            engine_->log().write("Object '" + name_ + "' cannot become a child of '" + parent->name_ +
+                                 "', which lies under it");
+            return;
+        }
+    }
+    if (parent && parent->destroyed_) {
+        engine_->log().write("Object '" + name_ + "' cannot become a child of '" + parent->name_ +
+                             "', which is destroyed");
+        return;
+    }
+    const bool was = active_in_hierarchy();
     Vec3 pos = transform_.position();
     Quat rot = transform_.rotation();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     transform_.set_pose(pos, rot);
+    // Under an inactive parent the object stops, and under an active one it starts.
+    const bool now = active_in_hierarchy();
+    if (!was && now) engine_->on_activated(*this);
+    if (was && !now) engine_->on_deactivated(*this);
 }
 
 Component& SceneObject::add_component(const ClassInfo& cls) {
+    engine_->class_state_.own();
+    BL_ASSERT(cls.create && "add_component() of a class that cannot be made (no default constructor)");
     auto c = cls.create();
     Component& ref = *c;
     attach(std::move(c), cls);
+    if (destroyed_) {
+        // Added to a destroyed object, it is born gone: no step of it runs.
+        ref.life_.reset();
+        return ref;
+    }
     engine_->apply_overrides(ref);
     if (active_in_hierarchy()) {
         engine_->awake(ref);

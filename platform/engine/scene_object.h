@@ -69,11 +69,16 @@ public:
     bool active_self() const { return active_; }
     /// Active itself and every parent active.
     bool active_in_hierarchy() const;
+    /// Asked for while a scene is being destroyed, it happens when that ends
+    /// (and not at all to an object that went with it).
     void set_active(bool active);
 
     SceneObject* parent() const { return parent_; }
     const std::vector<SceneObject*>& children() const { return children_; }
-    /// Re-parents, keeping the world pose.
+    /// Re-parents, keeping the world pose. Moved under an inactive parent an
+    /// active object is disabled, and the reverse; asked for while the engine
+    /// walks objects, it happens when the walk ends. Refused, with a line in
+    /// the log, under one of its own children or a destroyed object.
     void set_parent(SceneObject* parent);
 
     Transform& transform() { return transform_; }
@@ -87,7 +92,7 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     /// Adds a component of a registered class; its creation step runs at once
-    /// if the object is active.
+    /// if the object is active. Added to a destroyed object it is dead at once.
     template <class T> T& add_component();
     Component& add_component(const ClassInfo& cls);
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/engine/assert.h"
+
 namespace bl {
 
 namespace {
@@ -17,6 +19,8 @@ void Routine::promise_type::unhandled_exception() noexcept {
 }
 
 void Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
+    BL_ASSERT(parent.promise().scheduler &&
+              "a timed sequence waited without being started by start_routine()");
     parent.promise().child = child;
     parent.promise().wait.kind = Wait::Kind::Child;
     child.promise().scheduler = parent.promise().scheduler;
@@ -24,6 +28,7 @@ void Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
 
 void WaitAwaiter::await_suspend(Routine::Handle h) {
     auto& p = h.promise();
+    BL_ASSERT(p.scheduler && "a timed sequence waited without being started by start_routine()");
     p.wait.predicate = std::move(predicate);
     p.scheduler->record(p.wait, kind, seconds);
 }

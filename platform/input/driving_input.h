@@ -6,7 +6,9 @@ namespace bl {
 /// front end (keys, a game controller's stick, the mouse, the on-screen
 /// wheel) and the console's autopilot both write here, and the vehicle
 /// controller of the player car reads it at every physics step. A platform
-/// service: `engine.service<DrivingInput>()`.
+/// service: `engine.service<DrivingInput>()`. The steering buttons (and the
+/// keys that press them) steer with every control scheme; the stick steers
+/// with the buttons scheme, the tilt and the wheel with their own.
 class DrivingInput {
 public:
     bool accelerate = false;  ///< the accelerator button is held
@@ -15,6 +17,7 @@ public:
     bool right = false;       ///< the steer-right button is held
     float tilt = 0;           ///< device tilt, -1 (left) .. 1 (right)
     float wheel = 0;          ///< on-screen steering wheel angle, -1 (left) .. 1 (right)
+    float stick = 0;  ///< a pad's stick, -1 (left) .. 1 (right): steers as the buttons do, in proportion
 
     /// Accelerator minus brake: -1, 0 or 1.
     float throttle() const { return (accelerate ? 1.0f : 0.0f) - (brake ? 1.0f : 0.0f); }
@@ -23,20 +26,5 @@ public:
     /// Everything released and centred.
     void clear() { *this = DrivingInput{}; }
 };
-
-/// How the steering buttons move the steering: a held button turns it at a
-/// finite rate, a released one lets it come back a little faster.
-struct ButtonSteering {
-    float turn_rate = 3.5f;    ///< full-scale units per second while held
-    float return_rate = 5.0f;  ///< full-scale units per second back to centre
-
-    /// The steering after `dt` seconds with `target` -1, 0 or 1 held.
-    float step(float current, float target, float dt) const;
-};
-
-/// The steering value (-1..1) that the two global switches choose: the tilt
-/// with accelerometer steering, else the wheel with wheel steering, else the
-/// smoothed buttons (`button_value`).
-float choose_steering(const DrivingInput& in, bool accelerometer, bool wheel, float button_value);
 
 }  // namespace bl

@@ -5,9 +5,13 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <span>
 #include <unordered_set>
 
+#include "platform/engine/assert.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/bullet_math.h"
 #include "platform/physics/rigidbody.h"
@@ -133,15 +137,23 @@ RayHit cast_ray(btCollisionWorld& world, const btVector3& from, const btVector3&
 }
 
 /// The wheels' rays, cast exactly (see `cast_ray`); they never meet the car's
-/// own body nor anything without a contact response (trigger volumes).
+/// own body nor anything without a contact response (trigger volumes). Each
+/// step's rays come one a wheel, in the wheels' order: the ground each met
+/// is kept for the step after (a wheel in the air keeps a road's).
 class WheelRaycaster final : public btDefaultVehicleRaycaster {
 public:
-    WheelRaycaster(btDynamicsWorld* world, const btCollisionObject* chassis)
-        : btDefaultVehicleRaycaster(world), world_(world), chassis_(chassis) {}
+    using SurfaceOf = std::function<GroundSurface(const btCollisionObject&)>;
+
+    WheelRaycaster(btDynamicsWorld* world, const btCollisionObject* chassis, SurfaceOf surface_of)
+        : btDefaultVehicleRaycaster(world),
+          world_(world),
+          chassis_(chassis),
+          surface_of_(std::move(surface_of)) {}
 
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
         RayHit hit = cast_ray(*world_, from, to, btBroadphaseProxy::DefaultFilter, chassis_);
         const btRigidBody* body = hit.object ? btRigidBody::upcast(hit.object) : nullptr;
+        if (next_ < ground_.size()) ground_[next_++] = body ? surface_of_(*body) : GroundSurface{};
         if (!body) return nullptr;
         result.m_hitPointInWorld = from.lerp(to, hit.fraction);
         result.m_hitNormalInWorld = hit.normal;
@@ -149,9 +161,19 @@ public:
         return const_cast<btRigidBody*>(body);
     }
 
+    /// A step begins: its rays are the wheels' from the first on.
+    void begin_step() { next_ = 0; }
+    /// The ground under each wheel (up to four) at the last step's rays.
+    std::span<const GroundSurface> ground(int wheels) const {
+        return {ground_.data(), std::min(ground_.size(), static_cast<std::size_t>(std::max(0, wheels)))};
+    }
+
 private:
     btDynamicsWorld* world_;
     const btCollisionObject* chassis_;
+    SurfaceOf surface_of_;
+    std::array<GroundSurface, 4> ground_{};
+    std::size_t next_ = 0;
 };
 
 }  // namespace
@@ -258,7 +280,8 @@ struct PhysicsWorld::Impl {
     std::vector<Entry> entries;
     PhysicsWorld::ContactObserver observer;
     std::vector<StepListener*> listeners;
-    std::int64_t dispatching = -1;  // the step of the contact being dispatched
+    bool telling_listeners = false;  // a listener's call is running
+    std::int64_t dispatching = -1;   // the step of the contact being dispatched
 
     /// A Bullet world with nothing in it and no history: Bullet's pair and
     /// contact order follows what a world has seen, so each level starts in
@@ -576,7 +599,13 @@ struct PhysicsWorld::Impl {
             if (it == body_of.end() || !it->second->in_world) continue;
             Body& b = *it->second;
             v->body = &b;
-            v->raycaster = std::make_unique<WheelRaycaster>(world.get(), b.rb.get());
+            v->raycaster =
+                std::make_unique<WheelRaycaster>(world.get(), b.rb.get(), [](const btCollisionObject& o) {
+                    const auto* n = static_cast<const Node*>(o.getUserPointer());
+                    if (!n || n->kind != Node::Kind::Body || !n->body || n->body->colliders.empty())
+                        return GroundSurface{};
+                    return n->body->colliders.front()->surface();
+                });
             btRaycastVehicle::btVehicleTuning tuning;
             v->vehicle = std::make_unique<btRaycastVehicle>(tuning, b.rb.get(), v->raycaster.get());
             v->vehicle->setCoordinateSystem(0, 1, 2);
@@ -852,11 +881,16 @@ void PhysicsWorld::refresh() {
 void PhysicsWorld::set_contact_observer(ContactObserver observer) { impl_->observer = std::move(observer); }
 
 void PhysicsWorld::add_step_listener(StepListener& listener) {
+    BL_ASSERT(!impl_->telling_listeners && "add_step_listener() called from inside a step listener's call");
     auto& ls = impl_->listeners;
     if (std::find(ls.begin(), ls.end(), &listener) == ls.end()) ls.push_back(&listener);
 }
 
-void PhysicsWorld::remove_step_listener(StepListener& listener) { std::erase(impl_->listeners, &listener); }
+void PhysicsWorld::remove_step_listener(StepListener& listener) {
+    BL_ASSERT(!impl_->telling_listeners &&
+              "remove_step_listener() called from inside a step listener's call");
+    std::erase(impl_->listeners, &listener);
+}
 
 std::int64_t PhysicsWorld::contact_step() const {
     return impl_->dispatching >= 0 ? impl_->dispatching : steps_;
@@ -886,11 +920,15 @@ void PhysicsWorld::step(float dt) {
         const float t = static_cast<float>(k + 1) / static_cast<float>(n);
         for (auto& b : w.bodies)
             if (b->kin_active) b->rb->setWorldTransform(lerp(b->kin_from, b->kin_to, t));
+        w.telling_listeners = true;
         for (StepListener* l : w.listeners) l->before_step(steps_ + 1);
+        w.telling_listeners = false;
         for (auto& v : w.vehicles) {
             if (!v->vehicle) continue;
             if (v->body->parked && v->client->vehicle_driven()) v->body->parked = false;
-            v->client->vehicle_tick(*v->vehicle, *v->body->rb, kFixedStep);
+            v->client->vehicle_tick(*v->vehicle, *v->body->rb, kFixedStep,
+                                    v->raycaster->ground(v->vehicle->getNumWheels()));
+            v->raycaster->begin_step();
         }
         for (auto& b : w.bodies)
             if (b->dynamic()) b->previous = b->current;
@@ -909,7 +947,9 @@ void PhysicsWorld::step(float dt) {
         }
         w.collect_contacts(steps_ + 1);
         ++steps_;
+        w.telling_listeners = true;
         for (StepListener* l : w.listeners) l->after_step(steps_);
+        w.telling_listeners = false;
     }
     accumulator_ = std::max(0.0f, accumulator_ - static_cast<float>(n) * kFixedStep);
     // Simulated poses and motions back to the transforms and the bodies' fields.

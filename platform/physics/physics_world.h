@@ -4,10 +4,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/physics/ground_surface.h"
 
 class btRaycastVehicle;
 class btRigidBody;
@@ -44,8 +46,11 @@ public:
     virtual float chassis_floor(const ChassisGeometry& chassis) = 0;
     /// The Bullet vehicle was just made around the chassis; add the wheels.
     virtual void build_vehicle(btRaycastVehicle& vehicle, const ChassisGeometry& chassis) = 0;
-    /// Before every fixed step of `dt` seconds: apply engine, brakes and steering.
-    virtual void vehicle_tick(btRaycastVehicle& vehicle, btRigidBody& chassis, float dt) = 0;
+    /// Before every fixed step of `dt` seconds: apply engine, brakes and
+    /// steering. `ground`: what each wheel stood on at the last step (in the
+    /// order the wheels were added; a road for a wheel in the air).
+    virtual void vehicle_tick(btRaycastVehicle& vehicle, btRigidBody& chassis, float dt,
+                              std::span<const GroundSurface> ground) = 0;
     /// After the frame's steps: the simulation has moved the car on.
     virtual void vehicle_moved(btRaycastVehicle& vehicle) { (void)vehicle; }
     /// The Bullet vehicle is about to go (its chassis left the world).

@@ -33,7 +33,10 @@ void BoxCollider::OnDisable() {
 void BoxCollider::describe(ClassBuilder<BoxCollider>& c) {
     c.field("size", &BoxCollider::size)
         .field("center", &BoxCollider::center)
-        .field("isTrigger", &BoxCollider::isTrigger);
+        .field("isTrigger", &BoxCollider::isTrigger)
+        .field("grip", &BoxCollider::grip)
+        .field("rolling", &BoxCollider::rolling)
+        .field("drag", &BoxCollider::drag);
 }
 
 }  // namespace bl

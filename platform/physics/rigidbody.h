@@ -3,6 +3,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/reflect.h"
+#include "platform/physics/ground_surface.h"
 
 namespace bl {
 
@@ -29,12 +30,18 @@ public:
 /// whose entries reach the contact steps. A solid box on an object without a
 /// body is fixed course geometry; once its transform moves (a turning prop)
 /// it becomes a kinematic body that pushes the cars it meets. Size and centre
-/// are read when the object becomes active.
+/// are read when the object becomes active. A car's wheels on it meet the
+/// ground its last three fields make (the first collider's, for a body of several).
 class BoxCollider final : public Component {
 public:
     Vec3 size{1, 1, 1};  ///< metres, full extents
     Vec3 center;         ///< offset in the object's frame
     bool isTrigger = false;
+    float grip = 1;     ///< factor on the tyres' friction of the wheels on it
+    float rolling = 0;  ///< rolling resistance it adds, a share of the weight on a wheel
+    float drag = 0;     ///< per second: m/s² of resistance for every m/s of speed
+
+    GroundSurface surface() const { return {grip, rolling, drag}; }
 
     void OnEnable() override;
     void OnDisable() override;

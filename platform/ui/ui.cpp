@@ -26,6 +26,7 @@ void RawImage::describe(ClassBuilder<RawImage>& c) {
 
 void Button::describe(ClassBuilder<Button>& c) {
     c.field("interactable", &Button::interactable)
+        .field("dimmed", &Button::dimmed)
         .field("onClick", &Button::onClick)
         .op("click", &Button::click);
 }

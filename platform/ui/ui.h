@@ -44,6 +44,9 @@ public:
 class Button final : public Component {
 public:
     bool interactable = true;
+    /// Drawn greyed, as a button that is not interactable, yet still pressed:
+    /// its handler can say why it cannot do its work now.
+    bool dimmed = false;
     std::shared_ptr<const Binding> onClick;
 
     /// Clicks the button as a player would; false when nothing was called.

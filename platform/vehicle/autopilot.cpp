@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "platform/vehicle/vehicle_tuning.h"
+
 namespace bl {
 
 namespace {
@@ -150,14 +152,21 @@ void Autopilot::update(const DriveState& car, float dt, DrivingInput& out) {
 
     const Vec3 fwd = car.rotation.rotate(Vec3::forward());
     const float v = dot(car.velocity, fwd);
-    const float look = std::clamp(tune_.lookahead_min + tune_.lookahead_per_speed * std::fabs(v),
-                                  tune_.lookahead_min, tune_.lookahead_max);
+    // The buttons turn the car at most so hard: aimed too near, it would
+    // swing past the line each time it came back to it.
+    const bool buttons = car.steering == DriveState::Steering::Buttons;
+    const float reach = buttons ? tune_.buttons_lookahead : 1.0f;
+    const float look = std::clamp(tune_.lookahead_min + tune_.lookahead_per_speed * reach * std::fabs(v),
+                                  tune_.lookahead_min, tune_.lookahead_max * reach);
     const Vec3 aim = point_at(progress_ + look);
     Vec3 local = car.rotation.conjugate().rotate(aim - car.position);
     const float alpha = std::atan2(local.x, std::max(local.z, -1e6f));
     const float dist = std::max(1.0f, std::sqrt(local.x * local.x + local.z * local.z));
     const float wheel_deg = std::atan(2 * car.wheelbase * std::sin(alpha) / dist) * kDegrees;
-    steer_ = std::clamp(wheel_deg / std::max(1.0f, car.steer_limit), -1.0f, 1.0f);
+    const float lock = buttons ? car.key_limit : car.steer_limit;
+    steer_ = std::clamp(wheel_deg / std::max(0.5f, lock), -1.0f, 1.0f);
+    // In the air the wheels are held straight and the brakes off, to come down straight.
+    if (!car.grounded) steer_ = 0;
 
     wanted_ = std::min({speed_limit_at(progress_), tune_.cruise, car.top_speed});
     // Facing well away from the path: round slowly.
@@ -170,7 +179,7 @@ void Autopilot::update(const DriveState& car, float dt, DrivingInput& out) {
         steer_ = -steer_;
     } else {
         if (v < wanted_ - 0.3f) out.accelerate = true;
-        else if (v > wanted_ + 1.5f) out.brake = true;
+        else if (v > wanted_ + 1.5f && car.grounded) out.brake = true;
         const bool pushing = out.accelerate && wanted_ > 3;
         stuck_ = pushing && std::fabs(v) < 1.0f ? stuck_ + dt : 0;
         if (stuck_ > tune_.stuck_time) {
@@ -179,14 +188,32 @@ void Autopilot::update(const DriveState& car, float dt, DrivingInput& out) {
         }
     }
 
-    out.tilt = out.wheel = steer_;
-    // The buttons turn the steering at a finite rate: press whichever brings it nearest.
-    const ButtonSteering model;
+    out.tilt = car.steering == DriveState::Steering::Tilt ? steer_ : 0;
+    out.wheel = car.steering == DriveState::Steering::Wheel ? steer_ : 0;
+    out.stick = 0;
+    out.left = out.right = false;
+    if (!buttons) {
+        buttons_ = owed_ = 0;
+        return;
+    }
+    // The buttons turn the steering at a finite rate. Of pressing right, left
+    // or neither, take what leaves the least steering owed: what was wanted
+    // so far less what the car got, over each frame about the mean of its
+    // steering at the frame's start and end. So the pulses give what is
+    // wanted on average, even where one frame holds several steps.
+    const KeySteering model;
     const float options[3] = {model.step(buttons_, 0, dt), model.step(buttons_, 1, dt),
                               model.step(buttons_, -1, dt)};
     int pick = 0;
-    for (int k = 1; k < 3; ++k)
-        if (std::fabs(options[k] - steer_) < std::fabs(options[pick] - steer_)) pick = k;
+    float best = std::numeric_limits<float>::infinity();
+    for (int k = 0; k < 3; ++k) {
+        const float owed = owed_ + (steer_ - (buttons_ + options[k]) / 2) * dt;
+        if (std::fabs(owed) < best - 1e-6f) {
+            best = std::fabs(owed);
+            pick = k;
+        }
+    }
+    owed_ = std::clamp(owed_ + (steer_ - (buttons_ + options[pick]) / 2) * dt, -0.05f, 0.05f);
     buttons_ = options[pick];
     out.right = pick == 1;
     out.left = pick == 2;

@@ -15,14 +15,15 @@ struct AutopilotTuning {
     float lookahead_min = 3;            ///< pure-pursuit look-ahead at a standstill
     float lookahead_per_speed = 0.22f;  ///< seconds: look-ahead grows with speed
     float lookahead_max = 12;
-    float lateral_accel = 7;   ///< m/s² allowed in turns
-    float braking = 5;         ///< m/s² planned when slowing for what lies ahead
-    float cruise = 1e9f;       ///< speed never asked for beyond this
-    float jump_margin = 1.2f;  ///< take-off speed over the least that clears a gap
-    float gap_approach = 250;  ///< metres before a gap from which its take-off speed is the aim
-    float gap_probe = 4;       ///< metres below the path where ground must be
-    float lost_distance = 10;  ///< this far off the path the car is found anew
-    float stuck_time = 2.5f;   ///< seconds slow against the wish before backing up
+    float buttons_lookahead = 1.5f;  ///< with the buttons' steering, the look-ahead this much longer
+    float lateral_accel = 7;         ///< m/s² allowed in turns
+    float braking = 5;               ///< m/s² planned when slowing for what lies ahead
+    float cruise = 1e9f;             ///< speed never asked for beyond this
+    float jump_margin = 1.2f;        ///< take-off speed over the least that clears a gap
+    float gap_approach = 250;        ///< metres before a gap from which its take-off speed is the aim
+    float gap_probe = 4;             ///< metres below the path where ground must be
+    float lost_distance = 10;        ///< this far off the path the car is found anew
+    float stuck_time = 2.5f;         ///< seconds slow against the wish before backing up
     float reverse_time = 1.2f;
 };
 
@@ -31,17 +32,22 @@ struct DriveState {
     Vec3 position;           ///< world, metres
     Quat rotation;           ///< world
     Vec3 velocity;           ///< world, metres per second
-    float steer_limit = 30;  ///< degrees of wheel lock at full steering at this speed
+    float steer_limit = 30;  ///< degrees of wheel lock at full tilt or wheel at this speed
+    float key_limit = 30;    ///< degrees of wheel lock a held steering button reaches at this speed
     float wheelbase = 2.7f;  ///< metres
     float top_speed = 40;    ///< metres per second
+    bool grounded = true;    ///< on its wheels (not in the air over a gap)
+    /// What steers the car: the buttons, the tilt or the on-screen wheel.
+    enum class Steering { Buttons, Tilt, Wheel } steering = Steering::Buttons;
 };
 
 /// Drives a vehicle along a path of waypoints by setting the driving input,
 /// as a player would: pure-pursuit steering toward a point ahead on the path,
 /// a speed plan that slows for turns and for what lies after a jump, and the
-/// speed each gap in the road needs to be cleared. Works with either steering
-/// input: it sets the tilt and the wheel to the wanted steering and pulses the
-/// steering buttons to match it.
+/// speed each gap in the road needs to be cleared. Steers by what the car
+/// steers by, as a player of that control scheme would: the tilt or the wheel
+/// set to the wanted steering, or the steering buttons pressed in pulses
+/// whose steering, as the car smooths it, comes nearest to it.
 class Autopilot {
 public:
     /// The road height under a point (world x, z near the given y), if there is road.
@@ -89,6 +95,7 @@ private:
     float wanted_ = 0;
     float steer_ = 0;
     float buttons_ = 0;  // the button steering as the vehicle smooths it
+    float owed_ = 0;     // steering wanted and not yet given by the buttons, full-scale seconds
     float stuck_ = 0;
     float reversing_ = 0;
     bool placed_ = false;

@@ -1,8 +1,9 @@
 // Every level of both modes, driven by the autopilot through the real game
-// with the first car: it must reach the finish before the level clock runs
-// out, through every checkpoint in the order of the course, touching no dead
-// zone and no obstacle. The first level of each mode is won by a beginner
-// holding the throttle down and steering along the road (`drive flat`).
+// with the first car and each control scheme, the buttons of a fresh install
+// first: it must reach the finish before the level clock runs out, through
+// every checkpoint in the order of the course, touching no dead zone and no
+// obstacle. The first level of each mode is won by a beginner holding the
+// throttle down and steering along the road (`drive flat`).
 #include "tests/support/all_levels.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/sim/console.h"
@@ -23,8 +25,9 @@ using scenes::CourseMode;
 using bl::test::Level;
 
 /// Drives `lv` with car 0 (`drive` or `drive flat`) and checks that it finished
-/// in time, meeting the checkpoints and the finish in course order and nothing else.
-void finishes(const Level& lv, const std::string& drive) {
+/// in time, meeting the checkpoints and the finish in course order and nothing
+/// else. `controls`: the scheme stored, none for a fresh install's.
+void finishes(const Level& lv, const std::string& drive, const std::string& controls = "") {
     const std::string level = scenes::level_name(lv.mode, lv.index);
     const bool gt = lv.mode == CourseMode::GT;
     std::ostringstream out, err;
@@ -39,8 +42,9 @@ void finishes(const Level& lv, const std::string& drive) {
         });
     std::string scenario = std::string("pref GTMODE ") + (gt ? "1" : "0") + "\npref MRMODE " +
                            (gt ? "0" : "1") + "\npref " + (gt ? "CurrentGTLevel " : "CurrentMRLevel ") +
-                           std::to_string(lv.index) +
-                           "\npref CarID 0\npref Controls 2\nstart GamePlay\n"
+                           std::to_string(lv.index) + "\npref CarID 0\n" +
+                           (controls.empty() ? "" : "pref Controls " + controls + "\n") +
+                           "start GamePlay\n"
                            // Larger headless frames; the physics still steps at 60 Hz.
                            "frames 1 0.05\n" +
                            drive +
@@ -81,6 +85,23 @@ TEST_P(AllLevels, AutopilotFinishesInTimeThroughEveryCheckpoint) { finishes(GetP
 
 INSTANTIATE_TEST_SUITE_P(Levels, AllLevels, testing::ValuesIn(bl::test::all_levels()),
                          bl::test::level_test_name);
+
+/// A level and the other two control schemes: 1 tilt, 2 the on-screen wheel.
+using Scheme = std::tuple<Level, int>;
+
+class AllLevelsEveryScheme : public testing::TestWithParam<Scheme> {};
+
+TEST_P(AllLevelsEveryScheme, AutopilotFinishesInTimeThroughEveryCheckpoint) {
+    finishes(std::get<0>(GetParam()), "drive", std::to_string(std::get<1>(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AllLevelsEveryScheme,
+                         testing::Combine(testing::ValuesIn(bl::test::all_levels()), testing::Values(1, 2)),
+                         [](const testing::TestParamInfo<Scheme>& p) {
+                             return scenes::level_name(std::get<0>(p.param).mode,
+                                                       std::get<0>(p.param).index) +
+                                    (std::get<1>(p.param) == 1 ? "_Tilt" : "_Wheel");
+                         });
 
 class FirstLevels : public testing::TestWithParam<Level> {};
 

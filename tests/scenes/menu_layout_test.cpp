@@ -3,6 +3,7 @@
 // on that button would only reach the invisible view.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,65 @@ TEST(MenuLayout, NoBannerViewLiesOverAnotherButtonOfItsPanel) {
         }
     }
     EXPECT_EQ(views, 6);
+}
+
+const bl::ObjectData& named(const bl::SceneData& scene, const std::string& name) {
+    for (const bl::ObjectData& o : scene.objects)
+        if (o.name == name) return o;
+    throw std::runtime_error("no object " + name);
+}
+
+Rect rect_named(const bl::SceneData& scene, const std::string& name) {
+    const auto* ui = component(named(scene, name), "UiRect");
+    if (!ui) throw std::runtime_error(name + " has no rect");
+    return rect_of(*ui);
+}
+
+bool inside(const Rect& in, const Rect& out) {
+    return in.x0 >= out.x0 && in.y0 >= out.y0 && in.x1 <= out.x1 && in.y1 <= out.y1;
+}
+
+// A locked tile tells which level it keeps: its number and its padlock lie on
+// it, the number above the padlock.
+TEST(MenuLayout, EachLockShowsItsLevelsNumberOverAPadlock) {
+    const bl::SceneData scene = scenes::main_menu();
+    for (const std::string mode : {"GT", "MR"})
+        for (int i = 0; i < 18; ++i) {
+            const std::string lock = mode + "Lock_" + std::to_string(i);
+            const Rect tile = rect_named(scene, lock);
+            const Rect number = rect_named(scene, lock + "_Number");
+            const Rect body = rect_named(scene, lock + "_Body");
+            EXPECT_TRUE(inside(number, tile)) << lock;
+            EXPECT_TRUE(inside(body, tile)) << lock;
+            EXPECT_TRUE(inside(rect_named(scene, lock + "_Shackle"), tile)) << lock;
+            EXPECT_LT(number.y0, body.y0) << lock;
+            const auto* text = component(named(scene, lock + "_Number"), "Text");
+            ASSERT_TRUE(text) << lock;
+            EXPECT_EQ(field(*text, "text", std::string()), std::to_string(i + 2)) << lock;
+        }
+}
+
+// One BACK at a time, always in one place: a level grid's own takes the mode
+// choice's place while the grid shows, and hides it; going back brings it again.
+TEST(MenuLayout, TheLevelGridsBackTakesTheModeChoicesPlace) {
+    const bl::SceneData scene = scenes::main_menu();
+    const Rect back = rect_named(scene, "ModeBackBtn");
+    for (const std::string mode : {"GT", "MR"}) {
+        const Rect grid_back = rect_named(scene, mode + "LevelsBack");
+        EXPECT_TRUE(grid_back.x0 == back.x0 && grid_back.y0 == back.y0 && grid_back.x1 == back.x1 &&
+                    grid_back.y1 == back.y1)
+            << mode;
+        const auto* wiring = component(named(scene, "Mode" + mode + "Btn"), "MenuWiring");
+        ASSERT_TRUE(wiring) << mode;
+        bool hides_back = false;
+        for (const auto& [n, v] : wiring->fields)
+            if (n == "hide")
+                if (const auto* list = v.get_if<bl::Value::List>())
+                    for (const bl::Value& e : *list)
+                        if (const bl::Name* name = e.get_if<bl::Name>())
+                            hides_back |= name->name == "ModeBackBtn";
+        EXPECT_TRUE(hides_back) << "the mode button leaves the mode choice's BACK shown beside the grid's";
+    }
 }
 
 }  // namespace

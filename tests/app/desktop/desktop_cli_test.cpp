@@ -209,11 +209,19 @@ TEST(DesktopSettings, AGoodFileIsReadAsItIs) {
         "# mine\nwindow_width = 1600\nmaster_volume = 0.25\nkey_brake = Down, Left Shift\nsome_future_option "
         "= 3\n";
     std::ofstream(file) << text;
-    Outcome r = run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "s.png").string(),
-                                       "--data-dir", dir.path().string(), "--windowed", "320x180"}),
-                    window_env(), {}, 90);
+    // The first countdown's key caps name the keys the file binds.
+    const auto script = dir.path() / "caps.sim";
+    std::ofstream(script) << "pref GTMODE 1\nstart GamePlay\nwindow frames 2\n"
+                             "expect get @DriveHint_BrakeKey.text == \"DOWN / LEFT SHIFT\"\n"
+                             "expect get @DriveHint_SteerKey.text == \"LEFT / RIGHT\"\n";
+    Outcome r =
+        run(under_xvfb(*xvfb, {BRISKLANE_EXE, "--screenshot", (dir.path() / "s.png").string(), "--script",
+                               script.string(), "--data-dir", dir.path().string(), "--windowed", "320x180"}),
+            window_env(), {}, 90);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("corrupt"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ok"), std::string::npos) << r.out;
     EXPECT_EQ(slurp(file), text);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "desktop-settings.txt.bad"));
 }

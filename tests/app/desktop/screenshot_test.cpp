@@ -221,8 +221,8 @@ TEST(DesktopScreenshot, NothingPressableLiesUnderTheBannerOrOnAnotherAtAnyWindow
     if (!xvfb) GTEST_SKIP() << "xvfb-run is not installed";
     TempDir dir;
     const std::pair<int, int> sizes[] = {{1280, 720}, {1920, 1080}, {640, 900}};
-    const char* scenarios[] = {"layout_menu", "layout_level"};
-    for (const char* scenario : scenarios)
+    const std::pair<const char*, std::size_t> scenarios[] = {{"layout_menu", 4}, {"layout_level", 5}};
+    for (auto [scenario, screen_count] : scenarios)
         for (auto [w, h] : sizes) {
             const std::string size = std::to_string(w) + "x" + std::to_string(h);
             const std::string what = std::string(scenario) + " at " + size;
@@ -234,7 +234,7 @@ TEST(DesktopScreenshot, NothingPressableLiesUnderTheBannerOrOnAnotherAtAnyWindow
             ASSERT_FALSE(r.timed_out) << what;
             ASSERT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
             const std::vector<Screen> screens = screens_of(r.out);
-            EXPECT_EQ(screens.size(), 4u) << what << "\n" << r.out;
+            EXPECT_EQ(screens.size(), screen_count) << what << "\n" << r.out;
             const Rect window{"window", 0, 0, w, h};
             for (std::size_t n = 0; n < screens.size(); ++n) {
                 const Screen& sc = screens[n];

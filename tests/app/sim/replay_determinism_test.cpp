@@ -16,11 +16,13 @@
 #include "app/core/replay_files.h"
 #include "app/sim/console.h"
 #include "app/sim/replay_check.h"
+#include "game/ads/admob_manager.h"
 #include "game/level/car_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_replay.h"
 #include "game/level/replay_desk.h"
 #include "platform/input/driving_input.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "scenes/courses.h"
 #include "tests/support/all_levels.h"
 
@@ -170,6 +172,33 @@ TEST(ReplayDeterminism, ARunOnARetryPlaysAsInAGameJustStarted) {
         const sim::ReplayCheck c = sim::check_replay(replay, nullptr, shipped());
         EXPECT_TRUE(c.same) << scenes::level_name(lv.mode, lv.index) << ": " << c.line;
     }
+}
+
+TEST(ReplayDeterminism, ACheckMadeInsideALiveGameLeavesThatGamesClassWideStateAlone) {
+    Session run;
+    ASSERT_EQ(run.lines(level_lines({CourseMode::GT, 0}) +
+                        "pref Controls 2\nstart MainMenu\nframes 30\nload GamePlay\nframes 30\n"),
+              0)
+        << run.err.str();
+    GameManager* gm = GameManager::Instance.get();
+    AdmobManager* ads = AdmobManager::instance.get();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_NE(ads, nullptr);
+    ASSERT_TRUE(bl::VehicleController::wheel_steering);
+    AdmobManager::intersNo = 1;
+    // Half a second of nothing pressed, with buttons, on the same level: the
+    // check's own game sets every one of these its own way.
+    game::Replay replay;
+    for (int i = 0; i < 30; ++i) replay.add_step({});
+    replay.result.step = 30;
+    const sim::ReplayCheck c = sim::check_replay(replay, nullptr, shipped());
+    EXPECT_TRUE(c.line.starts_with("differs at step 30: the car ends at")) << c.line;
+    EXPECT_EQ(GameManager::Instance.get(), gm);
+    EXPECT_EQ(AdmobManager::instance.get(), ads);
+    EXPECT_EQ(AdmobManager::intersNo, 1);
+    EXPECT_TRUE(bl::VehicleController::wheel_steering);
+    ASSERT_EQ(run.lines("seconds 6\nexpect scene == GamePlay\nexpect get GameManager.Starttime == true\n"), 0)
+        << run.out.str();
 }
 
 TEST(ReplayDeterminism, FramesLongerThanAStepReplayWithTheirOwnLength) {

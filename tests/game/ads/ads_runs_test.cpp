@@ -94,6 +94,57 @@ ads calls
     EXPECT_EQ(loads.at(7), "ads: banner#1 create id=brisklane-ads/banner-0 size=320x50 pos=bottom");
 }
 
+// The menu's PRIVACY opens the dialog again on the stored answer; a changed
+// answer is stored as the first one was and goes with the very next request
+// (the banner the dialog asks for), not only from the next launch.
+TEST(AdsLaunches, AChoiceChangedInTheReopenedDialogGoesWithTheNextRequest) {
+    TwoLaunches t;
+    std::string out;
+    ASSERT_EQ(t.run("reopen.sim", R"(ads manual
+pref PolicyCheck 1
+pref yesprivacy 1
+pref npa 0
+start
+expect get AdmobManager.NpaValue == 0
+click @SettingsBtn
+click @PrivacyBtn
+expect get @ConsentDialog.active == active
+expect get @ConsentSettingBar.active == active
+expect get @ConsentPersonalisedMark.active == active
+expect get AdsPersonlize.npaTempValue == 0
+ads calls
+click @ConsentUnpersonalisedButton
+click @ConsentContinueButton
+expect pref npa == 1
+expect pref PolicyCheck == 1
+expect get @ConsentDialog.active == inactive
+expect get @Settings.active == active
+expect get AdmobManager.NpaValue == 1
+frames 1
+expect get @PrivacyText.text == "NOT PERSONALISED"
+ads calls
+call AdmobManager.RequestInterstitial false
+ads calls
+)",
+                    out),
+              0)
+        << out;
+    EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+    std::vector<std::string> loads;
+    for (const std::string& c : lines_with(out, "ads: "))
+        if (c.find(" load ") != std::string::npos) loads.push_back(c);
+    // Start-up's own requests, then the dialog's banner and the interstitial after it.
+    ASSERT_GE(loads.size(), 2u) << out;
+    EXPECT_EQ(loads[loads.size() - 2], "ads: banner#2 load npa=1");
+    EXPECT_NE(loads.back().find("interstitial#"), std::string::npos) << loads.back();
+    EXPECT_NE(loads.back().find("npa=1"), std::string::npos) << loads.back();
+    for (std::size_t i = 0; i + 2 < loads.size(); ++i) {
+        if (loads[i].find("rewardedinterstitial load") == std::string::npos) {
+            EXPECT_NE(loads[i].find("npa=0"), std::string::npos) << loads[i];
+        }
+    }
+}
+
 /// The real app started on a scene.
 struct AppRun {
     app::App app{app::AppOptions{}};

@@ -8,6 +8,7 @@
 #include "game/level/finisherscript.h"
 #include "game/registry.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/flat_reach.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/mesh_shape.h"
@@ -109,17 +110,22 @@ TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
             const std::string name = scenes::level_name(mode, k);
             std::vector<bl::SceneObject*> all;
             descendants(s.obj(name), all);
-            int checkpoints = 0, dead = 0, hurdles = 0, finishes = 0, placers = 0, floors = 0;
+            int checkpoints = 0, dead = 0, hurdles = 0, finishes = 0, placers = 0, floors = 0, edges = 0;
             for (bl::SceneObject* o : all) {
                 auto* box = o->get_component<bl::BoxCollider>();
                 const std::string& tag = o->tag();
-                // The world's floor is a dead zone without a volume: everything below it.
+                // The world's floor is a dead zone without a volume: everything below
+                // it; so is the end of a GT level's ground: everything beyond it.
                 auto* floor = o->get_component<WorldFloor>();
+                auto* edge = o->get_component<WorldEdge>();
                 floors += floor != nullptr;
-                if (floor) {
+                edges += edge != nullptr;
+                if (floor || edge) {
                     EXPECT_EQ(tag, "Dead") << o->name();
                     ASSERT_NE(o->get_component<DeadZone>(), nullptr) << o->name();
-                    EXPECT_EQ(o->get_component<DeadZone>()->cause, "FELL OFF") << o->name();
+                    EXPECT_EQ(o->get_component<DeadZone>()->cause, floor ? "FELL OFF" : "OUT OF BOUNDS")
+                        << o->name();
+                    EXPECT_EQ(box, nullptr) << o->name();
                 } else if (tag == "CheckPoint" || tag == "Dead" || tag == "Finish") {
                     EXPECT_TRUE(box && box->isTrigger) << o->name();
                 }
@@ -166,6 +172,7 @@ TEST(LevelScene, EveryCourseHasItsTaggedPiecesAndFinish) {
             EXPECT_EQ(finishes, 1) << name;
             EXPECT_EQ(placers, 1) << name;
             EXPECT_EQ(floors, 1) << name;
+            EXPECT_EQ(edges, mode == CourseMode::GT ? 1 : 0) << name;
         }
     }
 }
@@ -292,6 +299,68 @@ TEST(CourseLayout, GatesReachUpHighPillarsStandOffTheRoadAndTheFloorLiesJustBelo
     }
 }
 
+// A GT level's ground ends 30 m beyond the road's edges, all along the road
+// and round its ends: the whole road lies inside, and out there, wherever no
+// other part of the road is near, a solid hedge stands just beyond.
+TEST(CourseLayout, TheGroundEndsAtAHedgeAllRoundTheRoad) {
+    using R = scenes::CourseItem::Role;
+    for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
+        const std::string name = scenes::level_name(CourseMode::GT, k);
+        const scenes::CourseLayout laid = layout(CourseMode::GT, k);
+        const float width = shipped().level(CourseMode::GT, k).width;
+        const scenes::CourseItem* edge = nullptr;
+        std::vector<const scenes::CourseItem*> hedges;
+        for (const auto& it : laid.items) {
+            if (it.role == R::Edge) edge = &it;
+            if (it.role == R::Hedge) hedges.push_back(&it);
+        }
+        ASSERT_NE(edge, nullptr) << name;
+        EXPECT_FLOAT_EQ(edge->edge_reach, width / 2 + 30) << name;
+        const bl::FlatReach inside(edge->edge_line, edge->edge_reach);
+        for (const bl::Vec3& w : laid.path.waypoints) EXPECT_TRUE(inside.within(w)) << name;
+        for (const auto& it : laid.items) {
+            if (it.role == R::Road) {
+                EXPECT_TRUE(inside.within(it.position)) << name << " " << it.name;
+            }
+        }
+        for (const auto* h : hedges) EXPECT_FALSE(inside.within(h->position)) << name << " " << h->name;
+        // Out from every stretch of the road, both sides and past both ends.
+        auto in_a_hedge = [&](bl::Vec3 p) {
+            for (const auto* h : hedges) {
+                const bl::Vec3 local = h->rotation.conjugate().rotate(p - h->position);
+                if (std::abs(local.x) <= h->size.x / 2 + 0.2f && std::abs(local.z) <= h->size.z / 2 + 0.2f)
+                    return true;
+            }
+            return false;
+        };
+        const std::vector<bl::Vec3>& line = edge->edge_line;
+        const float out = edge->edge_reach + 2.5f;
+        const bl::FlatReach near(line, out - 0.5f);
+        int probes = 0;
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            const bl::Vec3 d = bl::Vec3{line[i + 1].x - line[i].x, 0, line[i + 1].z - line[i].z}.normalized();
+            const bl::Vec3 m = (line[i] + line[i + 1]) * 0.5f, n{d.z, 0, -d.x};
+            std::vector<bl::Vec3> at = {m + n * out, m - n * out};
+            if (i + 2 < line.size()) {
+                // Round the outside of each bend too, where the next stretch turns.
+                const bl::Vec3 e =
+                    bl::Vec3{line[i + 2].x - line[i + 1].x, 0, line[i + 2].z - line[i + 1].z}.normalized();
+                const bl::Vec3 b = (n + bl::Vec3{e.z, 0, -e.x}).normalized();
+                at.push_back(line[i + 1] + b * out);
+                at.push_back(line[i + 1] - b * out);
+            }
+            if (i == 0) at.push_back(line[0] - d * out);
+            if (i + 2 == line.size()) at.push_back(line[i + 1] + d * out);
+            for (bl::Vec3 p : at) {
+                if (near.within(p)) continue;  // inside a bend, nearer another stretch
+                ++probes;
+                EXPECT_TRUE(in_a_hedge(p)) << name << ": no hedge at " << p.x << ", " << p.z;
+            }
+        }
+        EXPECT_GT(probes, 4) << name;
+    }
+}
+
 TEST(CoursePath, TakesTheLaneEveryObstacleAndPoolLeavesOpen) {
     for (CourseMode mode : {CourseMode::GT, CourseMode::MR}) {
         for (int k = 0; k < scenes::kLevelsPerMode; ++k) {
@@ -322,8 +391,19 @@ TEST(CoursePath, LaterCoursesAreNarrowerAndBusier) {
                      p.kind != scenes::Piece::Kind::Slope && p.kind != scenes::Piece::Kind::Checkpoint;
             return n;
         };
-        for (int k = 1; k < scenes::kLevelsPerMode; ++k)
+        // The tightest bend's radius (metres), none at all for a course without one.
+        auto tightest = [&](int k) {
+            float r = 1e9f;
+            for (const auto& p : shipped().level(mode, k).pieces)
+                if (p.kind == scenes::Piece::Kind::Turn) r = std::min(r, p.b);
+            return r;
+        };
+        for (int k = 1; k < scenes::kLevelsPerMode; ++k) {
             EXPECT_LT(shipped().level(mode, k).width, shipped().level(mode, k - 1).width);
+            // The first level is the gentlest: no bend as tight, no more hazards.
+            EXPECT_LT(tightest(k), tightest(0)) << k;
+            EXPECT_LE(props(0), props(k)) << k;
+        }
         EXPECT_GT(props(18), props(0));
         EXPECT_GT(props(12), props(3));
     }

@@ -43,6 +43,7 @@ Replay sample() {
     d.brake = true;
     d.right = true;
     d.tilt = 0.333333343f;
+    d.stick = -0.75f;
     for (int i = 0; i < 7; ++i) r.add_step(d);
     r.result.finished = true;
     r.result.step = r.steps();
@@ -62,6 +63,7 @@ TEST(ReplayFile, WhatIsWrittenReadsBackBitForBit) {
     EXPECT_TRUE(b.course == r.course);
     EXPECT_EQ(b.steps(), 128);
     EXPECT_TRUE(std::signbit(b.timeline[1].input.tilt));
+    EXPECT_EQ(b.timeline.back().input.stick, -0.75f);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(b.result.rotation.z), std::bit_cast<std::uint32_t>(1e-30f));
     EXPECT_EQ(b.frame, 1.0 / 60);
     EXPECT_NE(text.find("level mr 7\n"), std::string::npos) << "levels are written as players count them";
@@ -111,6 +113,9 @@ TEST(ReplayFile, AnythingElseIsRefusedWithTheLineThatIsWrong) {
         {with("120 a\n", "36001 a\n"), "line 10: the count '36001' is not 1 to 36000"},
         {with("120 a\n", "120 a tilt 2\n"), "line 10: tilt needs a number from -1 to 1"},
         {with("120 a\n", "120 a spin 1\n"), "line 10: unknown or repeated word 'spin' after the keys"},
+        {with("120 a\n", "120 a stick -1.5\n"), "line 10: stick needs a number from -1 to 1"},
+        {with("120 a\n", "120 a stick 0 stick 0\n"),
+         "line 10: unknown or repeated word 'stick' after the keys"},
         {with("revive\n", "revive now\n"), "line 12: revive takes nothing after it"},
         {with("revive\n", "jump\n"), "line 12: unknown statement 'jump'"},
         {with("result finished 128", "result finished 127"),

@@ -102,13 +102,18 @@ TEST(MenuScene, NineCarsWithSheetsAndRisingPrices) {
         ASSERT_NE(shape, nullptr) << i;
         EXPECT_EQ(shape->kind, bl::MeshShape::Kind::Car) << i;
         EXPECT_EQ(shape->variant, static_cast<int>(i));
-        // Every sheet has its four lines of text.
+        // Every sheet has its four lines of text, and its badge for the car selected.
         ASSERT_NE(m.carspecs[i], nullptr);
         // Every sheet tells the figures that the level scene's car is tuned with.
         const scenes::CarSpec& spec = scenes::kCarSpecs[i];
         std::vector<std::string> lines;
+        bool badge = false;
         for (bl::SceneObject* line : m.carspecs[i]->children())
-            if (auto* t = line->get_component<bl::Text>()) lines.push_back(t->text);
+            if (auto* t = line->get_component<bl::Text>()) {
+                if (line->name().ends_with("_Selected")) badge = t->text == "SELECTED";
+                else lines.push_back(t->text);
+            }
+        EXPECT_TRUE(badge) << "sheet " << i;
         ASSERT_EQ(lines.size(), 4u) << "sheet " << i;
         EXPECT_EQ(lines[0], spec.name);
         EXPECT_NE(lines[1].find(std::to_string(static_cast<int>(spec.top_speed_kmh)) + " km/h"),

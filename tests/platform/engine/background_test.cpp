@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,25 @@ TEST(Background, WorkThatThrowsEndsWithoutAResult) {
     EXPECT_EQ(failing->result(), nullptr);
     ASSERT_NE(after->result(), nullptr);
     EXPECT_EQ(*after->result(), 7);
+}
+
+TEST(Background, WithoutAThreadWorkRunsAtOnceAndMayQueueMore) {
+    int starts = 0;
+    Background background([&](const std::function<void()>&) -> std::thread {
+        ++starts;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    std::shared_ptr<Job<int>> inner;
+    auto outer = background.run<int>([&] {
+        inner = background.run<int>([] { return 2; });
+        return 1;
+    });
+    ASSERT_TRUE(outer->done());
+    ASSERT_TRUE(inner && inner->done());
+    EXPECT_EQ(*outer->result(), 1);
+    EXPECT_EQ(*inner->result(), 2);
+    EXPECT_EQ(background.pending(), 0u);
+    EXPECT_EQ(starts, 2) << "each job asks for a thread again";
 }
 
 TEST(Background, EndingWithWorkQueuedDropsWhatHasNotBegun) {

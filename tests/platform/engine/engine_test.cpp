@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/support/probe.h"
 
 namespace bl::test {
@@ -289,6 +291,25 @@ TEST(SceneLoads, ALoadAskedByAHandlerWaitsUntilItReturns) {
     EXPECT_EQ(seen, "still here");
     EXPECT_EQ(f.engine.scene_name(), "Two");
     EXPECT_EQ(f.engine.find("Switch"), nullptr);
+}
+
+TEST(SceneLoads, AHandlerThatThrowsLeavesTheEngineAsItFoundIt) {
+    StepperFixture f;
+    f.engine.register_scene("Two", [] { return two_probes(); });
+    EXPECT_THROW(f.engine.handle([&] {
+        f.engine.load_scene("Two");
+        throw std::runtime_error("a console line gone wrong");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(f.engine.scene_name(), "S") << "nothing switches while it unwinds";
+    // Between frames and handlers again: a load switches at once, and a
+    // handler's when it returns.
+    f.engine.load_scene("Two");
+    EXPECT_EQ(f.engine.scene_name(), "Two");
+    f.engine.handle([&] { f.engine.load_scene("S"); });
+    EXPECT_EQ(f.engine.scene_name(), "S");
+    f.engine.run_frame(0.1);
+    EXPECT_EQ(f.engine.scene_name(), "S") << "the load the throwing handler asked for was overtaken";
 }
 
 TEST(Reflection, SceneDataSetsFieldsByNameWithReferences) {

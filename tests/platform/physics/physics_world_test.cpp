@@ -164,6 +164,25 @@ TEST(PhysicsWorld, PausedGameStepsNothingAndRenderPoseLiesBetweenSteps) {
     EXPECT_NEAR(f.world.interpolation(), 0.5f, 1e-3f);
 }
 
+TEST(PhysicsWorld, ALongFrameStepsTwelveTimesAndLosesTheRestOfItsTime) {
+    PhysicsFixture f;
+    SceneBuilder b("T");
+    add_box(b, "Box", {0, 10, 0});
+    f.load(std::move(b));
+    struct Case {
+        double frame;       // seconds of game time
+        std::int64_t runs;  // fixed steps it runs
+    };
+    // A stall of a second, then ordinary frames: none of them runs the time the stall lost.
+    for (const Case c : {Case{1.0, PhysicsWorld::kMaxStepsPerFrame}, Case{1.0 / 60, 1}, Case{1.0 / 60, 1},
+                         Case{0.5, PhysicsWorld::kMaxStepsPerFrame}, Case{1.0 / 30, 2}}) {
+        const std::int64_t before = f.world.steps();
+        f.frames(1, c.frame);
+        EXPECT_EQ(f.world.steps() - before, c.runs) << "a frame of " << c.frame << " s";
+        EXPECT_LT(f.world.interpolation(), 1.0f);
+    }
+}
+
 TEST(PhysicsWorld, ContactStepsMayChangeTheWorld) {
     // Both gates are switched off while the first contact of the frame is being
     // handed out (as a checkpoint switches itself off): that contact reaches

@@ -42,68 +42,90 @@ TEST(Autopilot, PlansSlowerForSharperBendsAndFindsTheSpeedAGapNeeds) {
     EXPECT_NEAR(b.gaps()[0].speed, least * t.jump_margin, least * 0.15f);
 }
 
-TEST(Autopilot, SteersTowardThePathAndPressesTheButtonsToMatch) {
-    std::vector<Vec3> path{{0, 0, 0}, {0, 0, 100}};
-    Autopilot a(path);
-    DrivingInput in;
-    DriveState car;
-    car.position = {3, 0, 10};  // right of the line, facing along it
-    a.update(car, 1.0f / 20, in);
-    EXPECT_LT(a.wanted_steer(), -0.2f);  // steer left, back to it
-    EXPECT_FLOAT_EQ(in.wheel, a.wanted_steer());
-    EXPECT_FLOAT_EQ(in.tilt, a.wanted_steer());
-    EXPECT_TRUE(in.left);
-    EXPECT_FALSE(in.right);
-    EXPECT_TRUE(in.accelerate);
-    car.position = {0, 0, 99.5f};
-    a.update(car, 1.0f / 20, in);
-    EXPECT_TRUE(a.arrived());
+// It steers by what the scheme steers by, and by nothing else: with the
+// buttons it presses the one toward the path.
+TEST(Autopilot, SteersTowardThePathWithTheSchemesOwnInput) {
+    using S = DriveState::Steering;
+    for (S scheme : {S::Buttons, S::Tilt, S::Wheel}) {
+        std::vector<Vec3> path{{0, 0, 0}, {0, 0, 100}};
+        Autopilot a(path);
+        DrivingInput in;
+        DriveState car;
+        car.steering = scheme;
+        car.position = {3, 0, 10};  // right of the line, facing along it
+        a.update(car, 1.0f / 20, in);
+        EXPECT_LT(a.wanted_steer(), -0.2f);  // steer left, back to it
+        EXPECT_FLOAT_EQ(in.tilt, scheme == S::Tilt ? a.wanted_steer() : 0);
+        EXPECT_FLOAT_EQ(in.wheel, scheme == S::Wheel ? a.wanted_steer() : 0);
+        EXPECT_EQ(in.left, scheme == S::Buttons);
+        EXPECT_FALSE(in.right);
+        EXPECT_EQ(in.stick, 0);
+        EXPECT_TRUE(in.accelerate);
+        // In the air over a gap it comes down straight.
+        car.grounded = false;
+        a.update(car, 1.0f / 20, in);
+        EXPECT_EQ(a.wanted_steer(), 0);
+        EXPECT_FALSE(in.brake);
+        car.grounded = true;
+        car.position = {0, 0, 99.5f};
+        a.update(car, 1.0f / 20, in);
+        EXPECT_TRUE(a.arrived());
+    }
 }
 
+// With each control scheme, the default buttons first.
 TEST(Autopilot, DrivesATestTrackWithTurnsAndAJumpToTheEnd) {
-    // An L of road with a kicker and a gap on the second leg, as a course is built.
-    PhysicsFixture f;
-    SceneBuilder b("Track");
-    auto road = [&b](const char* name, Vec3 at, Vec3 size, Quat rot = {}) {
-        b.object(name).at(at).rot(rot).add("BoxCollider").set("size", size);
-    };
-    road("Leg1", {0, -0.2f, 60}, {14, 0.4f, 140});
-    road("Corner", {0, -0.2f, 137}, {30, 0.4f, 14});
-    const float pitch = std::atan2(1.5f, 10.0f) * 57.2958f;
-    road("Leg2a", {30, -0.2f, 137}, {14, 0.4f, 40}, Quat::angle_axis(90, Vec3::up()));  // along +x
-    road("Kicker", {55, 0.55f, 137}, {14, 0.4f, 10.2f},
-         Quat::angle_axis(90, Vec3::up()) * Quat::angle_axis(-pitch, Vec3::right()));
-    road("Leg2b", {100, -0.2f, 137}, {14, 0.4f, 60}, Quat::angle_axis(90, Vec3::up()));
-    add_car(b, "Car", {0, VehicleController::kRideHeight, 0});
-    f.load(std::move(b));
-    f.frames(2);
-    std::vector<Vec3> path{{0, 0, 0},    {0, 0, 125},     {3, 0, 133},  {12, 0, 137},
-                           {50, 0, 137}, {60, 1.5f, 137}, {70, 0, 137}, {125, 0, 137}};
-    Autopilot pilot(path, {}, [&f](Vec3 p) -> std::optional<float> {
-        auto hit = f.world.ray_hit(p, p - Vec3{0, 5, 0});
-        return hit ? std::optional<float>(hit->y) : std::nullopt;
-    });
-    ASSERT_EQ(pilot.gaps().size(), 1u);
-    SceneObject& car = f.obj("Car");
-    auto& vc = *car.get_component<VehicleController>();
-    VehicleController::wheel_steering = true;
-    double t = 0;
-    const double dt = 1.0 / 20;
-    for (; t < 40 && !pilot.arrived(); t += dt) {
-        DriveState s{car.transform().position(),
-                     car.transform().rotation(),
-                     car.get_component<Rigidbody>()->velocity,
-                     vc.steer_limit(vc.speed()),
-                     vc.wheelbase(),
-                     vc.topSpeed};
-        pilot.update(s, static_cast<float>(dt), f.input);
-        f.frames(1, dt);
-        ASSERT_GT(car.transform().position().y, -1) << "fell off at t=" << t;
+    using S = DriveState::Steering;
+    for (S scheme : {S::Buttons, S::Tilt, S::Wheel}) {
+        // An L of road with a kicker and a gap on the second leg, as a course is built.
+        PhysicsFixture f;
+        SceneBuilder b("Track");
+        auto road = [&b](const char* name, Vec3 at, Vec3 size, Quat rot = {}) {
+            b.object(name).at(at).rot(rot).add("BoxCollider").set("size", size);
+        };
+        road("Leg1", {0, -0.2f, 60}, {14, 0.4f, 140});
+        road("Corner", {0, -0.2f, 137}, {30, 0.4f, 14});
+        const float pitch = std::atan2(1.5f, 10.0f) * 57.2958f;
+        road("Leg2a", {30, -0.2f, 137}, {14, 0.4f, 40}, Quat::angle_axis(90, Vec3::up()));  // along +x
+        road("Kicker", {55, 0.55f, 137}, {14, 0.4f, 10.2f},
+             Quat::angle_axis(90, Vec3::up()) * Quat::angle_axis(-pitch, Vec3::right()));
+        road("Leg2b", {100, -0.2f, 137}, {14, 0.4f, 60}, Quat::angle_axis(90, Vec3::up()));
+        add_car(b, "Car", {0, VehicleController::kRideHeight, 0});
+        f.load(std::move(b));
+        f.frames(2);
+        std::vector<Vec3> path{{0, 0, 0},    {0, 0, 125},     {3, 0, 133},  {12, 0, 137},
+                               {50, 0, 137}, {60, 1.5f, 137}, {70, 0, 137}, {125, 0, 137}};
+        Autopilot pilot(path, {}, [&f](Vec3 p) -> std::optional<float> {
+            auto hit = f.world.ray_hit(p, p - Vec3{0, 5, 0});
+            return hit ? std::optional<float>(hit->y) : std::nullopt;
+        });
+        ASSERT_EQ(pilot.gaps().size(), 1u);
+        SceneObject& car = f.obj("Car");
+        auto& vc = *car.get_component<VehicleController>();
+        VehicleController::accelerometer_steering = scheme == S::Tilt;
+        VehicleController::wheel_steering = scheme == S::Wheel;
+        double t = 0;
+        const double dt = 1.0 / 20;
+        for (; t < 40 && !pilot.arrived(); t += dt) {
+            DriveState s;
+            s.position = car.transform().position();
+            s.rotation = car.transform().rotation();
+            s.velocity = car.get_component<Rigidbody>()->velocity;
+            s.steer_limit = vc.steer_limit(vc.speed());
+            s.key_limit = vc.key_limit(vc.speed());
+            s.wheelbase = vc.wheelbase();
+            s.top_speed = vc.topSpeed;
+            s.steering = scheme;
+            pilot.update(s, static_cast<float>(dt), f.input);
+            f.frames(1, dt);
+            ASSERT_GT(car.transform().position().y, -1) << "fell off at t=" << t;
+        }
+        VehicleController::accelerometer_steering = VehicleController::wheel_steering = false;
+        const int which = static_cast<int>(scheme);
+        EXPECT_TRUE(pilot.arrived()) << which;
+        EXPECT_LT(t, 25) << which;
+        EXPECT_NEAR(car.transform().position().z, 137, 2.5f) << which;
     }
-    VehicleController::wheel_steering = false;
-    EXPECT_TRUE(pilot.arrived());
-    EXPECT_LT(t, 25);
-    EXPECT_NEAR(car.transform().position().z, 137, 2.5f);
 }
 
 }  // namespace

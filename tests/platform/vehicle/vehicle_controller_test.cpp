@@ -99,11 +99,15 @@ TEST(VehicleController, SteeringSourceFollowsTheTwoSwitches) {
         bool turns;
     } cases[] = {
         {"buttons", false, false, [](DrivingInput& in) { in.right = true; }, true},
+        {"buttons: the stick", false, false, [](DrivingInput& in) { in.stick = 1; }, true},
         {"buttons ignore the wheel", false, false, [](DrivingInput& in) { in.wheel = 1; }, false},
+        {"buttons ignore the tilt", false, false, [](DrivingInput& in) { in.tilt = 1; }, false},
         {"tilt", true, false, [](DrivingInput& in) { in.tilt = 0.8f; }, true},
-        {"tilt ignores the buttons", true, false, [](DrivingInput& in) { in.right = true; }, false},
+        {"tilt ignores the stick", true, false, [](DrivingInput& in) { in.stick = 1; }, false},
+        {"tilt: a key still steers", true, false, [](DrivingInput& in) { in.right = true; }, true},
         {"wheel", false, true, [](DrivingInput& in) { in.wheel = 0.8f; }, true},
         {"wheel ignores the tilt", false, true, [](DrivingInput& in) { in.tilt = 1; }, false},
+        {"wheel: a key still steers", false, true, [](DrivingInput& in) { in.right = true; }, true},
     };
     for (const Case& c : cases) {
         Drive d;
@@ -206,6 +210,91 @@ TEST(VehicleController, ATapAtRoadSpeedMovesTheCarAboutALane) {
             EXPECT_LT(d.car().transform().position().x - x0, 7.0f) << what;
         }
     }
+}
+
+// A key and a pad's stick turn the wheels to the keys' angle, a share of it
+// for a stick part-way over; the angle shrinks with speed, never beyond full lock.
+TEST(VehicleController, TheStickSteersInProportionToTheKeysAngle) {
+    Drive d(showroom(0));
+    float last = 1e9f;
+    for (float speed : {8.0f, 14.0f, 24.0f, 32.0f}) {
+        const float limit = d.vc().key_limit(speed);
+        EXPECT_LE(limit, d.vc().steer_limit(speed)) << speed;
+        EXPECT_LT(limit, last) << speed;
+        last = limit;
+    }
+    d.input.accelerate = true;
+    ASSERT_GT(d.time_to(20, 30), 0);
+    struct Case {
+        bool key;
+        float stick, share;
+    } cases[] = {{true, 0, 1}, {false, 1, 1}, {false, 0.5f, 0.5f}, {false, -0.25f, -0.25f}};
+    for (const Case& c : cases) {
+        d.input.right = c.key;
+        d.input.stick = c.stick;
+        d.frames(6);
+        EXPECT_NEAR(d.vc().wheel_angle(), c.share * d.vc().key_limit(d.vc().speed()), 0.05f)
+            << c.stick << (c.key ? " with the key" : "");
+        d.input.right = false;
+        d.input.stick = 0;
+        d.frames(6);
+        EXPECT_EQ(d.vc().wheel_angle(), 0);
+    }
+}
+
+// The same car on the road and on grass: on the grass the throttle held gets
+// it far less speed, let go it stops sooner, and at full lock it turns less
+// hard, without spinning.
+TEST(VehicleController, GrassHoldsTheCarBackAndGripsLess) {
+    struct Run {
+        float top = 0;       // m/s after 15 s of throttle
+        float coast = 0;     // metres rolled from 15 m/s, the pedals let go
+        float sideways = 0;  // m/s² at full lock, the throttle held for 15 m/s
+        float slip = 0;      // degrees between heading and travel then
+    };
+    auto drive = [](bool grass) {
+        PhysicsFixture f;
+        SceneBuilder b("T");
+        auto g = b.object("Ground").at({0, -0.5f, 0});
+        auto& box = g.add("BoxCollider").set("size", Vec3{400, 1, 8000});
+        if (grass) {
+            const GroundSurface& s = kVehicleTuning.grass;
+            box.set("grip", s.grip).set("rolling", s.rolling).set("drag", s.drag);
+        }
+        add_car(b, "Car", {0, VehicleController::kRideHeight, -3900}, showroom(0));
+        f.load(std::move(b));
+        VehicleController::accelerometer_steering = VehicleController::wheel_steering = false;
+        SceneObject& car = f.obj("Car");
+        auto& vc = *car.get_component<VehicleController>();
+        Run r;
+        f.input.accelerate = true;
+        f.seconds(15);
+        r.top = vc.speed();
+        EXPECT_EQ(vc.wheels_off_road(), grass ? 4 : 0);
+        f.input.accelerate = false;
+        while (vc.speed() > 15) f.frames(1);
+        const float z0 = car.transform().position().z;
+        f.seconds(10);
+        r.coast = car.transform().position().z - z0;
+        VehicleController::wheel_steering = true;
+        f.input.wheel = 1;
+        for (int i = 0; i < 600; ++i) {
+            f.input.accelerate = vc.speed() < 15;
+            f.frames(1);
+        }
+        VehicleController::wheel_steering = false;
+        const Vec3 v = car.get_component<Rigidbody>()->velocity;
+        r.sideways = vc.speed() * car.get_component<Rigidbody>()->angularVelocity.y;
+        r.slip = std::fabs(
+            std::remainder(heading_deg(car.transform()) - std::atan2(v.x, v.z) * 180 / 3.14159265f, 360.0f));
+        return r;
+    };
+    const Run road = drive(false), grass = drive(true);
+    EXPECT_LT(grass.top, 0.7f * road.top) << grass.top << " against " << road.top;
+    EXPECT_LT(grass.coast, 0.6f * road.coast) << grass.coast << " against " << road.coast;
+    EXPECT_LT(grass.sideways, 0.7f * road.sideways) << grass.sideways << " against " << road.sideways;
+    EXPECT_GT(grass.sideways, 2) << "on grass the car hardly turns";
+    EXPECT_LT(grass.slip, 12) << "on grass the car spins";
 }
 
 TEST(VehicleController, FullLockAtRoadSpeedTurnsWithoutSliding) {

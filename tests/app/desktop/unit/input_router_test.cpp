@@ -158,5 +158,16 @@ TEST_F(InputRouterTest, RebindingMovesAnActionToOtherKeys) {
     EXPECT_EQ(router.keys_of(Action::accelerate), "I / No Such Key");
 }
 
+// The first countdowns' key caps name the keys bound, as a cap would.
+TEST_F(InputRouterTest, AKeyCapShowsTheFirstKeysBoundInCapitals) {
+    EXPECT_EQ(router.cap_of(Action::accelerate), "UP / W");
+    EXPECT_EQ(router.cap_of(Action::pause), "ESC / P");
+    EXPECT_EQ(router.cap_of(Action::left, 1), "LEFT");
+    Settings s;
+    s.keys[static_cast<std::size_t>(Action::brake)] = {"Keypad 2", "J", "K"};
+    router.bind(s);
+    EXPECT_EQ(router.cap_of(Action::brake), "KEYPAD 2 / J");
+}
+
 }  // namespace
 }  // namespace desktop
