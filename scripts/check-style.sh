@@ -21,8 +21,10 @@ echo "style: no relative includes"
 [ $# -ge 1 ] || exit 0
 build=$1
 jobs=$(nproc)
-# The layer probes include what they may not, on purpose.
-mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/layering/')
+# The layer probes include what they may not, on purpose. The browser's own
+# sources (NAME_web.cpp, app/web/) build with emscripten only, outside these
+# compile commands.
+mapfile -t sources < <(git ls-files '*.cpp' | grep -v -e '^tests/layering/' -e '_web[.]cpp$' -e '^app/web/')
 # GCC's own flags in the compile commands are unknown to clang; clang's
 # -Wconversion also takes in sign conversions, which the build leaves out.
 printf '%s\n' "${sources[@]}" |

@@ -13,6 +13,8 @@ packages=(
   fonts-dejavu-core xdg-utils
   # What the package build and its install check use.
   dpkg-dev file desktop-file-utils appstream
+  # The web page (scripts/web.sh) and its tests in a real browser.
+  emscripten node-acorn chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -24,6 +24,10 @@ constexpr std::size_t kMaxVoices = 24;  // older one-shots give way beyond this
 extern "C" void drop_alsa_message(const char*, int, const char*, int, const char*, ...) {}
 
 void quiet_alsa() {
+#ifdef __EMSCRIPTEN__
+    // A page's sound is the browser's: no ALSA to quiet.
+    return;
+#endif
     static void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return;  // no ALSA on this machine: nothing to quiet
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);

@@ -37,14 +37,6 @@
 
 namespace desktop {
 
-const char* const kBenchScript =
-    "pref CarID 0\n"
-    "pref GTMODE 1\n"
-    "pref MRMODE 0\n"
-    "pref CurrentGTLevel 0\n"
-    "load GamePlay\n"
-    "await scene == GamePlay 20\n";
-
 namespace {
 
 /// Resident kilobytes by where they come from: a software renderer maps a
@@ -100,32 +92,6 @@ std::optional<double> since_process_start() {
     return std::nullopt;
 }
 
-double percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    auto i = static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1;
-    return v[std::min(i, v.size() - 1)];
-}
-
-/// The console's autopilot, driving the player car of the level the keys chose.
-std::function<void(bl::DrivingInput&)> make_pilot(bl::Engine& e) {
-    if (!e.service<bl::PhysicsWorld>() || e.scene_name() != "GamePlay") return {};
-    bl::SceneObject* car = e.find_with_tag("Player");
-    auto* vc = car ? car->get_component<bl::VehicleController>() : nullptr;
-    if (!vc) return {};
-    auto pilot = std::make_shared<bl::Autopilot>(sim::level_autopilot(e, sim::level_path(e), *vc));
-    return [pilot, &e](bl::DrivingInput& in) {
-        bl::SceneObject* player = e.find_with_tag("Player");
-        auto* controller = player ? player->get_component<bl::VehicleController>() : nullptr;
-        if (!controller) {
-            in.clear();
-            return;
-        }
-        pilot->update(sim::drive_state_of(*player, *controller),
-                      e.delta_time() > 0 ? e.delta_time() : 1.0f / 60, in);
-    };
-}
-
 }  // namespace
 
 namespace {
@@ -155,10 +121,7 @@ double peak_mib() {
 }
 
 void print_times(const char* what, const Timed& t) {
-    const double med = percentile(t.times, 0.5) * 1000, p99 = percentile(t.times, 0.99) * 1000;
-    const double longest = t.times.empty() ? 0 : *std::max_element(t.times.begin(), t.times.end()) * 1000;
-    std::printf("%s: median %.2f ms (%.0f fps), 99th percentile %.2f ms (%.0f fps), longest %.2f ms\n", what,
-                med, med > 0 ? 1000 / med : 0, p99, p99 > 0 ? 1000 / p99 : 0, longest);
+    std::printf("%s\n", frame_times_line(what, t.times).c_str());
 }
 
 /// The bare window: cleared and shown, nothing else; the driver's own cost.

@@ -88,6 +88,8 @@ public:
     std::vector<std::string>& notes() { return notes_; }
     /// What checks and the benchmark read and steer.
     Probes& probes() { return probes_; }
+    /// The device's tilt, -1 left .. 1 right, for the tilt scheme (see InputRouter).
+    void set_device_tilt(float tilt) { input_.set_device_tilt(tilt); }
     const Probes& probes() const { return probes_; }
 
     struct Key {

@@ -1,7 +1,11 @@
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // WebGL 2
+#else
 #include <GL/gl.h>
 #include <GL/glext.h>
+#endif
 
 #include <string>
 #include <utility>

@@ -92,7 +92,10 @@ Gui::Gui(SDL_Window* window, void* gl_context) {
     renderer_ = UiRenderer::create(*io.Fonts, why);
     if (renderer_) {
         io.BackendRendererName = "brisklane";
+#ifndef __EMSCRIPTEN__
+        // Long lists in one draw list; WebGL 2 has no base vertex to draw them with.
         io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+#endif
     } else {
         std::cerr << "brisklane: the UI cannot be drawn: " << why << "\n";
     }

@@ -241,6 +241,8 @@ DrivingIntent InputRouter::intent(bool mouse_tilt) const {
         const float x = axis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
         d.tilt = x;   // the tilt scheme's tilt
         d.stick = x;  // the buttons scheme's steering, in proportion
+    } else if (device_tilt_) {
+        d.tilt = *device_tilt_;
     } else if (mouse_tilt) {
         d.tilt = std::clamp((mouse_x_ - 0.5f) * 2.4f, -1.0f, 1.0f);
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,9 @@ public:
     /// controller is connected (the tilt scheme on a desktop).
     DrivingIntent intent(bool mouse_tilt) const;
     bool controller_connected() const { return controller_ != nullptr; }
+    /// The device's own tilt, -1 left .. 1 right (a phone's orientation, where
+    /// the browser gives it); it steers the tilt scheme before the mouse does.
+    void set_device_tilt(float tilt) { device_tilt_ = std::clamp(tilt, -1.0f, 1.0f); }
     std::string controller_name() const;
     /// The bound key names of an action, for the help overlay.
     std::string keys_of(Action a) const;
@@ -78,6 +83,7 @@ private:
     _SDL_GameController* controller_ = nullptr;
     int controller_id_ = -1;
     float mouse_x_ = 0.5f;  // 0..1 across the window
+    std::optional<float> device_tilt_;
     Settings names_;
 };
 

@@ -232,8 +232,20 @@ bool SceneRenderer::init(std::string& why) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(bl::MeshVertex)),
                  verts.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.get());
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 draws from no base vertex: each mesh's indices count from the buffer's start.
+    std::vector<std::uint32_t> whole;
+    whole.reserve(idx.size());
+    for (const MeshRange& r : meshes_)
+        for (GLsizei i = 0; i < r.index_count; ++i)
+            whole.push_back(idx[r.first_index + static_cast<std::size_t>(i)] +
+                            static_cast<std::uint32_t>(r.base_vertex));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(whole.size() * sizeof(std::uint32_t)),
+                 whole.data(), GL_STATIC_DRAW);
+#else
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint16_t)),
                  idx.data(), GL_STATIC_DRAW);
+#endif
     const GLsizei vs = sizeof(bl::MeshVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vs,
@@ -354,9 +366,14 @@ void SceneRenderer::draw_mesh(int mesh, Range r) {
     if (r.count <= 0) return;
     const MeshRange& m = meshes_[static_cast<std::size_t>(mesh)];
     point_instances(r.first);
+#ifdef __EMSCRIPTEN__
+    glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(m.first_index * sizeof(std::uint32_t)), r.count);
+#else
     glDrawElementsInstancedBaseVertex(GL_TRIANGLES, m.index_count, GL_UNSIGNED_SHORT,
                                       reinterpret_cast<void*>(m.first_index * sizeof(std::uint16_t)), r.count,
                                       m.base_vertex);
+#endif
     ++stats_.draw_calls;
 }
 
@@ -403,7 +420,11 @@ void SceneRenderer::ensure_targets(int w, int h, bool scaled) {
     if (scaled_fbo_ && scaled_w_ == w && scaled_h_ == h) return;
     scaled_color_ = make_texture();
     glBindTexture(GL_TEXTURE_2D, scaled_color_.get());
+#ifdef __EMSCRIPTEN__
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+#else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+#endif
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -591,7 +612,11 @@ void SceneRenderer::paint(int width, int height, const bl::ParticlePool* particl
     glBindFramebuffer(GL_FRAMEBUFFER, into_scaled ? scaled_fbo_.get() : static_cast<GLuint>(target));
     glViewport(0, 0, vw, vh);
     // The sky covers every pixel the shapes leave, so only depth needs clearing.
+#ifdef __EMSCRIPTEN__
+    glClearDepthf(1.0f);
+#else
     glClearDepth(1.0);
+#endif
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -183,6 +183,37 @@ void add_window_lines(sim::Console& console, FrontEnd& front, const WindowSpec& 
     });
 }
 
+void add_pointer_lines(sim::Console& console, FrontEnd& front, const WindowSpec& spec) {
+    // Presses through the window's pointer, as a player's: the button must be
+    // drawn, and whatever lies on top of it takes the press.
+    auto press = [&front, &spec](sim::Console& c, const sim::Console::Args& a, long frames) {
+        if (!a[0].text.starts_with("@")) sim::Console::fail("needs @NAME");
+        const std::string name = a[0].text.substr(1);
+        front.render(spec.width, spec.height);
+        float x = 0, y = 0;
+        if (!front.probes().drawn_centre(name, x, y)) sim::Console::fail(name + " is not on screen");
+        mouse_at(front, x, y, true);
+        front.render(spec.width, spec.height);  // the press lands on what is drawn there
+        for (long i = 0; i < frames; ++i) {
+            front.step(c.frame_length());
+            front.render(spec.width, spec.height);
+        }
+        mouse_at(front, x, y, false);
+        front.render(spec.width, spec.height);
+        front.step(c.frame_length());  // the click is delivered before this frame
+    };
+    console.add_command("tap", [press](sim::Console& c, const sim::Console::Args& a) {
+        if (a.size() != 1) sim::Console::fail("tap needs @NAME");
+        press(c, a, 0);
+    });
+    console.add_command("hold", [press](sim::Console& c, const sim::Console::Args& a) {
+        if (a.size() != 2) sim::Console::fail("hold needs @NAME FRAMES");
+        const long frames = sim::Console::parse_long(a[1]);
+        if (frames < 1 || frames > 100000) sim::Console::fail("FRAMES must be 1 to 100000");
+        press(c, a, frames);
+    });
+}
+
 int run_screenshot(const Options& o) {
     std::string why;
     std::ifstream script;
@@ -217,35 +248,8 @@ int run_screenshot(const Options& o) {
         std::cerr << "brisklane: cannot draw: " << why << "\n";
         return 1;
     }
-    // Presses through the window's pointer, as a player's: the button must be
-    // drawn, and whatever lies on top of it takes the press.
     target->bind();
-    auto press = [&](sim::Console& c, const sim::Console::Args& a, long frames) {
-        if (!a[0].text.starts_with("@")) sim::Console::fail("needs @NAME");
-        const std::string name = a[0].text.substr(1);
-        front->render(spec.width, spec.height);
-        float x = 0, y = 0;
-        if (!front->probes().drawn_centre(name, x, y)) sim::Console::fail(name + " is not on screen");
-        mouse_at(*front, x, y, true);
-        front->render(spec.width, spec.height);  // the press lands on what is drawn there
-        for (long i = 0; i < frames; ++i) {
-            front->step(c.frame_length());
-            front->render(spec.width, spec.height);
-        }
-        mouse_at(*front, x, y, false);
-        front->render(spec.width, spec.height);
-        front->step(c.frame_length());  // the click is delivered before this frame
-    };
-    console.add_command("tap", [&](sim::Console& c, const sim::Console::Args& a) {
-        if (a.size() != 1) sim::Console::fail("tap needs @NAME");
-        press(c, a, 0);
-    });
-    console.add_command("hold", [&](sim::Console& c, const sim::Console::Args& a) {
-        if (a.size() != 2) sim::Console::fail("hold needs @NAME FRAMES");
-        const long frames = sim::Console::parse_long(a[1]);
-        if (frames < 1 || frames > 100000) sim::Console::fail("FRAMES must be 1 to 100000");
-        press(c, a, frames);
-    });
+    add_pointer_lines(console, *front, spec);
     add_window_lines(console, *front, spec);
     // The console's frames are the window's: a key held down drives the car
     // as a player's does. They are not drawn; `window frames` draws each.

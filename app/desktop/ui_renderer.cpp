@@ -63,18 +63,27 @@ bool UiRenderer::init(ImFontAtlas& fonts, std::string& why) {
     // The atlas holds coverage only: one byte a texel, read as white of that alpha.
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 swizzles no texture: the atlas is white of its alpha, four bytes a pixel.
+    fonts.GetTexDataAsRGBA32(&pixels, &w, &h);
+#else
     fonts.GetTexDataAsAlpha8(&pixels, &w, &h);
+#endif
     atlas_ = make_texture();
     glBindTexture(GL_TEXTURE_2D, atlas_.get());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#ifdef __EMSCRIPTEN__
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+#else
     const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+#endif
     glBindTexture(GL_TEXTURE_2D, 0);
     fonts.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(atlas_.get())));
     return true;
@@ -150,10 +159,16 @@ void UiRenderer::draw(const ImDrawData& data) {
                 const int blend = run.kind == Kind::opaque ? 0 : 1;
                 if (blend != blending) (blend ? glEnable : glDisable)(GL_BLEND);
                 blending = blend;
+#ifdef __EMSCRIPTEN__
+                // No base vertex in WebGL 2: the UI does not ask ImGui for vertex offsets there.
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), index_type,
+                               reinterpret_cast<void*>((cmd.IdxOffset + run.first) * sizeof(ImDrawIdx)));
+#else
                 glDrawElementsBaseVertex(
                     GL_TRIANGLES, static_cast<GLsizei>(run.count), index_type,
                     reinterpret_cast<void*>((cmd.IdxOffset + run.first) * sizeof(ImDrawIdx)),
                     static_cast<GLint>(cmd.VtxOffset));
+#endif
             }
         }
     }

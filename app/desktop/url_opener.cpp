@@ -1,5 +1,8 @@
 #include "app/desktop/url_opener.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -40,6 +43,16 @@ bool UrlOpener::open(const std::string& url, std::string& why) {
         why = "not an http or https link";
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // A page opens links in a tab of their own, which learns nothing of the game's.
+    if (program_ == kBrowserTab) {
+        EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+        return true;
+    }
+    // A page starts no programs.
+    why = program_ + " is not installed";
+    return false;
+#else
     reap();
     if (count_ >= kMaxChildren) {
         why = "too many links are still opening";
@@ -56,6 +69,7 @@ bool UrlOpener::open(const std::string& url, std::string& why) {
     }
     children_[count_++] = pid;
     return true;
+#endif
 }
 
 std::vector<std::string> UrlOpener::reap() {

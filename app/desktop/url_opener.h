@@ -15,6 +15,8 @@ bool openable_url(std::string_view url);
 /// argument vector, never through a shell). Children are reaped as they end.
 class UrlOpener {
 public:
+    /// The opener of a web page: the browser's own new tab.
+    static constexpr std::string_view kBrowserTab = "window.open";
     /// `program`: the opener, looked up on PATH.
     explicit UrlOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
     ~UrlOpener();

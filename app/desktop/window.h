@@ -104,11 +104,12 @@ private:
     void* context_ = nullptr;
     int size_cap_ = max_side;
     // The window on the X server, when that is what SDL drew it on.
-    void* x11_display_ = nullptr;
-    unsigned long x11_window_ = 0;
-    bool software_ = false;  ///< drawn by a software rasteriser
+    // (A page's window has neither: [[maybe_unused]] there.)
+    [[maybe_unused]] void* x11_display_ = nullptr;
+    [[maybe_unused]] unsigned long x11_window_ = 0;
+    [[maybe_unused]] bool software_ = false;  ///< drawn by a software rasteriser
     /// Where the window was before it went full screen, to go back to.
-    SDL_Rect windowed_{};
+    [[maybe_unused]] SDL_Rect windowed_{};
 };
 
 }  // namespace desktop

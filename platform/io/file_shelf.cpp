@@ -13,6 +13,9 @@
 #include "platform/io/content_hash.h"
 #include "platform/io/links.h"
 #include "platform/io/small_file.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser_files.h"
+#endif
 
 namespace bl {
 
@@ -139,12 +142,24 @@ bool write_file_atomically(const fs::path& path, const std::string& bytes, std::
     // The rename itself reaches the disk with the folder.
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0) ::fsync(dir.fd);
+#ifdef __EMSCRIPTEN__
+    // A page's files lie in memory: the browser's storage keeps them.
+    keep_in_browser_store(path, bytes);
+#endif
     return true;
 }
 
 FileShelf::FileShelf(fs::path folder, Options options)
     : folder_(std::move(folder)), options_(std::move(options)) {
-    worker_ = std::thread([this] { run(); });
+    try {
+        worker_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a web page has none): the shelf reads and
+        // writes in place, from a file system that lies in memory there.
+        tidy();
+        preload();
+        ready_ = true;
+    }
 }
 
 FileShelf::~FileShelf() {
@@ -153,7 +168,7 @@ FileShelf::~FileShelf() {
         stopping_ = true;
     }
     changed_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 bool FileShelf::valid_name(const std::string& name) {
@@ -194,6 +209,7 @@ void FileShelf::put(const std::string& name, std::string bytes) {
         jobs_.push_back(std::move(job));
     }
     changed_.notify_all();
+    if (!worker_.joinable()) write_in_place();
 }
 
 std::uint64_t FileShelf::put_together(std::vector<std::pair<std::string, std::string>> files) {
@@ -205,18 +221,22 @@ std::uint64_t FileShelf::put_together(std::vector<std::pair<std::string, std::st
     }
     Job job;
     job.together = true;
-    std::lock_guard lock(mutex_);
-    for (auto& named : files) {
-        auto file = std::make_shared<File>();
-        file->hash = ContentHash().bytes(named.second).value();
-        file->bytes = named.second;
-        files_[named.first] = std::move(file);
-        job.files.emplace_back(folder_ / named.first, std::move(named.second));
+    std::uint64_t ticket = 0;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& named : files) {
+            auto file = std::make_shared<File>();
+            file->hash = ContentHash().bytes(named.second).value();
+            file->bytes = named.second;
+            files_[named.first] = std::move(file);
+            job.files.emplace_back(folder_ / named.first, std::move(named.second));
+        }
+        job.ticket = ++tickets_;
+        ticket = job.ticket;
+        jobs_.push_back(std::move(job));
     }
-    job.ticket = ++tickets_;
-    const std::uint64_t ticket = job.ticket;
-    jobs_.push_back(std::move(job));
     changed_.notify_all();
+    if (!worker_.joinable()) write_in_place();
     return ticket;
 }
 
@@ -242,6 +262,7 @@ void FileShelf::write_to(fs::path path, std::string bytes) {
         jobs_.push_back(std::move(job));
     }
     changed_.notify_all();
+    if (!worker_.joinable()) write_in_place();
 }
 
 std::vector<std::string> FileShelf::drain_notes() {
@@ -396,6 +417,23 @@ void FileShelf::run() {
             finished_ = job.ticket;
         }
         changed_.notify_all();
+    }
+}
+
+void FileShelf::write_in_place() {
+    for (;;) {
+        Job job;
+        {
+            std::lock_guard lock(mutex_);
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+        }
+        write(job);
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+        finished_ = job.ticket;
     }
 }
 

@@ -101,6 +101,8 @@ private:
     /// At opening: finishes the sets a game that is gone left in journals,
     /// and removes the temporary files it left.
     void tidy();
+    /// Without a thread of its own: writes every job handed over, now.
+    void write_in_place();
     void preload();
     void note(std::string line);
     /// Why the shelf's folder must not be used just now (a link out of

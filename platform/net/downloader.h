@@ -117,7 +117,19 @@ private:
         std::shared_ptr<Job<Delivered>> job;
     };
 
-    void finish(Transfer& transfer, int curl_code);
+    // The transport's side: libcurl's multi interface on the desktop, the
+    // browser's fetch in a web page (download_transport*.cpp).
+    /// Starts the transfer of a checked http(s) URL; why not, or empty.
+    std::string start(const std::shared_ptr<Download>& download, const Options& opts);
+    void pump_transfers();
+    /// Ends every transfer, each download done with "download cancelled".
+    void cancel_transfers();
+    /// The same for the work off the frame.
+    void cancel_working();
+    void finish(Transfer& transfer, int code);
+    /// Decodes an image's body off the frame; it completes in a later pump.
+    void decode_later(std::shared_ptr<Download> download, std::vector<std::uint8_t> body,
+                      const DecodeLimits& limits);
 
     std::unique_ptr<void, MultiDeleter> multi_;
     std::unordered_map<void*, std::unique_ptr<Transfer>> transfers_;  // keyed by easy handle

@@ -57,6 +57,9 @@ public:
         window_ = SDL_CreateWindow("glsl", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window_) context_ = SDL_GL_CreateContext(window_);
         if (!context_) error_ = SDL_GetError();
+        // The drivers stay mapped to the end, so that the leak checker can
+        // name what they leave at exit (the suppressions of the asan preset).
+        keep_loaded_libraries();
     }
     ~Context() {
         if (context_) SDL_GL_DeleteContext(context_);

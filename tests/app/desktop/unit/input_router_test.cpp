@@ -123,6 +123,17 @@ TEST_F(InputRouterTest, TheMouseTiltsOnlyWhenAskedAndKeysOverrideIt) {
     EXPECT_FLOAT_EQ(router.intent(true).tilt, 1.0f);
 }
 
+TEST_F(InputRouterTest, ADevicesTiltSteersBeforeTheMouseWithinItsRangeAndKeysOverrideIt) {
+    send(mouse_motion(0, 360));
+    router.set_device_tilt(0.25f);
+    EXPECT_FLOAT_EQ(router.intent(true).tilt, 0.25f) << "the device's tilt, not the mouse's x";
+    router.set_device_tilt(3.0f);
+    EXPECT_FLOAT_EQ(router.intent(true).tilt, 1.0f) << "held to the wheel's range";
+    router.set_device_tilt(-0.5f);
+    send(key(SDLK_RIGHT, true));
+    EXPECT_FLOAT_EQ(router.intent(true).tilt, 1.0f) << "a steering key still steers";
+}
+
 TEST_F(InputRouterTest, AKeyStandsForItsOwnCodeAndItsActionsGameKey) {
     // P is bound to pause, so the window treats it as Escape too (it pauses
     // and resumes a race); W is a driving key, P and Tab are not.
