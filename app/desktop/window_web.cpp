@@ -91,6 +91,9 @@ void Window::drawable_size(int& w, int& h) const { emscripten_get_canvas_element
 
 void Window::window_size(int& w, int& h) const { drawable_size(w, h); }
 
+// The page's canvas follows the browser window, which no setting outgrows.
+void Window::max_window_size(int& w, int& h) const { w = h = size_cap_; }
+
 bool Window::fits(bool) {
     int w = 0, h = 0;
     drawable_size(w, h);
